@@ -1,0 +1,37 @@
+# The two commands of the README, and the extra targets developers use.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test run bench sanitize fuzz clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -Wno-dev >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Every test, every label (unit, web, net), under one virtual display.
+test: build
+	@cd $(BUILD) && TOMELET_TEST_SCRATCH=$(CURDIR)/$(BUILD)/scratch xvfb-run -a ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@$(BUILD)/reader/app/tomelet
+
+bench: deps
+	@for b in $$(ls bench/*/CMakeLists.txt | xargs -n1 dirname | xargs -n1 basename); do bench/run $$b || exit 1; done
+
+# The engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@cmake -S . -B build-asan -G Ninja -DTOMELET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -Wno-dev >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && TOMELET_TEST_SCRATCH=$(CURDIR)/build-asan/scratch xvfb-run -a ctest --output-on-failure -j $(JOBS) -L unit
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTOMELET_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	@rm -rf $(BUILD) build-asan build-fuzz build-bench

@@ -1,0 +1,32 @@
+# Helpers shared by every module's CMakeLists.txt.
+
+# tomelet_module(NAME SOURCES ... [DEPS ...] [PKG ...])
+# One static library per folder; headers are included as "folder/file.h" from the source root.
+function(tomelet_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  foreach(pkg IN LISTS M_PKG)
+    string(MAKE_C_IDENTIFIER "PC_${pkg}" var)
+    if(NOT TARGET PkgConfig::${var})
+      pkg_check_modules(${var} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_link_libraries(${name} PUBLIC PkgConfig::${var})
+  endforeach()
+endfunction()
+
+# tomelet_test(NAME SOURCES ... DEPS ... [LABEL unit|web|net])
+# A GoogleTest program registered with ctest under its label (unit by default).
+function(tomelet_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} tomelet_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${T_LABEL}
+    ENVIRONMENT "TOMELET_SOURCE_DIR=${PROJECT_SOURCE_DIR};TOMELET_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;TOMELET_RESOURCES=${PROJECT_BINARY_DIR}/bundle"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

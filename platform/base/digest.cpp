@@ -1,0 +1,20 @@
+#include "platform/base/digest.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace base {
+
+std::array<std::uint8_t, 16> md5(std::string_view bytes) {
+  std::array<std::uint8_t, 16> out{};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  unsigned int len = 0;
+  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) == 1 &&
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) == 1) {
+    EVP_DigestFinal_ex(ctx.get(), out.data(), &len);
+  }
+  return out;
+}
+
+}  // namespace base

@@ -1,0 +1,11 @@
+#include "platform/base/error.h"
+
+namespace base {
+
+std::string Error::localizedDescription() const {
+  auto it = userInfo.find(kLocalizedDescriptionKey);
+  if (it != userInfo.end() && it->second.string()) return *it->second.string();
+  return domain + " error " + std::to_string(code);
+}
+
+}  // namespace base

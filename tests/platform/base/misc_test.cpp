@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/base/app_paths.h"
+#include "platform/base/digest.h"
+#include "platform/base/error.h"
+#include "platform/base/file_helpers.h"
+#include "platform/base/uuid.h"
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+
+static std::string hex(const std::array<std::uint8_t, 16>& d) {
+  static const char* k = "0123456789abcdef";
+  std::string s;
+  for (auto b : d) s += {k[b >> 4], k[b & 15]};
+  return s;
+}
+
+TEST(Digest, MD5MatchesRFC1321Vectors) {
+  const std::pair<const char*, const char*> vectors[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"a", "0cc175b9c0f1b6a831c399e269772661"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const auto& [in, out] : vectors) EXPECT_EQ(hex(base::md5(in)), out) << in;
+}
+
+TEST(UUID, CanonicalUpperCaseAndRoundTrip) {
+  base::UUID u;
+  std::string s = u.UUIDString();
+  ASSERT_EQ(s.size(), 36u);
+  EXPECT_EQ(s[14], '4');
+  for (char c : s) EXPECT_TRUE(c == '-' || isdigit(c) || (c >= 'A' && c <= 'F')) << s;
+  EXPECT_EQ(base::UUID::fromString(s), u);
+  EXPECT_NE(base::UUID().UUIDString(), s);
+  EXPECT_FALSE(base::UUID::fromString("not-a-uuid"));
+}
+
+TEST(AppPaths, FollowTheHomeAndReset) {
+  testing_support::TempHome home;
+  EXPECT_EQ(base::AppPaths::documents(), home.path() / "Documents");
+  EXPECT_EQ(base::AppPaths::library(), home.path() / "Library");
+  EXPECT_EQ(base::AppPaths::caches(), home.path() / "Caches");
+  EXPECT_EQ(base::AppPaths::temporary(), home.path() / "tmp");
+  EXPECT_EQ(base::AppPaths::preferencesFile(), home.path() / "preferences.json");
+  EXPECT_TRUE(fs::is_directory(home.path() / "Documents"));
+}
+
+TEST(Files, MoveNeverReplaces) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "a") << "A";
+  std::ofstream(dir.path() / "b") << "B";
+  std::error_code ec;
+  EXPECT_FALSE(base::files::moveItemWithoutReplacing(dir.path() / "a", dir.path() / "b", ec));
+  EXPECT_TRUE(fs::exists(dir.path() / "a"));
+  EXPECT_TRUE(base::files::moveItemWithoutReplacing(dir.path() / "a", dir.path() / "c", ec));
+  EXPECT_FALSE(fs::exists(dir.path() / "a"));
+  std::ifstream in(dir.path() / "b");
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "B");
+}
+
+TEST(Error, DescriptionAndException) {
+  base::Error e{"Domain", 7, {{base::kLocalizedDescriptionKey, base::Value("Broken")}}};
+  EXPECT_EQ(e.localizedDescription(), "Broken");
+  base::Exception x("WPJFMFileListController", "Should provide a infoProvider.");
+  EXPECT_STREQ(x.what(), "WPJFMFileListController: Should provide a infoProvider.");
+}
