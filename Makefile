@@ -21,7 +21,7 @@ run: build
 	@$(BUILD)/reader/app/tomelet
 
 bench: deps
-	@for b in $$(ls bench/*/CMakeLists.txt | xargs -n1 dirname | xargs -n1 basename); do bench/run $$b || exit 1; done
+	@for list in bench/*/CMakeLists.txt; do [ -f "$$list" ] || continue; bench/run "$$(basename "$$(dirname "$$list")")" || exit 1; done
 
 # The engine's tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
