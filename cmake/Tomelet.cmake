@@ -27,6 +27,5 @@ function(tomelet_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} tomelet_test_support GTest::gtest GTest::gmock)
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${T_LABEL}
-    ENVIRONMENT "TOMELET_SOURCE_DIR=${PROJECT_SOURCE_DIR};TOMELET_FIXTURES=${PROJECT_SOURCE_DIR}/../shared/fixtures;TOMELET_RESOURCES=${PROJECT_BINARY_DIR}/bundle"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,195 @@
+#include "platform/base/user_defaults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/app_paths.h"
+#include "platform/base/base64.h"
+
+namespace base {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// JSON has no bytes: data is written as {"$data": base64} and read back from that exact shape.
+constexpr const char* kDataTag = "$data";
+
+Value encodeData(const Value& v) {
+  if (const Data* d = v.data()) return Dictionary{{kDataTag, base64Encode(*d)}};
+  if (const Array* a = v.array()) {
+    Array out;
+    for (const auto& e : *a) out.push_back(encodeData(e));
+    return out;
+  }
+  if (const Dictionary* d = v.dictionary()) {
+    Dictionary out;
+    for (const auto& [k, e] : *d) out.emplace(k, encodeData(e));
+    return out;
+  }
+  return v;
+}
+
+Value decodeData(const Value& v) {
+  if (const Array* a = v.array()) {
+    Array out;
+    for (const auto& e : *a) out.push_back(decodeData(e));
+    return out;
+  }
+  if (const Dictionary* d = v.dictionary()) {
+    if (d->size() == 1 && d->begin()->first == kDataTag && d->begin()->second.isString()) {
+      if (auto bytes = base64Decode(*d->begin()->second.string())) return Value(std::move(*bytes));
+    }
+    Dictionary out;
+    for (const auto& [k, e] : *d) out.emplace(k, decodeData(e));
+    return out;
+  }
+  return v;
+}
+
+// Whatever cannot be read as a JSON object is an empty store.
+Dictionary readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::stringstream text;
+  text << in.rdbuf();
+  auto value = Value::fromJSON(text.str());
+  if (!value || !value->isDictionary()) return {};
+  Dictionary out;
+  for (const auto& [k, v] : *value->dictionary()) {
+    if (!v.isNull()) out.emplace(k, decodeData(v));
+  }
+  return out;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::mutex gStandardMutex;
+std::shared_ptr<UserDefaults> gStandard;
+
+}  // namespace
+
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)), values_(readFile(file_)) {}
+
+std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
+  std::lock_guard lock(gStandardMutex);
+  if (!gStandard) gStandard = std::make_shared<UserDefaults>(AppPaths::preferencesFile());
+  return gStandard;
+}
+
+void UserDefaults::resetStandardUserDefaultsForTesting() {
+  std::lock_guard lock(gStandardMutex);
+  gStandard.reset();
+}
+
+std::optional<Value> UserDefaults::objectForKey(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(std::string(key));
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  return v ? v->boolean().value_or(false) : false;
+}
+
+std::int64_t UserDefaults::integerForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  return v ? v->integer().value_or(0) : 0;
+}
+
+double UserDefaults::doubleForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  return v ? v->real().value_or(0.0) : 0.0;
+}
+
+float UserDefaults::floatForKey(std::string_view key) const { return static_cast<float>(doubleForKey(key)); }
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  if (!v || !v->string()) return std::nullopt;
+  return *v->string();
+}
+
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  if (!v || !v->data()) return std::nullopt;
+  return *v->data();
+}
+
+std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  if (!v || !v->array()) return std::nullopt;
+  return *v->array();
+}
+
+std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
+  auto v = objectForKey(key);
+  if (!v || !v->dictionary()) return std::nullopt;
+  return *v->dictionary();
+}
+
+std::optional<URL> UserDefaults::URLForKey(std::string_view key) const {
+  auto text = stringForKey(key);
+  if (!text) return std::nullopt;
+  if (!text->empty() && text->front() == '/') return URL::fileURLWithPath(*text);
+  return URL::URLWithString(*text);
+}
+
+void UserDefaults::setObject(Value value, std::string_view key) {
+  std::lock_guard lock(mutex_);
+  if (value.isNull()) values_.erase(std::string(key));
+  else values_[std::string(key)] = std::move(value);
+  writeLocked();
+}
+
+void UserDefaults::setBool(bool value, std::string_view key) { setObject(Value(value), key); }
+void UserDefaults::setInteger(std::int64_t value, std::string_view key) {
+  setObject(Value(static_cast<long long>(value)), key);
+}
+void UserDefaults::setDouble(double value, std::string_view key) { setObject(Value(value), key); }
+void UserDefaults::setFloat(float value, std::string_view key) { setObject(Value(static_cast<double>(value)), key); }
+
+void UserDefaults::setURL(const std::optional<URL>& url, std::string_view key) {
+  setObject(url ? Value(url->absoluteString()) : Value(), key);
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key) { setObject(Value(), key); }
+
+Dictionary UserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+// A temporary file beside the store, flushed and renamed over it: a reader or a crash sees the old
+// file or the new one, never half of one. A failed write leaves the old file and keeps the values
+// in memory (writes never fail visibly).
+void UserDefaults::writeLocked() const {
+  std::string text = encodeData(Value(values_)).toJSON();
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);
+  std::string temp = (file_.parent_path() / ("." + file_.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return;
+  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temp.c_str(), file_.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+}  // namespace base
