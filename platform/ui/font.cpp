@@ -1,0 +1,209 @@
+#include "platform/ui/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// FreeType's library object may not be used from two threads at once; every call goes under this lock.
+std::mutex gFreeTypeMutex;
+
+FT_Library freeType() {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) l = nullptr;
+    return l;
+  }();
+  return library;
+}
+
+FT_Face openFace(const fs::path& file, int index) {
+  FT_Library library = freeType();
+  FT_Face face = nullptr;
+  if (!library || FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
+  return face;
+}
+
+std::string postScriptName(FT_Face face) {
+  const char* name = FT_Get_Postscript_Name(face);
+  return name ? name : "";
+}
+
+FcConfig* fontConfig() {
+  static FcConfig* config = [] {
+    FcInit();
+    return FcConfigGetCurrent();
+  }();
+  return config;
+}
+
+std::optional<std::string> fcString(FcPattern* pattern, const char* object) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(value));
+}
+
+// The file and face index of the first font whose `object` is `name`.
+std::optional<std::pair<fs::path, int>> findFont(const char* object, std::string_view name) {
+  std::string text(name);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(text.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = FcFontList(fontConfig(), pattern, objects);
+  std::optional<std::pair<fs::path, int>> found;
+  if (set && set->nfont > 0) {
+    // Prefer the upright, regular face of a family.
+    auto score = [](FcPattern* p) {
+      int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+      FcPatternGetInteger(p, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(p, FC_SLANT, 0, &slant);
+      return std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
+    };
+    FcPattern* best = *std::min_element(set->fonts, set->fonts + set->nfont,
+                                        [&](FcPattern* a, FcPattern* b) { return score(a) < score(b); });
+    int index = 0;
+    FcPatternGetInteger(best, FC_INDEX, 0, &index);
+    if (auto file = fcString(best, FC_FILE)) found = std::make_pair(fs::path(*file), index);
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+std::mutex gPreferredSizeMutex;
+std::optional<double> gPreferredSizeForTesting;
+
+// The desktop's text scaling factor (GNOME's interface setting), 1 when the setting is not installed.
+double desktopTextScale() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return 1.0;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (!schema) return 1.0;
+  double scale = 1.0;
+  if (g_settings_schema_has_key(schema, "text-scaling-factor")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    scale = g_settings_get_double(settings, "text-scaling-factor");
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+  return scale > 0 ? scale : 1.0;
+}
+
+}  // namespace
+
+struct Font::Face {
+  FT_Face face = nullptr;
+  ~Face() {
+    std::lock_guard lock(gFreeTypeMutex);
+    if (face) FT_Done_Face(face);
+  }
+};
+
+float weightTraitForWeightClass(unsigned weightClass) {
+  static constexpr float kTraits[] = {-0.8f, -0.6f, -0.4f, 0.0f, 0.23f, 0.3f, 0.4f, 0.56f, 0.62f};
+  if (weightClass == 0) return 0.0f;
+  unsigned band = std::clamp((weightClass + 50) / 100, 1u, 9u);
+  return kTraits[band - 1];
+}
+
+std::optional<FontFileFace> Font::faceOfFile(const fs::path& file) {
+  std::lock_guard lock(gFreeTypeMutex);
+  FT_Face face = openFace(file, 0);
+  if (!face) return std::nullopt;
+  std::optional<FontFileFace> result;
+  if (face->family_name && *face->family_name) {
+    FontFileFace info;
+    info.familyName = face->family_name;
+    info.postScriptName = postScriptName(face);
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF) info.weight = weightTraitForWeightClass(os2->usWeightClass);
+    else info.weight = (face->style_flags & FT_STYLE_FLAG_BOLD) ? weightTraitForWeightClass(700) : 0.0f;
+    auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+    info.italic = (post && post->italicAngle != 0) || (face->style_flags & FT_STYLE_FLAG_ITALIC);
+    result = std::move(info);
+  }
+  FT_Done_Face(face);
+  return result;
+}
+
+bool Font::registerFontFiles(const std::vector<fs::path>& files) {
+  bool any = false;
+  for (const auto& file : files) {
+    if (FcConfigAppFontAddFile(fontConfig(), reinterpret_cast<const FcChar8*>(file.c_str()))) any = true;
+  }
+  return any;
+}
+
+std::set<std::string> Font::familyNames() {
+  std::set<std::string> names;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  if (FcFontSet* set = FcFontList(fontConfig(), pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      if (auto family = fcString(set->fonts[i], FC_FAMILY)) names.insert(*family);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return names;
+}
+
+std::shared_ptr<Font> Font::fontWithName(std::string_view name, double pointSize) {
+  if (name.empty()) return nullptr;
+  auto found = findFont(FC_POSTSCRIPT_NAME, name);
+  if (!found) found = findFont(FC_FULLNAME, name);
+  if (!found) found = findFont(FC_FAMILY, name);
+  if (!found) return nullptr;
+  auto face = std::make_shared<Face>();
+  {
+    std::lock_guard lock(gFreeTypeMutex);
+    face->face = openFace(found->first, found->second);
+  }
+  if (!face->face) return nullptr;
+  return std::make_shared<Font>(std::move(face), found->first, pointSize > 0 ? pointSize : kDefaultPointSize);
+}
+
+Font::Font(std::shared_ptr<Face> face, fs::path file, double pointSize)
+    : face_(std::move(face)), file_(std::move(file)), pointSize_(pointSize) {
+  std::lock_guard lock(gFreeTypeMutex);
+  if (face_->face->family_name) familyName_ = face_->face->family_name;
+  fontName_ = postScriptName(face_->face);
+}
+
+std::optional<double> Font::advanceForCharacter(char32_t c) const {
+  std::lock_guard lock(gFreeTypeMutex);
+  FT_Face face = face_->face;
+  FT_UInt glyph = FT_Get_Char_Index(face, c);
+  if (glyph == 0 || face->units_per_EM == 0) return std::nullopt;
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return std::nullopt;
+  return static_cast<double>(advance) * pointSize_ / face->units_per_EM;
+}
+
+double Font::preferredBodyFontSize() {
+  {
+    std::lock_guard lock(gPreferredSizeMutex);
+    if (gPreferredSizeForTesting) return *gPreferredSizeForTesting;
+  }
+  return 17.0 * desktopTextScale();
+}
+
+void Font::setPreferredBodyFontSizeForTesting(std::optional<double> size) {
+  std::lock_guard lock(gPreferredSizeMutex);
+  gPreferredSizeForTesting = size;
+}
+
+}  // namespace ui

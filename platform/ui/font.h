@@ -1,0 +1,70 @@
+#pragma once
+// Fonts: font files read with FreeType, registered for the process and listed through fontconfig,
+// and the glyph advances of a face at a size.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// The first face of a font file, as the font registry needs it.
+struct FontFileFace {
+  std::string familyName;
+  std::string postScriptName;  // empty when the file names none
+  // The weight trait, -1.0 (thinnest) to 1.0 (heaviest), 0 for regular.
+  float weight = 0.0f;
+  bool italic = false;
+};
+
+// The weight trait of an OS/2 weight class (1 to 1000), by hundreds: 100 → -0.8, 200 → -0.6,
+// 300 → -0.4, 400 → 0, 500 → 0.23, 600 → 0.3, 700 → 0.4, 800 → 0.56, 900 → 0.62.
+float weightTraitForWeightClass(unsigned weightClass);
+
+class Font {
+ public:
+  // The size of a font created without one.
+  static constexpr double kDefaultPointSize = 12.0;
+
+  // None when FreeType cannot read the file or it has no family name. The weight comes from the
+  // OS/2 table (the bold style flag without one); the face is italic when the post table's italic
+  // angle is not 0 or the italic style flag is set.
+  static std::optional<FontFileFace> faceOfFile(const std::filesystem::path& file);
+
+  // Makes the files' fonts available to this process only; false when none could be added.
+  static bool registerFontFiles(const std::vector<std::filesystem::path>& files);
+  // The family names of the installed fonts and the ones this process registered.
+  static std::set<std::string> familyNames();
+
+  // The font whose PostScript name, full name or family name is `name` (in that order of preference);
+  // none when no font has that name. A size of 0 means kDefaultPointSize.
+  static std::shared_ptr<Font> fontWithName(std::string_view name, double pointSize = 0);
+
+  // The point size of body text: 17 scaled by the desktop's text scaling factor.
+  static double preferredBodyFontSize();
+  // Fixes the preferred size for tests (none: back to the desktop's).
+  static void setPreferredBodyFontSizeForTesting(std::optional<double> size);
+
+  const std::string& familyName() const { return familyName_; }
+  // The PostScript name.
+  const std::string& fontName() const { return fontName_; }
+  double pointSize() const { return pointSize_; }
+  const std::filesystem::path& file() const { return file_; }
+
+  // The horizontal advance of the character's glyph in points; none when the font has no glyph for it.
+  std::optional<double> advanceForCharacter(char32_t c) const;
+
+  struct Face;  // the FreeType face, opened once per font
+  Font(std::shared_ptr<Face> face, std::filesystem::path file, double pointSize);
+
+ private:
+  std::shared_ptr<Face> face_;
+  std::filesystem::path file_;
+  std::string familyName_, fontName_;
+  double pointSize_;
+};
+
+}  // namespace ui
