@@ -121,28 +121,24 @@ double UserDefaults::doubleForKey(std::string_view key) const {
 
 float UserDefaults::floatForKey(std::string_view key) const { return static_cast<float>(doubleForKey(key)); }
 
+namespace {
+// The stored value when it has the type `get` reads, else none.
+template <typename T>
+std::optional<T> typed(const std::optional<Value>& v, const T* (Value::*get)() const) {
+  const T* value = v ? ((*v).*get)() : nullptr;
+  return value ? std::optional<T>(*value) : std::nullopt;
+}
+}  // namespace
+
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->string()) return std::nullopt;
-  return *v->string();
+  return typed(objectForKey(key), &Value::string);
 }
-
-std::optional<Data> UserDefaults::dataForKey(std::string_view key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->data()) return std::nullopt;
-  return *v->data();
-}
-
+std::optional<Data> UserDefaults::dataForKey(std::string_view key) const { return typed(objectForKey(key), &Value::data); }
 std::optional<Array> UserDefaults::arrayForKey(std::string_view key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->array()) return std::nullopt;
-  return *v->array();
+  return typed<Array>(objectForKey(key), &Value::array);
 }
-
 std::optional<Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
-  auto v = objectForKey(key);
-  if (!v || !v->dictionary()) return std::nullopt;
-  return *v->dictionary();
+  return typed<Dictionary>(objectForKey(key), &Value::dictionary);
 }
 
 std::optional<URL> UserDefaults::URLForKey(std::string_view key) const {

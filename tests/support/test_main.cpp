@@ -4,6 +4,10 @@
 
 #include "tests/support/temp_home.h"
 
+// fontconfig keeps what it parsed and registered for the life of the process and loses track of some
+// of it; under the sanitizers, LeakSanitizer would report that at exit of every program using fonts.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 // Every test program runs with its own home, so no test ever touches the user's folders.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
