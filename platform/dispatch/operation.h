@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/object.h"
 #include "platform/dispatch/queue.h"
 
 namespace dispatch {
 
 class OperationQueue;
 
-class Operation : public std::enable_shared_from_this<Operation> {
+class Operation : public base::Object, public std::enable_shared_from_this<Operation> {
  public:
   Operation() = default;
-  virtual ~Operation() = default;
+  ~Operation() override = default;
   Operation(const Operation&) = delete;
   Operation& operator=(const Operation&) = delete;
 
@@ -61,7 +62,7 @@ class Operation : public std::enable_shared_from_this<Operation> {
   std::string name_;
 };
 
-class OperationQueue : public std::enable_shared_from_this<OperationQueue> {
+class OperationQueue : public base::Object, public std::enable_shared_from_this<OperationQueue> {
  public:
   static constexpr int kDefaultMaxConcurrentOperationCount = -1;
 
