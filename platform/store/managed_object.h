@@ -1,0 +1,119 @@
+#pragma once
+// One record of a store, held by one context. Attributes are read and written by key; to-one
+// relationships hold the related record; to-many relationships are answered from the inverse side.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/value.h"
+#include "platform/store/object_id.h"
+
+namespace store {
+
+class Context;
+class Entity;
+struct Relationship;
+
+using Date = std::chrono::system_clock::time_point;
+
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+ public:
+  ManagedObject() = default;
+  virtual ~ManagedObject() = default;
+  ManagedObject(const ManagedObject&) = delete;
+  ManagedObject& operator=(const ManagedObject&) = delete;
+
+  const Entity& entity() const { return *entity_; }
+  ObjectID objectID() const;
+  // The context that holds the object; none once that context is gone.
+  std::shared_ptr<Context> managedObjectContext() const { return context_.lock(); }
+  bool isInserted() const { return inserted_; }
+  bool isDeleted() const { return deleted_; }
+  bool isUpdated() const { return updated_; }
+  bool hasChanges() const { return inserted_ || updated_ || (deleted_ && primaryKey_ != 0); }
+  // Keys changed since the last save (every key with a value for an inserted object).
+  std::vector<std::string> changedKeys() const;
+
+  // Attributes. An unknown key raises base::Exception "NSUnknownKeyException"; a value of the wrong
+  // kind for the attribute's type raises "NSInvalidArgumentException". Dates read and write as seconds
+  // since 1970; binary and transformable attributes as bytes.
+  const base::Value& valueForKey(const std::string& key) const;
+  void setValueForKey(const std::string& key, base::Value value);
+  std::optional<std::string> stringForKey(const std::string& key) const;
+  std::int64_t integerForKey(const std::string& key) const;  // 0 when unset
+  double realForKey(const std::string& key) const;          // 0 when unset
+  bool boolForKey(const std::string& key) const;             // false when unset
+  std::optional<Date> dateForKey(const std::string& key) const;
+  void setDateForKey(const std::string& key, std::optional<Date> date);
+  std::optional<base::Data> dataForKey(const std::string& key) const;
+  // Sets each key of the dictionary; a null value clears the attribute.
+  void setValuesForKeysWithDictionary(const base::Dictionary& values);
+
+  // To-one relationships: the related object or none. Setting also moves the object between the
+  // destination's to-many sets, since those are answered from this side.
+  std::shared_ptr<ManagedObject> objectForKey(const std::string& key) const;
+  void setObjectForKey(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+  // To-many relationships: the related objects, unsaved changes included, in no promised order.
+  std::vector<std::shared_ptr<ManagedObject>> objectsForKey(const std::string& key) const;
+  void addObjectForKey(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+  void removeObjectForKey(const std::string& key, const std::shared_ptr<ManagedObject>& object);
+
+  // Hooks for subclasses.
+  virtual void awakeFromInsert() {}
+  // The object is being deleted from its context (before the deletion is saved).
+  virtual void prepareForDeletion() {}
+  // The object's changes (or its deletion: isDeleted()) were committed.
+  virtual void didSave() {}
+  // After every write of `key` through the public setters; derived attributes are set here.
+  virtual void didChangeValueForKey(const std::string& key) {}
+  // The identity written to the change journal; the object's URI when empty.
+  virtual std::string journalIdentifier() const { return {}; }
+
+ protected:
+  // Writes without the change hook (for derived attributes set from inside didChangeValueForKey).
+  void setPrimitiveValueForKey(const std::string& key, base::Value value);
+
+ private:
+  friend class Context;
+  friend class Predicate;
+  friend struct FetchSupport;
+  friend std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity);
+
+  int attributeColumn(const std::string& key) const;
+  const Relationship& relationshipNamed(const std::string& key, bool toMany) const;
+  void writeColumn(int column, base::Value value, bool force = false);
+  void setToOne(const Relationship& relationship, const std::shared_ptr<ManagedObject>& object);
+  std::shared_ptr<ManagedObject> toOne(int column) const;
+  std::shared_ptr<Context> requireContext() const;
+
+  const Entity* entity_ = nullptr;
+  std::weak_ptr<Context> context_;
+  std::string storeIdentifier_;
+  std::int64_t primaryKey_ = 0;
+  std::uint64_t temporaryKey_ = 0;
+  bool inserted_ = false, updated_ = false, deleted_ = false;
+  enum class Announced { None, Inserted, Updated, Deleted } announced_ = Announced::None;  // in the pending batch
+  std::vector<base::Value> values_;  // one per column of the entity's table
+  std::vector<bool> changed_;
+  // To-one columns that point at objects not saved yet (their row key is not known).
+  std::map<int, std::shared_ptr<ManagedObject>> unsavedTargets_;
+};
+
+using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+// Which class a context makes for an entity: the one registered for the entity, else for its nearest
+// parent, else ManagedObject itself. Classes are registered once, before the first fetch.
+using ManagedObjectFactory = std::function<std::shared_ptr<ManagedObject>()>;
+std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity);
+void registerManagedObjectClass(const std::string& entityName, ManagedObjectFactory factory);
+
+template <class T>
+void registerManagedObjectClass(const std::string& entityName) {
+  registerManagedObjectClass(entityName, [] { return std::make_shared<T>(); });
+}
+
+}  // namespace store

@@ -1,0 +1,99 @@
+#include "platform/store/sqlite.h"
+
+namespace store::sql {
+
+Statement::~Statement() {
+  if (stmt_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+}
+
+void Statement::bind(int i, const base::Value& value) {
+  switch (value.type()) {
+    case base::Value::Type::Null: sqlite3_bind_null(stmt_, i); break;
+    case base::Value::Type::Bool:
+    case base::Value::Type::Integer: sqlite3_bind_int64(stmt_, i, *value.integer()); break;
+    case base::Value::Type::Real: sqlite3_bind_double(stmt_, i, *value.real()); break;
+    case base::Value::Type::String:
+      sqlite3_bind_text(stmt_, i, value.string()->data(), static_cast<int>(value.string()->size()), SQLITE_TRANSIENT);
+      break;
+    case base::Value::Type::Data:
+      sqlite3_bind_blob(stmt_, i, value.data()->data(), static_cast<int>(value.data()->size()), SQLITE_TRANSIENT);
+      break;
+    default: sqlite3_bind_text(stmt_, i, value.toJSON().c_str(), -1, SQLITE_TRANSIENT); break;
+  }
+}
+
+int Statement::step() { return sqlite3_step(stmt_); }
+
+base::Value Statement::value(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER: return base::Value(static_cast<long long>(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT: return base::Value(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+      return base::Value(std::string(text, sqlite3_column_bytes(stmt_, i)));
+    }
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
+      return base::Value(base::Data(bytes, bytes + sqlite3_column_bytes(stmt_, i)));
+    }
+    default: return base::Value();
+  }
+}
+
+std::unique_ptr<Database> Database::open(const std::filesystem::path& path, std::string* error) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  auto database = std::unique_ptr<Database>(new Database(db));
+  sqlite3_busy_timeout(db, 5000);
+  // WAL keeps every committed transaction across a crash and lets readers run beside a writer;
+  // NORMAL synchronisation is durable to the last checkpoint and safe against corruption.
+  if (!database->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
+    if (error) *error = database->lastError();
+    return nullptr;
+  }
+  return database;
+}
+
+Database::~Database() {
+  for (auto& [text, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+bool Database::exec(const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+  lastError_ = message ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return false;
+}
+
+Statement Database::prepare(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return Statement(it->second);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    lastError_ = sqlite3_errmsg(db_);
+    return Statement(nullptr);
+  }
+  cache_.emplace(sql, stmt);
+  return Statement(stmt);
+}
+
+std::string quoted(std::string_view identifier) {
+  std::string out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace store::sql

@@ -1,0 +1,144 @@
+#include "platform/store/store.h"
+
+#include <cstdio>
+#include <set>
+
+#include "platform/base/uuid.h"
+#include "platform/store/sort_descriptor.h"
+
+namespace store {
+
+namespace {
+
+int collateLocalized(void*, int lengthA, const void* a, int lengthB, const void* b) {
+  return localizedStandardCompare(std::string_view(static_cast<const char*>(a), lengthA),
+                                  std::string_view(static_cast<const char*>(b), lengthB));
+}
+
+std::string sqlLiteral(const base::Value& v) {
+  switch (v.type()) {
+    case base::Value::Type::Bool:
+    case base::Value::Type::Integer: return std::to_string(*v.integer());
+    case base::Value::Type::Real: {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%.17g", *v.real());
+      return buffer;
+    }
+    case base::Value::Type::String: {
+      std::string out = "'";
+      for (char c : *v.string()) out += c == '\'' ? std::string("''") : std::string(1, c);
+      return out + "'";
+    }
+    default: return "NULL";
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
+                                   base::Error* error) {
+  auto fail = [&](const std::string& reason) -> std::shared_ptr<Store> {
+    if (error) *error = base::Error{kStoreErrorDomain, 1, {{base::kLocalizedDescriptionKey, reason}}};
+    return nullptr;
+  };
+  if (!model) return fail("no model");
+  auto store = std::shared_ptr<Store>(new Store);
+  store->model_ = std::move(model);
+  store->path_ = path;
+  std::string reason;
+  store->db_ = sql::Database::open(path, &reason);
+  if (!store->db_) return fail("cannot open " + path.string() + ": " + reason);
+  sqlite3_create_collation_v2(store->db_->raw(), kLocalizedCollation, SQLITE_UTF8, nullptr, collateLocalized, nullptr);
+  if (!store->migrate(&reason)) return fail("cannot prepare " + path.string() + ": " + reason);
+  return store;
+}
+
+bool Store::migrate(std::string* failure) {
+  sql::Database& db = *db_;
+  auto failed = [&] {
+    *failure = db.lastError();
+    db.exec("ROLLBACK");
+    return false;
+  };
+  if (!db.exec("BEGIN IMMEDIATE")) return failed();
+  if (!db.exec("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)") ||
+      !db.exec("CREATE TABLE IF NOT EXISTS Z_JOURNAL (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, entity TEXT NOT NULL, "
+               "globalIdentifier TEXT, change TEXT NOT NULL, keys TEXT NOT NULL, date REAL NOT NULL)"))
+    return failed();
+
+  auto readMetadata = [&](const char* key) -> base::Value {
+    sql::Statement s = db.prepare("SELECT value FROM Z_METADATA WHERE key = ?");
+    if (!s) return {};
+    s.bind(1, key);
+    return s.step() == SQLITE_ROW ? s.value(0) : base::Value();
+  };
+  auto writeMetadata = [&](const char* key, const base::Value& value) {
+    sql::Statement s = db.prepare("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)");
+    if (!s) return false;
+    s.bind(1, key);
+    s.bind(2, value);
+    return s.step() == SQLITE_DONE;
+  };
+
+  base::Value uuid = readMetadata("uuid");
+  if (!uuid.string()) {
+    uuid = base::UUID().UUIDString();
+    if (!writeMetadata("uuid", uuid)) return failed();
+  }
+  identifier_ = *uuid.string();
+  previousVersion_ = readMetadata("version").integer().value_or(0);
+
+  for (const auto& hierarchy : model_->hierarchies()) {
+    const std::string table = sql::quoted(hierarchy->root->name());
+    // AUTOINCREMENT: a row key is never handed out twice, so a stale object ID cannot name a new record.
+    if (!db.exec("CREATE TABLE IF NOT EXISTS " + table + " (" + kPrimaryKeyColumn + " INTEGER PRIMARY KEY AUTOINCREMENT, " +
+                 kEntityColumn + " TEXT NOT NULL)"))
+      return failed();
+    std::set<std::string> existing;
+    {
+      sql::Statement info = db.prepare("SELECT name FROM pragma_table_info(?)");
+      if (!info) return failed();
+      info.bind(1, hierarchy->root->name());
+      while (info.step() == SQLITE_ROW) existing.insert(*info.value(0).string());
+    }
+    for (const Column& column : hierarchy->columns) {
+      if (existing.count(column.name)) continue;
+      std::string definition = "ALTER TABLE " + table + " ADD COLUMN " + sql::quoted(column.name);
+      if (!column.isToOne)
+        for (const Entity* member : hierarchy->root->selfAndSubentities())
+          if (const Attribute* a = member->attribute(column.name); a && !a->defaultValue.isNull()) {
+            definition += " DEFAULT " + sqlLiteral(a->defaultValue);
+            break;
+          }
+      if (!db.exec(definition)) return failed();
+    }
+    for (const std::vector<int>& index : hierarchy->indexes) {
+      std::string name = hierarchy->root->name(), columns;
+      for (int c : index) {
+        name += "_" + hierarchy->columns[c].name;
+        columns += (columns.empty() ? "" : ", ") + sql::quoted(hierarchy->columns[c].name);
+      }
+      if (!db.exec("CREATE INDEX IF NOT EXISTS " + sql::quoted(name) + " ON " + table + " (" + columns + ")"))
+        return failed();
+    }
+  }
+  if (model_->version() > previousVersion_ && !writeMetadata("version", base::Value(model_->version())))
+    return failed();
+  if (!writeMetadata("model", model_->name())) return failed();
+  if (!db.exec("COMMIT")) return failed();
+  return true;
+}
+
+std::optional<ObjectID> Store::managedObjectIDForURIRepresentation(const base::URL& uri) const {
+  std::optional<ObjectURI> parts = parseObjectURI(uri);
+  if (!parts || parts->storeIdentifier != identifier_) return std::nullopt;
+  const Entity* entity = model_->entity(parts->entityName);
+  if (!entity) return std::nullopt;
+  return ObjectID{entity, identifier_, parts->primaryKey, 0};
+}
+
+base::Error Store::lastError(std::int64_t code) const {
+  return base::Error{kStoreErrorDomain, code, {{base::kLocalizedDescriptionKey, db_->lastError()}}};
+}
+
+}  // namespace store

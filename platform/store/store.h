@@ -1,0 +1,54 @@
+#pragma once
+// One SQLite file holding the records of a model: a table per entity hierarchy, the store's metadata
+// (its UUID, model name and schema version) and the change journal. Opening brings an older file up to
+// the model by adding what is missing (tables, columns, indexes); nothing is ever dropped or changed.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/error.h"
+#include "platform/store/model.h"
+#include "platform/store/object_id.h"
+#include "platform/store/sqlite.h"
+
+namespace store {
+
+inline constexpr const char* kStoreErrorDomain = "TomeletStoreErrorDomain";
+
+class Store {
+ public:
+  // Opens or creates the store file; none (and an error) when it cannot be opened or migrated.
+  static std::shared_ptr<Store> open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
+                                     base::Error* error = nullptr);
+
+  const Model& model() const { return *model_; }
+  std::shared_ptr<const Model> sharedModel() const { return model_; }
+  const std::filesystem::path& path() const { return path_; }
+  // The store's UUID, made when the file was created.
+  const std::string& identifier() const { return identifier_; }
+  // The schema version the file was written with before this opening (0 for a new file).
+  std::int64_t previousSchemaVersion() const { return previousVersion_; }
+
+  // The ID named by a URI representation, when it belongs to this store and names a known entity.
+  std::optional<ObjectID> managedObjectIDForURIRepresentation(const base::URL& uri) const;
+
+  sql::Database& database() { return *db_; }
+  base::Error lastError(std::int64_t code = 1) const;
+
+ private:
+  Store() = default;
+  bool migrate(std::string* failure);
+
+  std::shared_ptr<const Model> model_;
+  std::filesystem::path path_;
+  std::unique_ptr<sql::Database> db_;
+  std::string identifier_;
+  std::int64_t previousVersion_ = 0;
+};
+
+// SQL names of the fixed columns of every table: the row key and the entity of the row.
+inline constexpr const char* kPrimaryKeyColumn = "Z_PK";
+inline constexpr const char* kEntityColumn = "Z_ENT";
+
+}  // namespace store
