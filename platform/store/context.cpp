@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/store/fetch_sql.h"
-#include "platform/store/main_queue.h"
+#include "platform/dispatch/queue.h"
 
 namespace store {
 
@@ -112,7 +112,7 @@ bool Context::hasChanges() const {
 void Context::scheduleProcessing() {
   if (processingScheduled_) return;
   processingScheduled_ = true;
-  main_queue::post([weak = weak_from_this()] {
+  dispatch::Queue::main().async([weak = weak_from_this()] {
     if (auto context = weak.lock()) context->processPendingChanges();
   });
 }
@@ -128,12 +128,12 @@ void Context::processPendingChanges() {
 }
 
 void Context::perform(std::function<void()> block) {
-  main_queue::post([weak = weak_from_this(), block = std::move(block)] {
+  dispatch::Queue::main().async([weak = weak_from_this(), block = std::move(block)] {
     if (weak.lock()) block();
   });
 }
 
-void Context::performAndWait(const std::function<void()>& block) { main_queue::runAndWait(block); }
+void Context::performAndWait(const std::function<void()>& block) { dispatch::Queue::main().sync(block); }
 
 ManagedObjectPtr Context::registeredObject(const Entity& root, std::int64_t primaryKey) const {
   auto table = registry_.find(&root);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/date.h"
 #include "platform/base/value.h"
 #include "platform/store/object_id.h"
 
@@ -18,7 +19,7 @@ class Context;
 class Entity;
 struct Relationship;
 
-using Date = std::chrono::system_clock::time_point;
+using base::Date;
 
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
  public:

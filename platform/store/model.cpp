@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/store/model_resource.h"
+#include "platform/base/bundle.h"
 
 namespace store {
 
@@ -212,7 +212,8 @@ std::shared_ptr<Model> Model::fromJSON(std::string_view text, std::string* error
 }
 
 std::shared_ptr<Model> Model::modelNamed(const std::string& name) {
-  std::optional<std::filesystem::path> path = modelResourcePath(name);
+  if (name.empty()) return nullptr;
+  std::optional<std::filesystem::path> path = base::Bundle::mainBundle().pathForResource(name, "model.json");
   if (!path) return nullptr;
   std::ifstream in(*path, std::ios::binary);
   if (!in) return nullptr;

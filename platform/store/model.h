@@ -88,7 +88,7 @@ class Model {
   // Parses a model description; none (with a reason in `error`) when it is malformed: unknown types,
   // names that are not identifiers, missing inverses, or two columns of one table that disagree.
   static std::shared_ptr<Model> fromJSON(std::string_view text, std::string* error = nullptr);
-  // Reads the model resource named `name` (see model_resource.h); none when it is absent or malformed.
+  // Reads the resource "<name>.model.json" of the main bundle; none when it is absent or malformed.
   static std::shared_ptr<Model> modelNamed(const std::string& name);
 
   const std::string& name() const { return name_; }
