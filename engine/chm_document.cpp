@@ -1,0 +1,409 @@
+#include "engine/chm_document.h"
+
+#include <chm_lib.h>
+#include <epub.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/chm_system_records.h"
+#include "engine/epub_archive.h"
+#include "engine/epub_container.h"
+#include "engine/epub_precheck.h"
+#include "engine/lcid_code_pages.h"
+#include "engine/xml_support.h"
+#include "platform/base/notification_center.h"
+#include "platform/base/path.h"
+#include "platform/base/strings.h"
+#include "toolkit/foundation/string_extensions.h"
+
+namespace {
+
+// Whole-book reads (search, benchmarks) revisit compressed blocks; a larger cache than chmlib's
+// default keeps them decompressed.
+constexpr int kCHMBlocksCached = 64;
+
+// Characters a URL host may hold as they are; ":" (read as a port) and "[", "]" are encoded.
+constexpr std::string_view kHostCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
+
+std::mutex currentDocumentMutex;
+std::shared_ptr<CHMDocument> currentDocumentSlot;
+
+bool isHomePageCandidate(std::string_view path) {
+  std::string extension = base::lowercased(base::path::pathExtension(path));
+  return base::hasPrefix(extension, "htm") || base::hasPrefix(extension, "mht");
+}
+
+bool isContentsFileCandidate(std::string_view path) { return wpj_hasCaseInsensitiveSuffix(path, ".hhc"); }
+
+std::string withLeadingSlash(std::string text) {
+  if (!base::hasPrefix(text, "/")) text.insert(0, "/");
+  return text;
+}
+
+std::string withoutLeadingSlash(std::string_view path) {
+  if (base::hasPrefix(path, "/")) path.remove_prefix(1);
+  return std::string(path);
+}
+
+}  // namespace
+
+// MARK: - Opening and closing
+
+std::shared_ptr<CHMDocument> CHMDocument::initWithFileURL(const base::URL& fileURL) {
+  std::shared_ptr<CHMDocument> document(new CHMDocument);
+  document->fileURL_ = fileURL;
+  bool isEPUB = base::lowercased(base::path::pathExtension(fileURL.path())) == "epub";
+  document->bookType_ = isEPUB ? CHMBookTypeEPUB : CHMBookTypeCHM;
+  std::lock_guard guard(document->lock_);
+  bool opened = isEPUB ? document->openEPUB() : document->openCHM();
+  return opened ? document : nullptr;
+}
+
+bool CHMDocument::openEPUB() {
+  std::string filePath = fileURL_.path();
+  archive_ = EPUBArchive::open(filePath);
+  if (!archive_) return false;
+  EPUBPrecheck precheck = CHMEPUBPrecheck(*archive_);
+  if (!precheck.safeForLibepub) return false;
+  epubHasSpineItems_ = precheck.hasSpineItems;
+  CHMEnsureXMLParserInitialized();
+  epub_ = epub_open(filePath.c_str(), 0);
+  if (!epub_) return false;
+  if (auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType)) epubDataPath_ = CHMEPUBDataPath(*root);
+  parseEPUBTOC();
+  return true;
+}
+
+bool CHMDocument::openCHM() {
+  chm_ = chm_open(fileURL_.path().c_str());
+  if (!chm_) return false;
+  chm_set_param(chm_, CHM_PARAM_MAX_BLOCKS_CACHED, kCHMBlocksCached);
+  auto system = readCHMObject("/#SYSTEM");
+  if (!system) return false;
+  userTextEncoding_ = detectedTextEncoding_ = base::kStringEncodingNone;
+  if (auto lcid = chm_systemLCID(*system)) detectedTextEncoding_ = CHMEncodingForLCID(*lcid);
+  parseCHMTOC();
+  return true;
+}
+
+CHMDocument::~CHMDocument() {
+  if (chm_) chm_close(chm_);
+  if (epub_) epub_close(epub_);
+}
+
+// MARK: - Current document
+
+std::shared_ptr<CHMDocument> CHMDocument::currentDocument() {
+  std::lock_guard guard(currentDocumentMutex);
+  return currentDocumentSlot;
+}
+
+void CHMDocument::setCurrentDocument(std::shared_ptr<CHMDocument> document) {
+  std::shared_ptr<CHMDocument> previous;
+  {
+    std::lock_guard guard(currentDocumentMutex);
+    previous = std::move(currentDocumentSlot);
+    currentDocumentSlot = document;
+  }
+  base::Notification notification;
+  notification.name = kCHMCurrentDocumentDidChangeNotification;
+  notification.object = document.get();
+  notification.payload = document;
+  base::NotificationCenter::defaultCenter().post(notification);
+}
+
+// MARK: - Container reads
+
+std::optional<base::Data> CHMDocument::readCHMObject(const std::string& decodedPath) {
+  if (!chm_ || decodedPath.empty() || decodedPath.size() >= CHM_MAX_PATHLEN ||
+      decodedPath.find('\0') != std::string::npos)
+    return std::nullopt;
+  chmUnitInfo info;
+  if (chm_resolve_object(chm_, decodedPath.c_str(), &info) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+  if (info.length == 0 || info.length > kCHMMaxObjectLength) return std::nullopt;
+  base::Data bytes(static_cast<size_t>(info.length));
+  LONGINT64 read = chm_retrieve_object(chm_, &info, bytes.data(), 0, static_cast<LONGINT64>(info.length));
+  if (read != static_cast<LONGINT64>(info.length)) return std::nullopt;
+  return bytes;
+}
+
+std::optional<base::Data> CHMDocument::readEPUBObject(const std::string& decodedPath) {
+  std::string name = withoutLeadingSlash(decodedPath);
+  if (!epub_ || name.find('\0') != std::string::npos) return std::nullopt;
+  auto size = archive_->sizeOfEntry(epubDataPath_ + name);
+  if (!size || *size > kCHMMaxObjectLength) return std::nullopt;
+  char* buffer = nullptr;
+  int length = epub_get_data(epub_, name.c_str(), &buffer);
+  std::optional<base::Data> bytes;
+  if (length >= 1 && buffer) bytes = base::Data(buffer, buffer + length);
+  std::free(buffer);
+  return bytes;
+}
+
+std::optional<base::Data> CHMDocument::readEPUBContainerFile(const std::string& name) {
+  if (!epub_ || name.find('\0') != std::string::npos) return std::nullopt;
+  auto size = archive_->sizeOfEntry(name);
+  if (size && *size > kCHMMaxObjectLength) return std::nullopt;
+  return CHMEPUBReadContainerFile(epub_, name);
+}
+
+std::optional<std::string> CHMDocument::firstEnumeratedObject(bool (*matches)(std::string_view path)) {
+  if (!chm_) return std::nullopt;
+  struct Search {
+    bool (*matches)(std::string_view);
+    std::optional<std::string> found;
+  } search{matches, std::nullopt};
+  chm_enumerate_dir(
+      chm_, "/", CHM_ENUMERATE_NORMAL,
+      [](chmFile*, chmUnitInfo* info, void* context) -> int {
+        auto* s = static_cast<Search*>(context);
+        std::string_view path(info->path, strnlen(info->path, sizeof info->path));
+        if (!s->matches(path)) return CHM_ENUMERATOR_CONTINUE;
+        s->found = std::string(path);
+        return CHM_ENUMERATOR_SUCCESS;
+      },
+      &search);
+  return search.found;
+}
+
+bool CHMDocument::objectExistsOnPath(std::string_view path) {
+  std::lock_guard guard(lock_);
+  if (bookType_ == CHMBookTypeEPUB) return readEPUBContainerFile(epubDataPath_ + withoutLeadingSlash(path)).has_value();
+  if (!chm_ || path.empty() || path.size() >= CHM_MAX_PATHLEN || path.find('\0') != std::string_view::npos)
+    return false;
+  chmUnitInfo info;
+  return chm_resolve_object(chm_, std::string(path).c_str(), &info) == CHM_RESOLVE_SUCCESS;
+}
+
+std::optional<base::Data> CHMDocument::rawDataWithObjectPath(std::string_view path) {
+  std::lock_guard guard(lock_);
+  std::string objectPath(path);
+  if (objectPath == "/") objectPath = homePath().value_or("");
+  if (objectPath.empty()) return std::nullopt;
+  auto decoded = base::percentDecode(objectPath);
+  if (!decoded) return std::nullopt;
+  return bookType_ == CHMBookTypeEPUB ? readEPUBObject(*decoded) : readCHMObject(*decoded);
+}
+
+std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::string_view> path) {
+  if (!path) return std::nullopt;
+  std::optional<base::Data> data;
+  bool isMHT = isMHTPath(*path);
+  if (bookType_ == CHMBookTypeCHM && path->find("tomelet_mht_parts") != std::string_view::npos)
+    return mhtPartDataForPath(*path);
+  if (isMHT) data = mhtPageDataForPath(*path);
+  else data = rawDataWithObjectPath(*path);
+  if (isMHT || isHTMLPath(*path)) return htmlDataForData(std::move(data), false);
+  return data;
+}
+
+// Filled by page preparation: the page as stored.
+std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data> data, bool onlyHead) { return data; }
+
+// Filled by MHT unpacking: no page is unpacked yet.
+std::optional<base::Data> CHMDocument::mhtPageDataForPath(std::string_view path) { return std::nullopt; }
+std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path) { return std::nullopt; }
+
+// MARK: - Identity and metadata
+
+std::optional<std::string> CHMDocument::metadataWithType(epub_metadata type) {
+  std::lock_guard guard(lock_);
+  if (!epub_) return std::nullopt;
+  int count = 0;
+  unsigned char** values = epub_get_metadata(epub_, type, &count);
+  std::optional<std::string> first;
+  if (values && count > 0 && values[0]) {
+    std::string text(reinterpret_cast<const char*>(values[0]));
+    if (base::isValidUTF8(text)) first = std::move(text);
+  }
+  if (values) {
+    for (int i = 0; i < count; ++i) std::free(values[i]);
+    std::free(values);
+  }
+  return first;
+}
+
+std::optional<std::string> CHMDocument::uniqueID() {
+  std::lock_guard guard(lock_);
+  if (bookType_ == CHMBookTypeEPUB) {
+    auto identifier = metadataWithType(EPUB_ID);
+    if (!identifier) return std::nullopt;
+    std::string trimmed = wpj_trimmedString(*identifier);
+    std::erase(trimmed, ' ');
+    return trimmed;
+  }
+  if (!chmUniqueID_) {
+    auto system = rawDataWithObjectPath("/#SYSTEM");
+    if (!system) return std::nullopt;
+    chmUniqueID_ = wpj_MD5String(std::string_view(reinterpret_cast<const char*>(system->data()), system->size()));
+  }
+  return chmUniqueID_;
+}
+
+std::optional<std::string> CHMDocument::encodedUniqueID() {
+  std::lock_guard guard(lock_);
+  if (!encodedUniqueID_) {
+    auto identifier = uniqueID();
+    if (!identifier) return std::nullopt;
+    encodedUniqueID_ = base::percentEncode(*identifier, kHostCharacters);
+  }
+  return encodedUniqueID_;
+}
+
+std::optional<std::string> CHMDocument::title() {
+  std::lock_guard guard(lock_);
+  if (bookType_ == CHMBookTypeEPUB) return metadataWithType(EPUB_TITLE);
+  if (!chmTitle_) {
+    auto text = stringWithOffset(kCHMWindowTitle, kCHMSystemTitle);
+    if (text) {
+      if (base::hasPrefix(*text, "/")) text->erase(0, 1);
+    } else {
+      text = base::path::deletingPathExtension(base::path::lastPathComponent(fileURL_.path()));
+    }
+    chmTitle_ = text;
+  }
+  return *chmTitle_;
+}
+
+base::StringEncoding CHMDocument::userTextEncoding() const {
+  std::lock_guard guard(lock_);
+  return userTextEncoding_;
+}
+
+void CHMDocument::setUserTextEncoding(base::StringEncoding encoding) {
+  std::lock_guard guard(lock_);
+  userTextEncoding_ = encoding;
+  chmTitle_.reset();
+}
+
+base::StringEncoding CHMDocument::textEncoding() const {
+  std::lock_guard guard(lock_);
+  return userTextEncoding_ != base::kStringEncodingNone ? userTextEncoding_ : detectedTextEncoding_;
+}
+
+// MARK: - System strings, home page, contents file
+
+std::optional<std::string> CHMDocument::stringWithOffset(std::uint64_t windowOffset, std::uint16_t systemCode) {
+  return stringWithOffset(windowOffset, systemCode, textEncoding());
+}
+
+std::optional<std::string> CHMDocument::stringWithOffset(std::uint64_t windowOffset, std::uint16_t systemCode,
+                                                         base::StringEncoding encoding) {
+  std::lock_guard guard(lock_);
+  std::optional<std::string> text;
+  auto windows = rawDataWithObjectPath("/#WINDOWS");
+  auto strings = rawDataWithObjectPath("/#STRINGS");
+  if (windows && strings) text = chm_windowString(*windows, *strings, windowOffset, encoding);
+  if (!text)
+    if (auto system = rawDataWithObjectPath("/#SYSTEM")) text = chm_systemString(*system, systemCode, encoding);
+  if (!text) return std::nullopt;
+  return withLeadingSlash(std::move(*text));
+}
+
+std::optional<std::string> CHMDocument::homePath() {
+  std::lock_guard guard(lock_);
+  if (!homePath_) homePath_ = computeHomePath();
+  return *homePath_;
+}
+
+std::optional<std::string> CHMDocument::computeHomePath() {
+  if (bookType_ == CHMBookTypeEPUB) {
+    if (!spine_ || spine_->empty()) return std::nullopt;
+    return spine_->front();
+  }
+  auto home = stringWithOffset(kCHMWindowHomePage, kCHMSystemHomePage);
+  if (!home || !objectExistsOnPath(*home)) {
+    for (const char* name : {"index.htm", "index.html", "default.htm", "default.html"}) {
+      std::string candidate = std::string("/") + name;
+      if (objectExistsOnPath(candidate)) {
+        home = candidate;
+        break;
+      }
+    }
+  }
+  if (!home && spine_ && !spine_->empty()) home = spine_->front();
+  if (!home || !objectExistsOnPath(*home))
+    if (auto found = firstEnumeratedObject(isHomePageCandidate)) home = found;
+  if (home == "/") return std::nullopt;
+  return home;
+}
+
+std::optional<std::string> CHMDocument::tableOfContentsPath() {
+  std::lock_guard guard(lock_);
+  if (!tableOfContentsPath_) {
+    auto path = stringWithOffset(kCHMWindowContentsFile, kCHMSystemContentsFile);
+    if (!path || path->find("::") != std::string::npos || !wpj_hasCaseInsensitiveSuffix(*path, "hhc"))
+      if (auto found = firstEnumeratedObject(isContentsFileCandidate)) path = found;
+    tableOfContentsPath_ = path;
+  }
+  return *tableOfContentsPath_;
+}
+
+// MARK: - Kinds of paths and page URLs
+
+bool CHMDocument::isHTMLPath(std::string_view path) {
+  std::string objectPath(path);
+  if (objectPath == "/") {
+    auto home = homePath();
+    if (!home) return false;
+    objectPath = *home;
+  }
+  std::string extension = base::lowercased(base::path::pathExtension(objectPath));
+  for (const char* suffix : {"html", "htm", "mht"})
+    if (wpj_hasCaseInsensitiveSuffix(extension, suffix)) return true;
+  for (const char* marker : {".asp", ".php", ".jsp", ".shtm"}) {
+    if (objectPath.find(marker) == std::string::npos) continue;
+    // Server pages saved into a book are pages when they start like one; look at the first 128
+    // bytes, one character each (ISO Latin 1).
+    auto bytes = rawDataWithObjectPath(objectPath);
+    if (!bytes) return false;
+    std::string head(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(bytes->size(), 128)));
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return head.find("<html ") != std::string::npos || head.find("<body ") != std::string::npos;
+  }
+  return false;
+}
+
+bool CHMDocument::isMHTPath(std::string_view path) const {
+  if (bookType_ == CHMBookTypeEPUB) return false;
+  return base::hasPrefix(base::lowercased(base::path::pathExtension(path)), "mht");
+}
+
+base::URL CHMDocument::protocolURLForPath(std::optional<std::string_view> path) {
+  static const base::URL notFound = *base::URL::URLWithString("tomelet://404");
+  if (!path || path->empty()) return notFound;
+  std::string text = "tomelet://" + encodedUniqueID().value_or("") + wpj_normalizedURLPath(*path);
+  return base::URL::URLWithString(text).value_or(notFound);
+}
+
+base::URL CHMDocument::protocolURLForTOCItem(const CHMTOCItem& item) {
+  if (!item.path()) return protocolURLForPath(std::nullopt);
+  return protocolURLForPath(*item.path());
+}
+
+// MARK: - Right-to-left page progression
+
+bool CHMDocument::isRTLMode() {
+  std::lock_guard guard(lock_);
+  if (rtl_) return *rtl_;
+  rtl_ = false;
+  if (bookType_ != CHMBookTypeEPUB || !epub_) return false;
+  auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType);
+  auto package = root ? readEPUBContainerFile(*root) : std::nullopt;
+  if (!package) return false;
+  auto doc = CHMReadXML(*package, "OPF");
+  if (!doc) return false;
+  xmlXPathContextPtr context = xmlXPathNewContext(doc.get());
+  if (!context) return false;
+  xmlXPathRegisterNs(context, BAD_CAST "opf", BAD_CAST "http://www.idpf.org/2007/opf");
+  xmlXPathObjectPtr result =
+      xmlXPathEvalExpression(BAD_CAST "//opf:spine[@page-progression-direction='rtl']", context);
+  rtl_ = result && result->nodesetval && result->nodesetval->nodeNr > 0;
+  xmlXPathFreeObject(result);
+  xmlXPathFreeContext(context);
+  return *rtl_;
+}

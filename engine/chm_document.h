@@ -1,0 +1,131 @@
+#pragma once
+// One open book, CHM (through chmlib) or EPUB (through libepub). It answers every question about
+// the book: identifier, title, encodings, home page, contents tree and spine, and the bytes of any
+// object by its path. Every read of one book goes through its lock, so a document may be used from
+// the main thread and from background queues at once.
+#include <epub_shared.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chm_toc_item.h"
+#include "platform/base/string_encoding.h"
+#include "platform/base/url.h"
+#include "platform/base/value.h"
+
+struct chmFile;
+struct epub;
+class EPUBArchive;
+
+inline constexpr const char* kCHMCurrentDocumentDidChangeNotification = "kCHMCurrentDocumentDidChangeNotification";
+
+class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
+ public:
+  enum BookType : std::int64_t { CHMBookTypeCHM = 0, CHMBookTypeEPUB = 1 };
+  using TOCPathItemMap = std::map<std::string, std::shared_ptr<CHMTOCItem>>;
+
+  // Opens the book; none when it cannot be read as one.
+  static std::shared_ptr<CHMDocument> initWithFileURL(const base::URL& fileURL);
+  ~CHMDocument();
+  CHMDocument(const CHMDocument&) = delete;
+  CHMDocument& operator=(const CHMDocument&) = delete;
+
+  // The book being read, shared by the screens that have no document of their own. Setting it
+  // posts kCHMCurrentDocumentDidChangeNotification (object: the document, or null) on the caller's thread.
+  static std::shared_ptr<CHMDocument> currentDocument();
+  static void setCurrentDocument(std::shared_ptr<CHMDocument> document);
+
+  const base::URL& fileURL() const { return fileURL_; }
+  std::int64_t bookType() const { return bookType_; }
+
+  std::optional<std::string> uniqueID();
+  // The identifier as a URL host: percent-encoded except for unreserved characters and sub-delimiters.
+  std::optional<std::string> encodedUniqueID();
+  std::optional<std::string> title();
+  bool isRTLMode();
+  std::optional<std::string> homePath();
+  std::optional<std::string> tableOfContentsPath();
+
+  base::StringEncoding userTextEncoding() const;
+  // Drops the cached title, which depends on the encoding.
+  void setUserTextEncoding(base::StringEncoding encoding);
+  base::StringEncoding detectedTextEncoding() const { return detectedTextEncoding_; }
+  base::StringEncoding textEncoding() const;
+
+  bool objectExistsOnPath(std::string_view path);
+  std::optional<base::Data> rawDataWithObjectPath(std::string_view path);
+  std::optional<base::Data> dataWithObjectPath(std::optional<std::string_view> path);
+  bool isHTMLPath(std::string_view path);
+  bool isMHTPath(std::string_view path) const;
+  base::URL protocolURLForPath(std::optional<std::string_view> path);
+  base::URL protocolURLForTOCItem(const CHMTOCItem& item);
+
+  std::optional<std::string> metadataWithType(epub_metadata type);
+  std::optional<std::string> stringWithOffset(std::uint64_t windowOffset, std::uint16_t systemCode);
+  std::optional<std::string> stringWithOffset(std::uint64_t windowOffset, std::uint16_t systemCode,
+                                              base::StringEncoding encoding);
+
+  // Encodings: of a page, and the sources it is chosen from.
+  base::StringEncoding bestMatchingEncodingForHTMLPath(std::string_view path);
+  base::StringEncoding HTMLMetaEncodingForPath(std::string_view path);
+  base::StringEncoding chardetEncodingForPath(std::string_view path);
+  // The encoding the contents file is parsed under.
+  base::StringEncoding tableOfContentsEncoding();
+
+  // Contents tree, reading order and path map, built while the book opens.
+  std::shared_ptr<CHMTOCItem> rootTOCItem() const { return rootTOCItem_; }
+  const std::optional<std::vector<std::string>>& spine() const { return spine_; }
+  const std::optional<TOCPathItemMap>& tableOfContentsPathItemMap() const { return pathItemMap_; }
+  std::shared_ptr<CHMTOCItem> TOCItemAtRelativePath(std::optional<std::string_view> path) const;
+
+  // Hooks that page preparation and MHT pages fill: until then a page is served as stored and an
+  // MHT page (or a part of one) is not available.
+  std::optional<base::Data> htmlDataForData(std::optional<base::Data> data, bool onlyHead);
+  std::optional<base::Data> mhtPageDataForPath(std::string_view path);
+  std::optional<base::Data> mhtPartDataForPath(std::string_view path);
+
+ private:
+  CHMDocument() = default;
+  bool openEPUB();
+  bool openCHM();
+
+  // Container reads; the caller holds the lock.
+  std::optional<base::Data> readCHMObject(const std::string& decodedPath);
+  std::optional<base::Data> readEPUBObject(const std::string& decodedPath);
+  // A file of the ZIP container by its full name; none when missing or absurdly large.
+  std::optional<base::Data> readEPUBContainerFile(const std::string& name);
+  std::optional<std::string> firstEnumeratedObject(bool (*matches)(std::string_view path));
+  std::optional<std::string> computeHomePath();
+
+  // Contents tree and spine.
+  void parseCHMTOC();
+  void parseEPUBTOC();
+  void buildLinearAndMap();
+
+  mutable std::recursive_mutex lock_;
+  chmFile* chm_ = nullptr;
+  epub* epub_ = nullptr;
+  std::unique_ptr<EPUBArchive> archive_;
+  std::string epubDataPath_;
+  bool epubHasSpineItems_ = false;
+
+  base::URL fileURL_ = base::URL::fileURLWithPath("/");
+  std::int64_t bookType_ = CHMBookTypeCHM;
+  base::StringEncoding detectedTextEncoding_ = base::kStringEncodingNone;
+  base::StringEncoding userTextEncoding_ = base::kStringEncodingNone;
+
+  // Worked out on first use and kept.
+  std::optional<std::string> chmUniqueID_, encodedUniqueID_;
+  std::optional<std::optional<std::string>> chmTitle_, homePath_, tableOfContentsPath_;
+  std::optional<bool> rtl_;
+
+  std::shared_ptr<CHMTOCItem> rootTOCItem_;
+  std::optional<std::vector<std::string>> spine_;
+  std::optional<TOCPathItemMap> pathItemMap_;
+};

@@ -1,0 +1,83 @@
+#include "engine/epub_precheck.h"
+
+#include "engine/epub_archive.h"
+#include "engine/epub_container.h"
+#include "engine/xml_support.h"
+#include "platform/base/url.h"
+
+namespace {
+
+bool everyElementHas(xmlDoc* doc, std::string_view element, std::string_view attribute) {
+  bool ok = true;
+  CHMForEachElement(doc, [&](xmlNode* node) {
+    if (CHMElementNamed(node, element) && !CHMAttribute(node, attribute)) ok = false;
+    return ok;
+  });
+  return ok;
+}
+
+xmlNode* firstElement(xmlDoc* doc, std::string_view element) {
+  xmlNode* found = nullptr;
+  CHMForEachElement(doc, [&](xmlNode* node) {
+    if (CHMElementNamed(node, element)) found = node;
+    return !found;
+  });
+  return found;
+}
+
+// The navigation file's full name: the manifest item that the spine names as its table of contents.
+std::optional<std::string> navigationFilePath(xmlDoc* package, const std::string& dataPath) {
+  xmlNode* spine = firstElement(package, "spine");
+  auto tocId = CHMAttribute(spine, "toc");
+  if (!tocId) return std::nullopt;
+  std::optional<std::string> href;
+  CHMForEachElement(package, [&](xmlNode* node) {
+    if (CHMElementNamed(node, "item") && CHMAttribute(node, "id") == tocId) href = CHMAttribute(node, "href");
+    return !href;
+  });
+  if (!href) return std::nullopt;
+  return dataPath + *href;
+}
+
+bool navigationIsSafe(EPUBArchive& archive, const std::string& path) {
+  auto bytes = archive.readEntry(path);
+  if (!bytes) return !archive.sizeOfEntry(path);  // absent: libepub reads no map; present but unreadable: refuse
+  // Look at what a forgiving parse recovers, since libepub keeps what it read before an error.
+  CHMEnsureXMLParserInitialized();
+  XMLDocPtr doc(xmlReadMemory(reinterpret_cast<const char*>(bytes->data()), static_cast<int>(bytes->size()), "NCX",
+                              nullptr, XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  bool ok = true;
+  CHMForEachElement(doc.get(), [&](xmlNode* node) {
+    if (CHMElementNamed(node, "navPoint") && !CHMChildElement(node, "navLabel")) ok = false;
+    return ok;
+  });
+  return ok;
+}
+
+}  // namespace
+
+EPUBPrecheck CHMEPUBPrecheck(EPUBArchive& archive) {
+  EPUBPrecheck result;
+  auto containerBytes = archive.readEntry(kEPUBContainerPath);
+  if (!containerBytes) return result;
+  auto container = CHMReadXML(*containerBytes, "container.xml");
+  if (!container || !everyElementHas(container.get(), "rootfile", "full-path") ||
+      !everyElementHas(container.get(), "rootfile", "media-type"))
+    return result;
+  auto rootPath = CHMRootFilePathInContainerXML(*containerBytes, kEPUBPackageMediaType);
+  if (!rootPath) return result;
+
+  auto packageBytes = archive.readEntry(*rootPath);
+  if (!packageBytes) return result;
+  auto package = CHMReadXML(*packageBytes, "OPF");
+  if (!package || !firstElement(package.get(), "metadata") || !everyElementHas(package.get(), "item", "id") ||
+      !everyElementHas(package.get(), "itemref", "idref"))
+    return result;
+
+  if (auto navigation = navigationFilePath(package.get(), CHMEPUBDataPath(*rootPath)))
+    if (!navigationIsSafe(archive, *navigation)) return result;
+
+  result.hasSpineItems = firstElement(package.get(), "itemref") != nullptr;
+  result.safeForLibepub = true;
+  return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Books made at test time from the sources in tests/fixtures/engine: CHMs compiled with chmcmd,
+// EPUBs zipped from folders, page bytes re-encoded with iconv.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace book_fixtures {
+
+namespace fs = std::filesystem;
+
+// (file relative to the folder, iconv encoding name) pairs converted from UTF-8 before building.
+using Conversions = std::vector<std::pair<std::string, std::string>>;
+
+// Copies a fixture source folder (relative to tests/fixtures) into a fresh folder under workDir.
+fs::path copySource(const std::string& source, const fs::path& workDir);
+
+// Compiles folder/book.hhp into folder/book.chm and repairs chmcmd's first-listing-chunk index.
+fs::path compileCHM(const fs::path& folder);
+fs::path buildCHM(const std::string& source, const fs::path& workDir, const Conversions& conversions = {});
+
+// Zips a folder into an EPUB (mimetype first and stored, when the folder has one).
+fs::path zipEPUB(const fs::path& folder, const fs::path& epub);
+
+void convertFile(const fs::path& file, const std::string& encoding);
+std::string readFile(const fs::path& file);
+void writeFile(const fs::path& file, const std::string& bytes);
+// Replaces the first occurrence; fails the test when the text is not there.
+void replaceInFile(const fs::path& file, const std::string& from, const std::string& to);
+
+}  // namespace book_fixtures

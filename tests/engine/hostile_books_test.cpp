@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/chm_document.h"
+#include "tests/engine/book_fixtures.h"
+#include "tests/engine/exercise_book.h"
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+using namespace book_fixtures;
+
+namespace {
+
+std::shared_ptr<CHMDocument> open(const fs::path& file) {
+  return CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
+}
+
+}  // namespace
+
+TEST(HostileCHM, TruncatedRandomAndEmptyFilesGiveNone) {
+  testing_support::TempDir work;
+  std::string putty = readFile(testing_support::sharedFixture("putty.chm"));
+  std::mt19937 random(4);
+  std::string noise(20000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::pair<const char*, std::string> files[] = {
+      {"empty.chm", ""},
+      {"noise.chm", noise},
+      {"header.chm", putty.substr(0, 0x60)},
+      {"directory.chm", putty.substr(0, 4096)},
+      {"half.chm", putty.substr(0, putty.size() / 2)},
+      {"noisy-tail.chm", putty.substr(0, putty.size() / 2) + noise},
+  };
+  for (const auto& [name, bytes] : files) {
+    writeFile(work.path() / name, bytes);
+    exerciseBook(work.path() / name);  // whatever opens must answer every question without a fault
+  }
+  EXPECT_FALSE(open(work.path() / "empty.chm"));
+  EXPECT_FALSE(open(work.path() / "noise.chm"));
+  EXPECT_FALSE(open(work.path() / "header.chm"));
+  EXPECT_FALSE(open(work.path() / "no-such-file.chm"));
+}
+
+TEST(HostileCHM, LyingSystemRecordGivesNoneForItsValue) {
+  testing_support::TempDir work;
+  fs::path chm = buildCHM("chm-system", work.path());
+  // #SYSTEM is stored uncompressed: make the title record claim 65535 bytes.
+  std::string bytes = readFile(chm);
+  auto title = bytes.find("System Title");
+  ASSERT_NE(title, std::string::npos);
+  bytes[title - 2] = '\xFF', bytes[title - 1] = '\xFF';
+  writeFile(chm, bytes);
+  auto doc = open(chm);
+  ASSERT_TRUE(doc);
+  doc->setUserTextEncoding(base::kUTF8StringEncoding);
+  EXPECT_EQ(doc->title(), "book");
+  EXPECT_TRUE(exerciseBook(chm));
+}
+
+TEST(HostileEPUB, BooksLibepubWouldTripOverGiveNone) {
+  testing_support::TempDir work;
+  const std::string root = "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>";
+  const std::string navPoint = "<navLabel><text>Two</text></navLabel>";
+  struct Case { const char* what; std::string file, from, to; bool remove = false; };
+  const Case cases[] = {
+      {"no container", "META-INF/container.xml", "", "", true},
+      {"no package file", "OEBPS/content.opf", "", "", true},
+      {"container that does not parse", "META-INF/container.xml", "</container>", ""},
+      {"package that does not parse", "OEBPS/content.opf", "</package>", "<"},
+      {"rootfile without full-path", "META-INF/container.xml", root,
+       "<rootfile media-type=\"application/oebps-package+xml\"/>"},
+      {"rootfile without media-type", "META-INF/container.xml", root, "<rootfile full-path=\"OEBPS/content.opf\"/>"},
+      {"no package rootfile", "META-INF/container.xml", "application/oebps-package+xml", "text/plain"},
+      {"package without metadata", "OEBPS/content.opf", "<metadata", "<notmetadata"},
+      {"manifest item without id", "OEBPS/content.opf", "<item id=\"ncx\"", "<item"},
+      {"itemref without idref", "OEBPS/content.opf", "<itemref idref=\"two\"/>", "<itemref/>"},
+      {"navPoint without navLabel", "OEBPS/toc.ncx", navPoint, ""},
+      {"navPoint without navLabel in a broken map", "OEBPS/toc.ncx", navPoint + "<content src=\"text/two.xhtml\"/>",
+       "<navPoint>"},
+  };
+  for (const auto& c : cases) {
+    fs::path folder = copySource("epub-basic", work.path());
+    if (c.remove) fs::remove(folder / c.file);
+    else replaceInFile(folder / c.file, c.from, c.to);
+    fs::path epub = zipEPUB(folder, work.path() / "book.epub");
+    EXPECT_FALSE(open(epub)) << c.what;
+  }
+  std::mt19937 random(7);
+  std::string noise(5000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  writeFile(work.path() / "noise.epub", noise);
+  EXPECT_FALSE(open(work.path() / "noise.epub"));
+}
+
+TEST(HostileBooks, FuzzFindingsStaySafe) {
+  // Every input the fuzz target ever crashed on, read both as a CHM and as an EPUB.
+  fs::path findings = testing_support::sourceFixture("engine/fuzz-regressions");
+  testing_support::TempDir work;
+  for (const auto& entry : fs::directory_iterator(findings)) {
+    for (const char* extension : {".chm", ".epub"}) {
+      fs::path copy = work.path() / (entry.path().filename().string() + extension);
+      fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+      exerciseBook(copy);
+    }
+  }
+  SUCCEED();
+}
