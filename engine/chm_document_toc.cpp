@@ -67,7 +67,7 @@ void CHMDocument::parseEPUBTOC() {
       std::vector<std::string> paths;
       do {
         if (auto url = utf8OrNone(epub_it_get_curr_url(pages))) {
-          if (!base::hasPrefix(*url, "/")) url->insert(0, "/");
+          if (!base::hasPrefix(*url, "/")) url = "/" + *url;
           paths.push_back(std::move(*url));
         }
       } while (epub_it_get_next(pages));
