@@ -61,7 +61,12 @@ class Compiler {
     switch (node.kind) {
       case PredicateNode::Kind::True: return "1";
       case PredicateNode::Kind::False: return "0";
-      case PredicateNode::Kind::Not: return "(NOT " + compile(node.children[0]) + ")";
+      case PredicateNode::Kind::Not: {
+        ++negations_;
+        std::string inner = compile(node.children[0]);
+        --negations_;
+        return "(NOT " + inner + ")";
+      }
       case PredicateNode::Kind::And:
       case PredicateNode::Kind::Or: {
         // One after the other: the parameters are bound in the order the text is written.
@@ -74,7 +79,9 @@ class Compiler {
     return "0";
   }
 
-  // Every comparison answers 0 or 1, never NULL, so that NOT and the in-memory evaluation agree.
+  // Under a NOT every comparison answers 0 or 1, never NULL, so that NOT and the in-memory evaluation
+  // agree. Elsewhere NULL and 0 both leave the row out, and the plain forms let SQLite use indexes and
+  // turn the joins of to-one steps into inner joins.
   std::string comparison(const PredicateNode& node) {
     const Predicate& predicate = *request_.predicate;
     std::vector<std::string> path = predicate.keyPath(node);
@@ -113,6 +120,10 @@ class Compiler {
       return "0";
     }
     parameters_.push_back(value);
+    if (negations_ == 0 && node.op != ComparisonOperator::NotEqual) {
+      static const char* operators[] = {" = ?", "", " < ?", " <= ?", " > ?", " >= ?"};
+      return column + operators[static_cast<int>(node.op)];
+    }
     switch (node.op) {
       case ComparisonOperator::Equal: return column + " IS ?";
       case ComparisonOperator::NotEqual: return column + " IS NOT ?";
@@ -139,6 +150,7 @@ class Compiler {
   std::map<std::string, std::string> aliases_;
   std::string joins_;
   std::vector<base::Value> parameters_;
+  int negations_ = 0;
 };
 
 std::string columnList(const Entity& entity) {

@@ -33,6 +33,20 @@ std::string sqlLiteral(const base::Value& v) {
   }
 }
 
+// Declared types give each column the affinity its values have, so that joins on row keys and
+// comparisons with bound parameters can use the indexes.
+const char* sqlType(const Column& column) {
+  if (column.isToOne) return "INTEGER";
+  switch (column.type) {
+    case AttributeType::String: return "TEXT";
+    case AttributeType::Real:
+    case AttributeType::Date: return "REAL";
+    case AttributeType::Binary:
+    case AttributeType::Transformable: return "BLOB";
+    default: return "INTEGER";
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
@@ -103,7 +117,7 @@ bool Store::migrate(std::string* failure) {
     }
     for (const Column& column : hierarchy->columns) {
       if (existing.count(column.name)) continue;
-      std::string definition = "ALTER TABLE " + table + " ADD COLUMN " + sql::quoted(column.name);
+      std::string definition = "ALTER TABLE " + table + " ADD COLUMN " + sql::quoted(column.name) + " " + sqlType(column);
       if (!column.isToOne)
         for (const Entity* member : hierarchy->root->selfAndSubentities())
           if (const Attribute* a = member->attribute(column.name); a && !a->defaultValue.isNull()) {
