@@ -1,0 +1,98 @@
+#pragma once
+// An engine for unit tests: loads really go through the navigation delegate and the scheme handlers,
+// but no page is rendered. The test answers each script, by its exact text or by the function it
+// calls; an answer may come at once or later, and a script nobody expected is reported as a failure.
+// Every event comes on a later main-loop turn, never inside the call that caused it.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/web/script_call.h"
+#include "platform/web/web_engine.h"
+
+namespace web {
+
+class ScriptedEngine : public WebEngine {
+ public:
+  struct Script {
+    std::string text;
+    std::optional<ParsedScriptCall> call;  // when the text is a call built by scriptCall
+  };
+  // Answers through the completion, now or later (keeping it), exactly once.
+  using Responder = std::function<void(const Script&, ScriptCompletion)>;
+
+  // The result of fetching one URL through the scheme handlers.
+  struct Fetch {
+    std::optional<URLResponse> response;
+    base::Data data;
+    std::optional<base::Error> error;
+    bool finished = false;
+  };
+
+  // `onUnexpectedScript` reports a script nobody answers (tests pass their failure call); by default
+  // the process stops with a message, so the mistake cannot pass unnoticed.
+  explicit ScriptedEngine(std::function<void(const std::string&)> onUnexpectedScript = nullptr);
+
+  void answerScript(const std::string& text, std::optional<base::Value> answer);
+  void answerScript(const std::string& text, Responder responder);
+  // "WPJWebViewAnnotator.restorePosition" answers every call of that function.
+  void answerFunction(const std::string& name, std::optional<base::Value> answer);
+  void answerFunction(const std::string& name, Responder responder);
+  const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+
+  // What the page loaded last.
+  const std::optional<URLResponse>& pageResponse() const { return page_.response; }
+  const base::Data& pageData() const { return page_.data; }
+  // Runs the URL through its scheme's handler as a page's sub-resource would be; the result is
+  // complete once the main loop has run the handler's answers.
+  std::shared_ptr<Fetch> fetch(const base::URL& url);
+
+  // The page's own actions: a navigation (a tapped link, a script setting the location) that goes
+  // to the navigation delegate and loads when allowed, and a scroll or a new content size.
+  void simulateNavigation(const NavigationAction& action);
+  void simulatePageScroll(ui::Point offset, ui::Size contentSize);
+
+  ui::Rect frame() const { return frame_; }
+  std::optional<ui::Point> lastScrollRequest() const { return lastScrollRequest_; }
+  ui::EdgeInsets maximumViewportInset() const { return maximumInset_; }
+
+  // WebEngine
+  void attach(WebEngineHost& host) override { host_ = &host; }
+  void registerURLScheme(const std::string& scheme) override {}
+  void loadRequest(const base::URL& url) override;
+  void reload() override;
+  void goBack() override;
+  void goForward() override;
+  bool canGoBack() const override { return index_ > 0; }
+  bool canGoForward() const override { return index_ + 1 < static_cast<int>(history_.size()); }
+  std::optional<base::URL> URL() const override;
+  bool isLoading() const override { return loading_; }
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
+  void setFrame(ui::Rect frame) override { frame_ = frame; }
+  void scrollPageTo(ui::Point offset) override { lastScrollRequest_ = offset; }
+  void setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maximum) override { maximumInset_ = maximum; }
+
+ private:
+  void navigate(const NavigationAction& action, int historyIndex);
+  void load(const base::URL& url, int historyIndex);
+  void fetchThen(const base::URL& url, std::function<void(const Fetch&)> done);
+  Responder responderFor(const Script& script) const;
+
+  WebEngineHost* host_ = nullptr;
+  std::function<void(const std::string&)> onUnexpectedScript_;
+  std::map<std::string, Responder> byText_, byFunction_;
+  std::vector<std::string> evaluated_;
+  std::vector<base::URL> history_;
+  int index_ = -1;
+  bool loading_ = false;
+  Fetch page_;
+  ui::Rect frame_;
+  std::optional<ui::Point> lastScrollRequest_;
+  ui::EdgeInsets maximumInset_;
+  // Lets posted work notice that the engine went away first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace web

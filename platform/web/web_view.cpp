@@ -1,0 +1,105 @@
+#include "platform/web/web_view.h"
+
+#include "platform/web/webkit_engine.h"
+
+namespace web {
+
+namespace {
+
+WebEngineFactory& defaultFactory() {
+  static WebEngineFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void WebView::setDefaultEngineFactory(WebEngineFactory factory) { defaultFactory() = std::move(factory); }
+
+std::unique_ptr<WebEngine> WebView::makeDefaultEngine() {
+  if (defaultFactory()) return defaultFactory()();
+  return std::make_unique<WebKitEngine>();
+}
+
+std::shared_ptr<WebView> WebView::initWithFrame(ui::Rect frame) { return initWithFrame(frame, makeDefaultEngine()); }
+
+std::shared_ptr<WebView> WebView::initWithFrame(ui::Rect frame, std::unique_ptr<WebEngine> engine) {
+  return std::make_shared<WebView>(frame, std::move(engine));
+}
+
+WebView::WebView(ui::Rect frame, std::unique_ptr<WebEngine> engine) : ui::View(frame), engine_(std::move(engine)) {
+  scrollView_ = std::make_shared<PageScrollView>([this](ui::Point offset) { engine_->scrollPageTo(offset); });
+  scrollView_->setFrame({{0, 0}, frame.size});
+  engine_->attach(*this);
+  engine_->setFrame(frame);
+}
+
+WebView::~WebView() = default;
+
+void WebView::setURLSchemeHandler(std::weak_ptr<URLSchemeHandler> handler, const std::string& scheme) {
+  schemeHandlers_[scheme] = std::move(handler);
+  engine_->registerURLScheme(scheme);
+}
+
+std::shared_ptr<URLSchemeHandler> WebView::handlerForScheme(const std::string& scheme) const {
+  auto it = schemeHandlers_.find(scheme);
+  return it == schemeHandlers_.end() ? nullptr : it->second.lock();
+}
+
+void WebView::setFrame(ui::Rect frame) {
+  ui::View::setFrame(frame);
+  scrollView_->setFrame({scrollView_->frame().origin, frame.size});
+  engine_->setFrame(frame);
+}
+
+void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
+  engine_->evaluateJavaScript(script, completion ? std::move(completion) : [](std::optional<base::Value>) {});
+}
+
+void WebView::setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum, ui::EdgeInsets maximum) {
+  minimumViewportInset_ = minimum;
+  maximumViewportInset_ = maximum;
+  engine_->setViewportInsets(minimum, maximum);
+}
+
+void WebView::findString(const std::string& text, bool backwards, std::function<void(bool)> completion) {
+  engine_->findString(text, backwards, std::move(completion));
+}
+
+void WebView::printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {
+  engine_->printToPDF(file, std::move(completion));
+}
+
+bool WebView::startSchemeTask(const std::shared_ptr<URLSchemeTask>& task) {
+  auto handler = handlerForScheme(task->requestURL().scheme());
+  if (!handler) return false;
+  handler->startURLSchemeTask(*this, task);
+  return true;
+}
+
+void WebView::stopSchemeTask(const std::shared_ptr<URLSchemeTask>& task) {
+  if (auto handler = handlerForScheme(task->requestURL().scheme())) handler->stopURLSchemeTask(*this, task);
+}
+
+void WebView::decidePolicy(const NavigationAction& action, std::function<void(NavigationActionPolicy)> handler) {
+  if (auto delegate = navigationDelegate()) {
+    delegate->decidePolicyForNavigationAction(*this, action, std::move(handler));
+  } else {
+    handler(NavigationActionPolicy::Allow);
+  }
+}
+
+void WebView::engineDidStartLoad() {
+  if (auto delegate = navigationDelegate()) delegate->didStartProvisionalNavigation(*this);
+}
+
+void WebView::engineDidFinishLoad() {
+  if (auto delegate = navigationDelegate()) delegate->didFinishNavigation(*this);
+}
+
+void WebView::engineDidFailLoad(const base::Error& error) {
+  if (auto delegate = navigationDelegate()) delegate->didFailNavigation(*this, error);
+}
+
+void WebView::engineDidScroll(ui::Point offset, ui::Size contentSize) { scrollView_->pageDidScroll(offset, contentSize); }
+
+}  // namespace web

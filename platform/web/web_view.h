@@ -1,0 +1,100 @@
+#pragma once
+// The page view: loads URLs (custom schemes through their handlers), tells its navigation delegate,
+// runs scripts, and mirrors the page's scrolling in its scroll view model. The engine does the work.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view.h"
+#include "platform/web/navigation.h"
+#include "platform/web/page_scroll_view.h"
+#include "platform/web/url_scheme_task.h"
+#include "platform/web/web_engine.h"
+
+namespace web {
+
+using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
+
+class WebView : public ui::View, private WebEngineHost {
+ public:
+  // The engine made by the process's factory (WebKitEngine unless a test set another).
+  static std::shared_ptr<WebView> initWithFrame(ui::Rect frame);
+  static std::shared_ptr<WebView> initWithFrame(ui::Rect frame, std::unique_ptr<WebEngine> engine);
+  static void setDefaultEngineFactory(WebEngineFactory factory);
+  static std::unique_ptr<WebEngine> makeDefaultEngine();
+
+  WebView(ui::Rect frame, std::unique_ptr<WebEngine> engine);
+  ~WebView() override;
+
+  WebEngine& engine() { return *engine_; }
+  const std::shared_ptr<PageScrollView>& scrollView() const { return scrollView_; }
+
+  // The handler is held weakly (a view that serves its own scheme would otherwise keep itself alive).
+  void setURLSchemeHandler(std::weak_ptr<URLSchemeHandler> handler, const std::string& scheme);
+
+  std::shared_ptr<NavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
+  void setNavigationDelegate(std::weak_ptr<NavigationDelegate> delegate) { navigationDelegate_ = std::move(delegate); }
+
+  void setFrame(ui::Rect frame) override;
+
+  void loadRequest(const base::URL& url) { engine_->loadRequest(url); }
+  void reload() { engine_->reload(); }
+  void goBack() { engine_->goBack(); }
+  void goForward() { engine_->goForward(); }
+  bool canGoBack() const { return engine_->canGoBack(); }
+  bool canGoForward() const { return engine_->canGoForward(); }
+  bool isLoading() const { return engine_->isLoading(); }
+  std::optional<base::URL> URL() const { return engine_->URL(); }
+
+  void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+
+  ui::EdgeInsets minimumViewportInset() const { return minimumViewportInset_; }
+  ui::EdgeInsets maximumViewportInset() const { return maximumViewportInset_; }
+  void setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum, ui::EdgeInsets maximum);
+
+  void findString(const std::string& text, bool backwards, std::function<void(bool)> completion);
+  void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
+
+  // Synchronous evaluation, main thread only: runs the main run loop in slices of 0.01 s until the
+  // script's answer, and gives up with none after 10 s so that a hung page cannot freeze the program.
+  // Other main-loop work (another evalJavaScript included) can run inside the call.
+  std::optional<base::Value> evalJavaScript(const std::string& script);
+  // The page's image paths through "get_image_paths.js" (injected once when the page lacks it); from
+  // any thread but one the main thread waits for.
+  std::optional<base::Value> wpj_webImagePaths();
+  std::optional<std::string> wpj_selectedText();
+  bool wpj_isSelectionActive();
+  // Clears the page's selection; the completion runs two main-queue turns later, never inside the call.
+  void wpj_deselectTextWithCompletion(std::function<void()> completion = nullptr);
+
+  // The current URL's parts; none without a current URL.
+  std::optional<std::string> wpj_URLPath() const;
+  std::optional<std::string> wpj_URLStringWithoutFragment() const;
+  std::optional<std::string> wpj_URLFragment() const;
+  std::optional<std::string> wpj_URLString() const;
+  std::optional<std::string> wpj_URLPathWithFragment() const;
+
+ private:
+  bool startSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override;
+  void stopSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override;
+  void decidePolicy(const NavigationAction& action, std::function<void(NavigationActionPolicy)> handler) override;
+  void engineDidStartLoad() override;
+  void engineDidFinishLoad() override;
+  void engineDidFailLoad(const base::Error& error) override;
+  void engineDidScroll(ui::Point offset, ui::Size contentSize) override;
+
+  std::shared_ptr<URLSchemeHandler> handlerForScheme(const std::string& scheme) const;
+
+  std::unique_ptr<WebEngine> engine_;
+  std::shared_ptr<PageScrollView> scrollView_;
+  std::map<std::string, std::weak_ptr<URLSchemeHandler>> schemeHandlers_;
+  std::weak_ptr<NavigationDelegate> navigationDelegate_;
+  ui::EdgeInsets minimumViewportInset_, maximumViewportInset_;
+};
+
+}  // namespace web

@@ -1,0 +1,123 @@
+// The web view's synchronous script calls and the small page questions built on them.
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "platform/base/bundle.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/web/web_view.h"
+
+namespace web {
+
+namespace {
+
+constexpr double kSliceSeconds = 0.01;
+constexpr double kGiveUpSeconds = 10.0;
+
+// Shared with the completion, so an answer that comes after the caller gave up lands here, not on
+// the caller's finished stack frame.
+struct ResultSlot {
+  bool done = false;
+  std::optional<base::Value> value;
+};
+
+std::optional<std::string> readResource(const char* name, const char* type, const char* subdirectory) {
+  auto path = base::Bundle::mainBundle().pathForResource(name, type, subdirectory);
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<base::Value> WebView::evalJavaScript(const std::string& script) {
+  auto slot = std::make_shared<ResultSlot>();
+  evaluateJavaScript(script, [slot](std::optional<base::Value> value) {
+    slot->value = std::move(value);
+    slot->done = true;
+  });
+  auto& loop = dispatch::RunLoop::main();
+  const double giveUpAt = loop.now() + kGiveUpSeconds;
+  while (!slot->done && loop.now() < giveUpAt) loop.runUntil(std::min(loop.now() + kSliceSeconds, giveUpAt));
+  if (!slot->done) return std::nullopt;
+  return slot->value;
+}
+
+std::optional<base::Value> WebView::wpj_webImagePaths() {
+  if (!dispatch::isMainThread()) {
+    std::promise<std::optional<base::Value>> answer;
+    auto future = answer.get_future();
+    dispatch::RunLoop::main().post([this, &answer] { answer.set_value(wpj_webImagePaths()); });
+    return future.get();
+  }
+  auto type = evalJavaScript("typeof WPJGetImagePaths");
+  if (type && type->string() && *type->string() == "undefined") {
+    if (auto source = readResource("get_image_paths", "js", "UIWebViewPlusWPJHelperResources.bundle")) {
+      evaluateJavaScript(*source);
+    }
+  }
+  auto answer = evalJavaScript("WPJGetImagePaths()");
+  if (!answer || !answer->string()) return std::nullopt;
+  auto json = base::percentDecode(*answer->string());
+  if (!json) return std::nullopt;
+  return base::Value::fromJSON(*json);
+}
+
+std::optional<std::string> WebView::wpj_selectedText() {
+  auto answer = evalJavaScript("window.getSelection().toString()");
+  if (!answer || !answer->string()) return std::nullopt;
+  return *answer->string();
+}
+
+bool WebView::wpj_isSelectionActive() {
+  auto answer = evalJavaScript("window.getSelection().isCollapsed");
+  if (!answer || !answer->isNumber()) return false;
+  return !*answer->boolean();
+}
+
+void WebView::wpj_deselectTextWithCompletion(std::function<void()> completion) {
+  // Switching interaction off and on clears the selection on the phone; here the page is told to.
+  setUserInteractionEnabled(false);
+  evaluateJavaScript("window.getSelection().removeAllRanges()");
+  std::weak_ptr<View> weak = weak_from_this();
+  dispatch::RunLoop::main().post([weak, completion = std::move(completion)] {
+    if (auto view = weak.lock()) view->setUserInteractionEnabled(true);
+    if (completion) dispatch::RunLoop::main().post(completion);
+  });
+}
+
+std::optional<std::string> WebView::wpj_URLPath() const {
+  auto url = URL();
+  if (!url) return std::nullopt;
+  return url->path();
+}
+
+std::optional<std::string> WebView::wpj_URLStringWithoutFragment() const {
+  auto url = URL();
+  if (!url) return std::nullopt;
+  return url->withFragment(std::nullopt).absoluteString();
+}
+
+std::optional<std::string> WebView::wpj_URLFragment() const {
+  auto url = URL();
+  if (!url) return std::nullopt;
+  return url->fragment();
+}
+
+std::optional<std::string> WebView::wpj_URLString() const {
+  auto url = URL();
+  if (!url) return std::nullopt;
+  return url->absoluteString();
+}
+
+std::optional<std::string> WebView::wpj_URLPathWithFragment() const {
+  auto url = URL();
+  if (!url) return std::nullopt;
+  if (!url->fragment()) return url->path();
+  return url->path() + "#" + *url->fragment();
+}
+
+}  // namespace web

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/base/bundle.h"
+#include "platform/dispatch/queue.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/web/scripted_engine.h"
+#include "platform/web/web_view.h"
+
+namespace {
+
+using base::Value;
+using dispatch::RunLoop;
+
+struct OnePage : web::URLSchemeHandler {
+  int started = 0;
+  void startURLSchemeTask(web::WebView&, const std::shared_ptr<web::URLSchemeTask>& task) override {
+    ++started;
+    if (task->requestURL().path() == "/missing") {
+      task->didFailWithError(base::Error{web::kURLErrorDomain, 0, {{base::kLocalizedDescriptionKey, "gone"}}});
+      return;
+    }
+    task->didReceiveResponse({task->requestURL(), "text/html", 2, "UTF-8"});
+    task->didReceiveData({'h', 'i'});
+    task->didFinish();
+  }
+};
+
+struct Events : web::NavigationDelegate {
+  std::vector<std::string> log;
+  bool cancelOthers = false;
+  void decidePolicyForNavigationAction(web::WebView&, const web::NavigationAction& action,
+                                       std::function<void(web::NavigationActionPolicy)> handler) override {
+    log.push_back("decide " + action.url.absoluteString());
+    bool cancel = cancelOthers && action.url.scheme() != "tomelet";
+    handler(cancel ? web::NavigationActionPolicy::Cancel : web::NavigationActionPolicy::Allow);
+  }
+  void didStartProvisionalNavigation(web::WebView&) override { log.push_back("start"); }
+  void didFinishNavigation(web::WebView&) override { log.push_back("finish"); }
+  void didFailNavigation(web::WebView&, const base::Error& e) override { log.push_back("fail " + e.localizedDescription()); }
+};
+
+class ScriptedWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunLoop::main().useVirtualClockForTesting();
+    auto owned = std::make_unique<web::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+    engine = owned.get();
+    webView = web::WebView::initWithFrame({{0, 0}, {320, 480}}, std::move(owned));
+    handler = std::make_shared<OnePage>();
+    events = std::make_shared<Events>();
+    webView->setURLSchemeHandler(handler, "tomelet");
+    webView->setNavigationDelegate(events);
+  }
+
+  // Runs every turn that is ready, and the turns those post.
+  void settle() { RunLoop::main().runFor(0.01); }
+
+  web::ScriptedEngine* engine = nullptr;
+  std::shared_ptr<web::WebView> webView;
+  std::shared_ptr<OnePage> handler;
+  std::shared_ptr<Events> events;
+};
+
+TEST_F(ScriptedWebViewTest, LoadsGoThroughTheDelegateAndTheSchemeHandlerOnLaterTurns) {
+  webView->loadRequest(*base::URL::URLWithString("tomelet://book/a.htm#f"));
+  EXPECT_TRUE(events->log.empty());
+  settle();
+  EXPECT_EQ(events->log, (std::vector<std::string>{"decide tomelet://book/a.htm#f", "start", "finish"}));
+  EXPECT_EQ(engine->pageData(), (base::Data{'h', 'i'}));
+  EXPECT_EQ(webView->wpj_URLPath(), "/a.htm");
+  EXPECT_EQ(webView->wpj_URLFragment(), "f");
+  EXPECT_EQ(webView->wpj_URLStringWithoutFragment(), "tomelet://book/a.htm");
+  EXPECT_EQ(webView->wpj_URLPathWithFragment(), "/a.htm#f");
+
+  events->log.clear();
+  webView->loadRequest(*base::URL::URLWithString("tomelet://book/missing"));
+  settle();
+  EXPECT_EQ(events->log, (std::vector<std::string>{"decide tomelet://book/missing", "start", "fail gone"}));
+  EXPECT_EQ(webView->wpj_URLString(), "tomelet://book/a.htm#f");
+
+  events->log.clear();
+  events->cancelOthers = true;
+  engine->simulateNavigation({*base::URL::URLWithString("wpjkit://jscall-to-webview/img?path=%2Fa.png"),
+                              web::NavigationType::LinkActivated, true, true, false});
+  settle();
+  EXPECT_EQ(events->log, (std::vector<std::string>{"decide wpjkit://jscall-to-webview/img?path=%2Fa.png"}));
+  EXPECT_EQ(handler->started, 2);
+}
+
+TEST_F(ScriptedWebViewTest, AWebViewWithoutAPageAnswersNoneFromEveryURLAccessor) {
+  EXPECT_EQ(webView->wpj_URLPath(), std::nullopt);
+  EXPECT_EQ(webView->wpj_URLString(), std::nullopt);
+  EXPECT_EQ(webView->wpj_URLPathWithFragment(), std::nullopt);
+}
+
+TEST_F(ScriptedWebViewTest, NestedSynchronousEvaluationsEachGetTheirOwnAnswer) {
+  engine->answerScript("outer()", Value("outer answer"));
+  engine->answerScript("inner()", Value(7));
+  std::optional<Value> inner;
+  // The inner call runs from a timer that fires while the outer call waits.
+  engine->answerScript("slow()", [&](const web::ScriptedEngine::Script&, web::ScriptCompletion done) {
+    RunLoop::main().schedule(0.05, [done] { done(Value("slow answer")); });
+  });
+  RunLoop::main().schedule(0.02, [&] { inner = webView->evalJavaScript("inner()"); });
+  EXPECT_EQ(webView->evalJavaScript("slow()"), Value("slow answer"));
+  EXPECT_EQ(inner, Value(7));
+  EXPECT_EQ(webView->evalJavaScript("outer()"), Value("outer answer"));
+}
+
+TEST_F(ScriptedWebViewTest, ASilentPageIsGivenUpAfterTenSecondsAndItsLateAnswerHarmsNothing) {
+  web::ScriptCompletion kept;
+  engine->answerScript("hang()", [&](const web::ScriptedEngine::Script&, web::ScriptCompletion done) { kept = done; });
+  double started = RunLoop::main().now();
+  EXPECT_EQ(webView->evalJavaScript("hang()"), std::nullopt);
+  EXPECT_NEAR(RunLoop::main().now() - started, 10.0, 0.02);
+  ASSERT_TRUE(kept);
+  kept(Value("too late"));
+  RunLoop::main().runFor(1);
+  engine->answerScript("next()", Value(1));
+  EXPECT_EQ(webView->evalJavaScript("next()"), Value(1));
+}
+
+TEST_F(ScriptedWebViewTest, SelectionQuestionsReadTheScriptAnswers) {
+  engine->answerScript("window.getSelection().toString()", Value("word"));
+  engine->answerScript("window.getSelection().isCollapsed", Value(0));
+  EXPECT_EQ(webView->wpj_selectedText(), "word");
+  EXPECT_TRUE(webView->wpj_isSelectionActive());
+  engine->answerScript("window.getSelection().isCollapsed", Value(1));
+  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  engine->answerScript("window.getSelection().isCollapsed", std::nullopt);
+  EXPECT_FALSE(webView->wpj_isSelectionActive());
+}
+
+TEST_F(ScriptedWebViewTest, ClearingTheSelectionCompletesTwoMainTurnsLater) {
+  engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
+  std::vector<std::string> order;
+  webView->wpj_deselectTextWithCompletion([&] { order.push_back("completion"); });
+  EXPECT_FALSE(webView->isUserInteractionEnabled());
+  RunLoop::main().post([&] {
+    order.push_back("turn 1");
+    RunLoop::main().post([&] { order.push_back("turn 2"); });
+  });
+  settle();
+  EXPECT_TRUE(webView->isUserInteractionEnabled());
+  EXPECT_EQ(order, (std::vector<std::string>{"turn 1", "completion", "turn 2"}));
+  EXPECT_EQ(engine->evaluatedScripts(), (std::vector<std::string>{"window.getSelection().removeAllRanges()"}));
+}
+
+TEST_F(ScriptedWebViewTest, ImagePathsInjectTheScriptOnlyWhenThePageLacksIt) {
+  std::string injected;
+  engine->answerScript("typeof WPJGetImagePaths", Value("undefined"));
+  engine->answerFunction("WPJGetImagePaths", Value("%5B%22%2Fimg%20a.png%22%5D"));
+  auto resource = base::Bundle::mainBundle().pathForResource("get_image_paths", "js", "UIWebViewPlusWPJHelperResources.bundle");
+  ASSERT_TRUE(resource);
+  std::ifstream in(*resource);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  engine->answerScript(source, [&](const web::ScriptedEngine::Script& s, web::ScriptCompletion done) {
+    injected = s.text;
+    done(std::nullopt);
+  });
+  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{"/img a.png"}));
+  EXPECT_NE(injected.find("encodeURIComponent(JSON.stringify(paths))"), std::string::npos);
+
+  engine->answerScript("typeof WPJGetImagePaths", Value("function"));
+  engine->answerFunction("WPJGetImagePaths", Value("%5B%5D"));
+  std::size_t before = engine->evaluatedScripts().size();
+  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{}));
+  EXPECT_EQ(engine->evaluatedScripts().size(), before + 2);
+
+  engine->answerFunction("WPJGetImagePaths", Value("%ZZ"));
+  EXPECT_EQ(webView->wpj_webImagePaths(), std::nullopt);
+}
+
+TEST_F(ScriptedWebViewTest, ImagePathsFromAnotherThreadAreWorkedOutOnTheMainThread) {
+  engine->answerScript("typeof WPJGetImagePaths", Value("function"));
+  engine->answerFunction("WPJGetImagePaths", Value("%5B%22%2Fa.png%22%5D"));
+  std::optional<Value> answer;
+  bool done = false;
+  // A plain thread: the virtual clock would wait for counted background work before the main thread
+  // could serve it.
+  std::thread worker([&] {
+    answer = webView->wpj_webImagePaths();
+    RunLoop::main().post([&] { done = true; });
+  });
+  while (!done) RunLoop::main().runFor(0.01);
+  worker.join();
+  EXPECT_EQ(answer, Value(base::Array{"/a.png"}));
+}
+
+TEST_F(ScriptedWebViewTest, ProgramScrollsReachThePageAndPageScrollsReachTheDelegate) {
+  struct Scrolls : ui::ScrollViewDelegate {
+    int count = 0;
+    void scrollViewDidScroll(ui::ScrollView&) override { ++count; }
+  };
+  auto scrolls = std::make_shared<Scrolls>();
+  webView->scrollView()->setDelegate(scrolls);
+  webView->scrollView()->setContentOffset({0, 40});
+  EXPECT_EQ(engine->lastScrollRequest(), (ui::Point{0, 40}));
+  webView->scrollView()->wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll({0, 60});
+  EXPECT_EQ(engine->lastScrollRequest(), (ui::Point{0, 60}));
+  EXPECT_EQ(scrolls->count, 1);
+  engine->simulatePageScroll({0, 90}, {320, 2000});
+  EXPECT_EQ(scrolls->count, 2);
+  EXPECT_EQ(webView->scrollView()->contentOffset(), (ui::Point{0, 90}));
+  EXPECT_EQ(webView->scrollView()->contentSize(), (ui::Size{320, 2000}));
+  EXPECT_EQ(engine->lastScrollRequest(), (ui::Point{0, 60}));  // the page's own scroll is not sent back
+}
+
+}  // namespace
