@@ -32,7 +32,8 @@ void NotificationCenter::post(const Notification& notification) {
         matching.emplace_back(e.id, e.handler);
     }
   }
-  for (auto& [id, handler] : matching) {
+  for (auto& [matchedId, handler] : matching) {
+    const std::uint64_t id = matchedId;  // clang 14 cannot capture a structured binding
     {
       // An observer removed by an earlier handler of this post does not run.
       std::lock_guard lock(mutex_);

@@ -1,0 +1,35 @@
+// Reads each input as a CHM file and as an EPUB file and asks the book everything: title,
+// identifier, home page, contents file, contents tree, spine and every object.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/engine/exercise_book.h"
+
+namespace {
+
+std::filesystem::path scratchFolder() {
+  static const std::filesystem::path folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    auto path = std::filesystem::path(base ? base : "/tmp") / ("tomelet-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  for (const char* name : {"book.chm", "book.epub"}) {
+    auto file = scratchFolder() / name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                  static_cast<std::streamsize>(size));
+    exerciseBook(file);
+  }
+  return 0;
+}
