@@ -1,0 +1,34 @@
+#pragma once
+// A user collection of documents.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filelib/wpj_ensemble_global_identifier.h"
+#include "platform/store/managed_object.h"
+
+class WPJFMFile;
+
+class WPJFMCollection : public store::ManagedObject, public WPJEnsembleGlobalIdentifier {
+ public:
+  static constexpr const char* kEntityName = "WPJFMCollection";
+
+  // Every collection of the main context by `order`; none on a fetch failure.
+  static std::vector<std::shared_ptr<WPJFMCollection>> collections();
+
+  std::optional<std::string> name() const { return stringForKey("name"); }
+  void setName(const std::optional<std::string>& v) { setValueForKey("name", v ? base::Value(*v) : base::Value()); }
+  std::int32_t order() const { return static_cast<std::int32_t>(integerForKey("order")); }
+  void setOrder(std::int32_t order) { setValueForKey("order", order); }
+  std::vector<std::shared_ptr<WPJFMFile>> files() const;
+  void addFile(const std::shared_ptr<WPJFMFile>& file);
+  void removeFile(const std::shared_ptr<WPJFMFile>& file);
+
+  // A new collection in this one's context with this one's order and documents and the given name;
+  // this one is left (empty) for the caller to delete, so that the sync identity changes with the name.
+  std::shared_ptr<WPJFMCollection> cloneWithNewName(const std::string& name);
+
+  std::string globalIdentifier() const override { return name().value_or(""); }
+  std::string journalIdentifier() const override { return globalIdentifier(); }
+};

@@ -1,0 +1,112 @@
+#include "filelib/wpjfm_data_center.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "filelib/wpjfm_collection.h"
+#include "filelib/wpjfm_configuration.h"
+#include "filelib/wpjfm_file.h"
+#include "platform/base/app_paths.h"
+#include "platform/base/file_helpers.h"
+#include "toolkit/foundation/folder_extensions.h"
+#include "toolkit/foundation/safe_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<WPJFMDataCenter> shared;
+
+void registerRecordClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    store::registerManagedObjectClass<WPJFMFile>(WPJFMFile::kEntityName);
+    store::registerManagedObjectClass<WPJFMCollection>(WPJFMCollection::kEntityName);
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::sharedCenter() {
+  std::lock_guard lock(sharedMutex);
+  if (!shared) shared = create();
+  return shared;
+}
+
+void WPJFMDataCenter::resetSharedCenterForTesting() {
+  std::lock_guard lock(sharedMutex);
+  shared.reset();
+}
+
+std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::create() {
+  registerRecordClasses();
+  auto center = std::shared_ptr<WPJFMDataCenter>(new WPJFMDataCenter);
+  base::URL folder = wpj_appDocumentURL().URLByAppendingPathComponent(".wpjfilemanager");
+  center->storeURL_ = folder.URLByAppendingPathComponent("datas.sqlite");
+  std::error_code ec;
+  fs::create_directories(folder.path(), ec);  // a failure shows up as a store that cannot be opened
+  center->resetMainManagedObjectContext();
+  return center;
+}
+
+void WPJFMDataCenter::resetMainManagedObjectContext() {
+  if (!model_) model_ = store::Model::modelNamed(WPJFMConfiguration::sharedConfiguration().managedObjectModelName());
+  std::shared_ptr<store::Store> opened = model_ ? store::Store::open(model_, storeURL_.path()) : nullptr;
+  context_ = store::Context::create(model_, opened);
+}
+
+std::shared_ptr<store::ManagedObject> WPJFMDataCenter::managedObjectForURIRepresentation(const base::URL& uri) const {
+  std::shared_ptr<store::Context> context = context_;
+  std::shared_ptr<store::ManagedObject> object;
+  context->performAndWait([&] { object = context->managedObjectForURIRepresentation(uri); });
+  return object;
+}
+
+std::shared_ptr<WPJFMFile> WPJFMDataCenter::addFileWithURL(const base::URL& fileURL, const std::string& entityName,
+                                                           const base::Dictionary& additionalKeyValues,
+                                                           const std::shared_ptr<WPJFMCollection>& collection) {
+  addSkipBackupAttributeToItemAtURL(fileURL);
+  auto file = std::dynamic_pointer_cast<WPJFMFile>(context_->insertNewObjectForEntityForName(entityName));
+  if (!file) return nullptr;
+  file->setFilename(fileURL.lastPathComponent());
+  file->setValuesForKeysWithDictionary(additionalKeyValues);
+  if (collection) collection->addFile(file);
+  return file;
+}
+
+base::URL WPJFMDataCenter::incomingFolderURL() {
+  return base::URL::fileURLWithPath((base::AppPaths::temporary() / "Inbox").string());
+}
+
+std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL& url) { return addFileFromOutsideApp(url, false); }
+
+std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles) {
+  const std::string name = url.lastPathComponent();
+  if (!url.isFileURL() || !wpj_isSafePathComponent(name)) return std::nullopt;
+  const fs::path source = url.path();
+  const fs::path inbox = incomingFolderURL().path();
+  std::error_code ec;
+  const bool fromInbox = fs::equivalent(source.parent_path(), inbox, ec);
+
+  const base::URL destination = wpj_appDocumentURL().URLByAppendingPathComponent(name);
+  bool placed = false;
+  if (!fs::exists(fs::symlink_status(destination.path(), ec))) {
+    if (fromInbox) {
+      placed = base::files::moveItemWithoutReplacing(source, destination.path(), ec);
+    } else {
+      fs::copy(source, destination.path(), fs::copy_options::recursive, ec);
+      placed = !ec;
+      if (!placed) fs::remove_all(destination.path(), ec);  // no half copy left behind
+    }
+  }
+
+  if (removesInboxFiles && fromInbox) {
+    for (const auto& entry : fs::directory_iterator(inbox, ec)) {
+      if (!placed && fs::equivalent(entry.path(), source, ec)) continue;  // keep what could not be placed
+      fs::remove_all(entry.path(), ec);
+    }
+  }
+  if (!placed) return std::nullopt;
+  return destination;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The File library's data center: the one store at Documents/".wpjfilemanager/datas.sqlite" with its
+// main-queue context, the hand-over of files from outside into Documents, and new document records.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/url.h"
+#include "platform/base/value.h"
+#include "platform/store/context.h"
+
+class WPJFMCollection;
+class WPJFMFile;
+
+class WPJFMDataCenter {
+ public:
+  // Made on first use; reads the configuration's model name when it opens the store.
+  static std::shared_ptr<WPJFMDataCenter> sharedCenter();
+  // Drops the shared instance so that the next sharedCenter() opens the store of the current home.
+  static void resetSharedCenterForTesting();
+  // A data center of its own on the current Documents folder.
+  static std::shared_ptr<WPJFMDataCenter> create();
+
+  // The program's own incoming folder: files handed in by other programs wait there.
+  static base::URL incomingFolderURL();
+
+  // Places a file handed in from outside into Documents under its own name and answers where it went.
+  // A file of the incoming folder is moved; any other is copied and left where it was. None when the
+  // URL has no usable last component, when Documents already holds that name (nothing is replaced and
+  // the file stays where it came from), or when the file could not be placed. With `removesInboxFiles`
+  // and a file from the incoming folder, everything else in that folder is then removed, except a file
+  // that could not be placed. Creates no record.
+  static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url);
+  static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles);
+
+  const std::shared_ptr<store::Context>& mainManagedObjectContext() const { return context_; }
+  const base::URL& localPersistentStoreURL() const { return storeURL_; }
+
+  // Opens the store again and replaces the main context; holders of the old one keep it. A store that
+  // cannot be opened leaves a context that fetches nothing and cannot save.
+  void resetMainManagedObjectContext();
+
+  // The object of the main context with that URI representation, or none; callable from any thread.
+  std::shared_ptr<store::ManagedObject> managedObjectForURIRepresentation(const base::URL& uri) const;
+
+  // A new record of `entityName` for the file (not saved): its filename, then every key of
+  // `additionalKeyValues`, then the collection.
+  std::shared_ptr<WPJFMFile> addFileWithURL(const base::URL& fileURL, const std::string& entityName,
+                                            const base::Dictionary& additionalKeyValues,
+                                            const std::shared_ptr<WPJFMCollection>& collection);
+
+ private:
+  WPJFMDataCenter() = default;
+
+  base::URL storeURL_ = base::URL::fileURLWithPath("/");
+  std::shared_ptr<const store::Model> model_;
+  std::shared_ptr<store::Context> context_;
+};

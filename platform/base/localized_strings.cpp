@@ -1,0 +1,48 @@
+#include "platform/base/localized_strings.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/base/locale.h"
+#include "platform/base/value.h"
+
+namespace base {
+
+namespace {
+
+// Tables are read once per process; a missing or malformed file reads as an empty table.
+const Dictionary& tableAt(const std::filesystem::path& path) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, Dictionary> tables;
+  std::lock_guard lock(mutex);
+  auto it = tables.find(path);
+  if (it != tables.end()) return it->second;
+  Dictionary table;
+  if (std::ifstream in{path, std::ios::binary}) {
+    std::stringstream text;
+    text << in.rdbuf();
+    if (auto json = Value::fromJSON(text.str()); json && json->dictionary()) table = *json->dictionary();
+  }
+  return tables.emplace(path, std::move(table)).first->second;
+}
+
+}  // namespace
+
+std::string localizedString(const Bundle& bundle, std::string_view key, std::string_view table) {
+  std::vector<std::string> languages;
+  for (const std::string& tag : preferredLanguages()) {
+    languages.push_back(tag);
+    if (auto dash = tag.find('-'); dash != std::string::npos) languages.push_back(tag.substr(0, dash));
+  }
+  languages.push_back("en");
+  for (const std::string& language : languages) {
+    const Dictionary& strings = tableAt(bundle.resourcePath() / (language + ".lproj") / (std::string(table) + ".strings.json"));
+    auto it = strings.find(std::string(key));
+    if (it != strings.end() && it->second.string()) return *it->second.string();
+  }
+  return std::string(key);
+}
+
+}  // namespace base
