@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/chm_precheck.h"
 #include "engine/chm_system_records.h"
 #include "engine/epub_archive.h"
 #include "engine/epub_container.h"
@@ -20,10 +21,6 @@
 #include "toolkit/foundation/string_extensions.h"
 
 namespace {
-
-// Whole-book reads (search, benchmarks) revisit compressed blocks; a larger cache than chmlib's
-// default keeps them decompressed.
-constexpr int kCHMBlocksCached = 64;
 
 // Characters a URL host may hold as they are; ":" (read as a port) and "[", "]" are encoded.
 constexpr std::string_view kHostCharacters =
@@ -79,8 +76,10 @@ bool CHMDocument::openEPUB() {
 }
 
 bool CHMDocument::openCHM() {
-  chm_ = chm_open(fileURL_.path().c_str());
-  if (!chm_) return false;
+  std::string filePath = fileURL_.path();
+  if (!CHMHeadersAreSane(filePath)) return false;
+  chm_ = chm_open(filePath.c_str());
+  if (!chm_ || !CHMCompressionIsSane(chm_)) return false;
   chm_set_param(chm_, CHM_PARAM_MAX_BLOCKS_CACHED, kCHMBlocksCached);
   auto system = readCHMObject("/#SYSTEM");
   if (!system) return false;

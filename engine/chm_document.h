@@ -23,6 +23,10 @@ struct chmFile;
 struct epub;
 class EPUBArchive;
 
+// chmlib's cache of decompressed blocks per open book. Whole-book reads (search) revisit blocks
+// that hold several small pages; chmlib's default of 5 is raised.
+inline constexpr int kCHMBlocksCached = 64;
+
 inline constexpr const char* kCHMCurrentDocumentDidChangeNotification = "kCHMCurrentDocumentDidChangeNotification";
 
 class CHMDocument : public std::enable_shared_from_this<CHMDocument> {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/chm_document.h"
 #include "engine/chm_system_records.h"
 #include "platform/base/notification_center.h"
@@ -228,4 +231,32 @@ TEST(CHMDocumentOpening, ExtensionDecidesTheFormat) {
   fs::path asEPUB = work.path() / "book.chm.EPUB";
   fs::copy_file(chm, asEPUB);
   EXPECT_FALSE(open(asEPUB));  // read as an EPUB, which it is not
+}
+
+TEST(CHMDocumentThreads, ReadsFromSeveralThreadsAreSerialised) {
+  auto doc = open(testing_support::sharedFixture("putty.chm"));
+  ASSERT_TRUE(doc);
+  std::vector<std::string> paths(doc->spine()->begin(), doc->spine()->begin() + 60);
+  std::vector<std::string> expected;
+  for (const auto& path : paths) expected.push_back(text(doc->rawDataWithObjectPath(path)));
+  std::vector<std::thread> readers;
+  std::atomic<int> mismatches = 0;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      for (size_t i = 0; i < paths.size(); ++i) {
+        size_t k = (i + static_cast<size_t>(t) * 15) % paths.size();
+        if (text(doc->rawDataWithObjectPath(paths[k])) != expected[k]) ++mismatches;
+        (void)doc->bestMatchingEncodingForHTMLPath(paths[k]);
+        CHMDocument::setCurrentDocument(t % 2 ? doc : nullptr);
+        (void)CHMDocument::currentDocument();
+      }
+    });
+  }
+  for (int i = 0; i < 20; ++i) {
+    doc->setUserTextEncoding(i % 2 ? base::kUTF8StringEncoding : base::kStringEncodingNone);
+    (void)doc->title();
+  }
+  for (auto& reader : readers) reader.join();
+  CHMDocument::setCurrentDocument(nullptr);
+  EXPECT_EQ(mismatches, 0);
 }

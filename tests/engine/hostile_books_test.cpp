@@ -40,6 +40,14 @@ TEST(HostileCHM, TruncatedRandomAndEmptyFilesGiveNone) {
   EXPECT_FALSE(open(work.path() / "noise.chm"));
   EXPECT_FALSE(open(work.path() / "header.chm"));
   EXPECT_FALSE(open(work.path() / "no-such-file.chm"));
+
+  // chmlib would allocate the directory chunk size the header states, here nearly 4 GiB.
+  std::string huge = putty;
+  auto itsp = huge.find("ITSP");
+  ASSERT_NE(itsp, std::string::npos);
+  huge.replace(itsp + 0x10, 4, "\x00\xFF\xFF\xFF");
+  writeFile(work.path() / "huge.chm", huge);
+  EXPECT_FALSE(open(work.path() / "huge.chm"));
 }
 
 TEST(HostileCHM, LyingSystemRecordGivesNoneForItsValue) {
