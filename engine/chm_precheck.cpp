@@ -2,7 +2,12 @@
 
 #include <chm_lib.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "engine/chm_bytes.h"
 
@@ -11,6 +16,7 @@ namespace {
 // Directory chunks and LZX blocks are 4 KiB and 32 KiB in practice.
 constexpr std::uint64_t kMaxBlockLength = 1024 * 1024;
 
+constexpr const char* kControlDataPath = "::DataSpace/Storage/MSCompressed/ControlData";
 constexpr const char* kResetTablePath =
     "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
 
@@ -27,6 +33,50 @@ bool hasSignature(const base::Data& bytes, const char (&signature)[5]) {
   return bytes.size() >= 4 && std::equal(signature, signature + 4, bytes.begin());
 }
 
+// A variable-length integer of a directory entry: 7 bits a byte, high bit set on all but the last.
+std::optional<std::uint64_t> readEncodedInteger(const base::Data& chunk, size_t& at, size_t end) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 9 && at < end; ++i) {
+    std::uint8_t byte = chunk[at++];
+    value = (value << 7) | (byte & 0x7F);
+    if (!(byte & 0x80)) return value;
+  }
+  return std::nullopt;
+}
+
+struct DirectoryEntry {
+  std::uint64_t section = 0, offset = 0, length = 0;
+};
+
+// Looks a name up in the directory listing chunks, as chmlib would (ignoring case).
+std::optional<DirectoryEntry> findInDirectory(std::ifstream& in, std::uint64_t fileSize, std::uint64_t firstChunk,
+                                              std::uint64_t chunkLength, std::uint64_t chunkCount,
+                                              std::string_view wanted) {
+  for (std::uint64_t i = 0; i < chunkCount; ++i) {
+    std::uint64_t start = firstChunk + i * chunkLength;
+    if (start >= fileSize) break;
+    base::Data chunk = readAt(in, start, static_cast<size_t>(chunkLength));
+    if (chunk.size() != chunkLength || !hasSignature(chunk, "PMGL")) continue;
+    auto freeSpace = chm_uint32ByOffset(chunk, 4);
+    if (!freeSpace || *freeSpace > chunkLength - 0x14) continue;
+    size_t at = 0x14, end = static_cast<size_t>(chunkLength - *freeSpace);
+    while (at < end) {
+      auto nameLength = readEncodedInteger(chunk, at, end);
+      if (!nameLength || *nameLength > end - at) break;
+      std::string_view name(reinterpret_cast<const char*>(chunk.data() + at), static_cast<size_t>(*nameLength));
+      at += static_cast<size_t>(*nameLength);
+      DirectoryEntry entry;
+      auto section = readEncodedInteger(chunk, at, end);
+      auto offset = readEncodedInteger(chunk, at, end);
+      auto length = readEncodedInteger(chunk, at, end);
+      if (!section || !offset || !length) break;
+      if (name.size() == wanted.size() && strncasecmp(name.data(), wanted.data(), name.size()) == 0)
+        return DirectoryEntry{*section, *offset, *length};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool CHMHeadersAreSane(const std::string& filePath) {
@@ -39,8 +89,44 @@ bool CHMHeadersAreSane(const std::string& filePath) {
   if (!directory || !directoryHigh || *directoryHigh != 0) return false;
   base::Data itsp = readAt(in, *directory, 0x2C);
   if (!hasSignature(itsp, "ITSP")) return false;
+  auto itspLength = chm_uint32ByOffset(itsp, 8);
   auto blockLength = chm_uint32ByOffset(itsp, 0x10);
-  return blockLength && *blockLength > 0 && *blockLength <= kMaxBlockLength;
+  auto blockCount = chm_uint32ByOffset(itsp, 0x28);
+  if (!itspLength || !blockLength || !blockCount || *blockLength < 0x20 || *blockLength > kMaxBlockLength)
+    return false;
+
+  // chmlib reads the LZX control data while opening and, when that object is shorter than its
+  // fixed part, cannot be read whole or states a window below 2 bytes, divides by half a window
+  // size it never checked (or never read).
+  in.seekg(0, std::ios::end);
+  std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+  auto control = findInDirectory(in, fileSize, *directory + *itspLength, *blockLength, *blockCount, kControlDataPath);
+  if (!control) return true;
+  auto version = chm_uint32ByOffset(itsf, 4);
+  auto dataOffset = chm_uint32ByOffset(itsf, 0x58);
+  auto dataOffsetHigh = chm_uint32ByOffset(itsf, 0x5C);
+  auto directoryLength = chm_uint32ByOffset(itsf, 0x50);
+  std::uint64_t content;
+  if (version && *version >= 3 && dataOffset && dataOffsetHigh && *dataOffsetHigh == 0) content = *dataOffset;
+  else if (directoryLength) content = *directory + *directoryLength;
+  else return false;
+  if (control->section != 0 || control->length < 0x18 || control->offset > fileSize || control->length > fileSize ||
+      content + control->offset + control->length > fileSize)
+    return false;
+  // chmlib divides by half the window size and by the blocks per reset, and gives a window LZX
+  // cannot use to a decoder it never creates. Version 2 counts in 32 KiB units, in 32 bits as chmlib does.
+  base::Data fields = readAt(in, content + control->offset, 0x18);
+  auto controlVersion = chm_uint32ByOffset(fields, 8);
+  auto resetInterval = chm_uint32ByOffset(fields, 0xC);
+  auto windowSize = chm_uint32ByOffset(fields, 0x10);
+  auto windowsPerReset = chm_uint32ByOffset(fields, 0x14);
+  if (!controlVersion || !resetInterval || !windowSize || !windowsPerReset) return false;
+  std::uint32_t interval = static_cast<std::uint32_t>(*resetInterval);
+  std::uint32_t window = static_cast<std::uint32_t>(*windowSize);
+  if (*controlVersion == 2) interval *= 0x8000, window *= 0x8000;
+  bool lzxWindow = window >= (1u << 15) && window <= (1u << 21) && (window & (window - 1)) == 0;
+  if (!lzxWindow || interval == 0 || interval % (window / 2) != 0) return false;
+  return interval / (window / 2) * static_cast<std::uint32_t>(*windowsPerReset) != 0;
 }
 
 bool CHMCompressionIsSane(chmFile* chm) {
@@ -51,7 +137,9 @@ bool CHMCompressionIsSane(chmFile* chm) {
       chm_retrieve_object(chm, &info, table.data(), 0, static_cast<LONGINT64>(table.size())) !=
           static_cast<LONGINT64>(table.size()))
     return false;
+  // chmlib divides by the block length when it reads a compressed object.
   auto blockLength = chm_uint32ByOffset(table, 0x20);
   auto blockLengthHigh = chm_uint32ByOffset(table, 0x24);
-  return blockLength && blockLengthHigh && *blockLengthHigh == 0 && *blockLength <= kMaxBlockLength;
+  return blockLength && blockLengthHigh && *blockLengthHigh == 0 && *blockLength > 0 &&
+         *blockLength <= kMaxBlockLength;
 }
