@@ -18,15 +18,12 @@ namespace {
 constexpr const char* kScrollMessageName = "tomeletPageScroll";
 constexpr const char* kScrollReporterScript = R"JS(
 (function () {
-  var last = '';
+  // Every report is sent, even an unchanged one: the program may have moved the model meanwhile.
   function report() {
     var root = document.documentElement;
     if (!root) return;
-    var state = [window.scrollX, window.scrollY, root.scrollWidth, root.scrollHeight];
-    var key = state.join(',');
-    if (key === last) return;
-    last = key;
-    window.webkit.messageHandlers.tomeletPageScroll.postMessage(state);
+    window.webkit.messageHandlers.tomeletPageScroll.postMessage(
+        [window.scrollX, window.scrollY, root.scrollWidth, root.scrollHeight]);
   }
   window.addEventListener('scroll', report, {passive: true});
   window.addEventListener('resize', report);

@@ -80,4 +80,55 @@ TEST_F(WebKitEngineTest, SynchronousEvaluationAnswersAsThePlatformCarriesValues)
   EXPECT_EQ(webView->evalJavaScript("throw new Error('no')"), std::nullopt);
 }
 
+TEST_F(WebKitEngineTest, SchemeAnswersCarryTheirCharsetAndFailuresReachTheDelegate) {
+  // "Привет" in windows-1251, labelled only by the response.
+  server->pages["/cyr.htm"] = {"text/html", "<html><body><p id='p'>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>"};
+  struct Labelled : PageServer {
+    void startURLSchemeTask(web::WebView& v, const std::shared_ptr<web::URLSchemeTask>& task) override {
+      std::string body = pages["/cyr.htm"].second;
+      base::Data bytes(body.begin(), body.end());
+      task->didReceiveResponse({task->requestURL(), "text/html", static_cast<std::int64_t>(bytes.size()), "windows-1251"});
+      task->didReceiveData(bytes);
+      task->didFinish();
+    }
+  };
+  auto labelled = std::make_shared<Labelled>();
+  labelled->pages = server->pages;
+  webView->setURLSchemeHandler(labelled, "cyr");
+  ASSERT_TRUE(load("cyr://book/cyr.htm"));
+  EXPECT_EQ(webView->evalJavaScript("document.characterSet.toLowerCase()"), Value("windows-1251"));
+  EXPECT_EQ(webView->evalJavaScript("document.getElementById('p').textContent"), Value("\u041f\u0440\u0438\u0432\u0435\u0442"));
+
+  ASSERT_TRUE(load("tomelet://book/missing.htm"));
+  EXPECT_EQ(watcher->failed, 1);
+  EXPECT_EQ(watcher->lastError, "missing");
+  EXPECT_EQ(webView->wpj_URLPath(), "/cyr.htm");
+}
+
+TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
+  server->pages["/a.htm"] = {"text/html", "<html><body><a id='in' href='b.htm'>in</a><a id='out' href='wpjkit://jscall-to-webview/x'>out</a></body></html>"};
+  server->pages["/b.htm"] = {"text/html", "<html><body>b</body></html>"};
+  watcher->policy = [](const web::NavigationAction& a) {
+    return a.url.scheme() == "tomelet" ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel;
+  };
+  ASSERT_TRUE(load("tomelet://book/a.htm"));
+  ASSERT_EQ(watcher->actions.size(), 1u);
+  EXPECT_EQ(watcher->actions[0].navigationType, web::NavigationType::Other);
+  EXPECT_TRUE(watcher->actions[0].mainFrame);
+
+  webView->evaluateJavaScript("document.getElementById('out').click()");
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->actions.size() == 2; }, 5));
+  EXPECT_EQ(watcher->actions[1].url.host(), "jscall-to-webview");
+  EXPECT_EQ(watcher->actions[1].navigationType, web::NavigationType::LinkActivated);
+
+  webView->evaluateJavaScript("document.getElementById('in').click()");
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 2; }, 10));
+  EXPECT_EQ(webView->wpj_URLPath(), "/b.htm");
+  EXPECT_TRUE(webView->canGoBack());
+  webView->goBack();
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 3; }, 10));
+  EXPECT_EQ(watcher->actions.back().navigationType, web::NavigationType::BackForward);
+  EXPECT_EQ(webView->wpj_URLPath(), "/a.htm");
+}
+
 }  // namespace

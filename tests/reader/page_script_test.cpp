@@ -1,0 +1,331 @@
+// The page scripts and style sheets in a real web engine: the annotator's contract with the app, the
+// taps the page reports, image paths, and the page's width under the viewport insets.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/chm_document.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/web/script_call.h"
+#include "platform/web/web_view.h"
+#include "platform/web/webkit_engine.h"
+#include "reader/chm_web_view.h"
+#include "reader/preferences.h"
+#include "tests/engine/book_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using base::Value;
+using dispatch::RunLoop;
+
+// The head the engine injects into every page for the reading screen.
+std::string preparedPage(const std::string& body, const std::string& doctype = "") {
+  std::string head = "<meta name='viewport' content='width=device-width' id='tomelet-viewport'>"
+                     "<link charset='utf-8' href='tomelet://devided-assets/WPJWebViewAnnotatorResources.bundle/annotator.css' rel='stylesheet' type='text/css'>";
+  for (const char* script : {"UIWebViewPlusWPJHelperResources.bundle/foundation", "UIWebViewPlusWPJHelperResources.bundle/highlighter",
+                             "WPJWebViewAnnotatorResources.bundle/rangy-core", "WPJWebViewAnnotatorResources.bundle/rangy-textrange",
+                             "WPJWebViewAnnotatorResources.bundle/rangy-serializer", "WPJWebViewAnnotatorResources.bundle/annotator",
+                             "jquery-2.1.1.min", "tomelet"}) {
+    head += std::string("<script type='text/javascript' charset='utf-8' src='tomelet://devided-assets/") + script + ".js'></script>";
+  }
+  return doctype + "<html><head><title>Page</title>" + head + "</head><body>" + body + "</body></html>";
+}
+
+// Pages from a table under the host "book", bundle files as the reading screen's web view serves them.
+struct Pages : web::URLSchemeHandler {
+  std::map<std::string, std::string> html;
+  void startURLSchemeTask(web::WebView&, const std::shared_ptr<web::URLSchemeTask>& task) override {
+    const base::URL& url = task->requestURL();
+    std::optional<base::Data> bytes;
+    std::string type = "application/octet-stream";
+    if (url.host() == "devided-assets") {
+      bytes = CHMWebView::assetDataForURLResponseWithURL(url);
+    } else if (auto it = html.find(url.path()); it != html.end()) {
+      bytes = base::Data(it->second.begin(), it->second.end());
+      type = "text/html";
+    } else if (url.path().starts_with("/images/")) {
+      static const unsigned char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+      bytes = base::Data(gif, gif + sizeof gif - 1);
+    }
+    if (!bytes) {
+      task->didFailWithError(base::Error{web::kURLErrorDomain, 0, {{base::kLocalizedDescriptionKey, "missing"}}});
+      return;
+    }
+    task->didReceiveResponse({url, type, static_cast<std::int64_t>(bytes->size()), "UTF-8"});
+    task->didReceiveData(*bytes);
+    task->didFinish();
+  }
+};
+
+// Records every navigation and cancels those that leave the app's scheme, as the reading screen does.
+struct Navigations : web::NavigationDelegate {
+  std::vector<web::NavigationAction> seen;
+  int finished = 0, failed = 0;
+  void decidePolicyForNavigationAction(web::WebView&, const web::NavigationAction& action,
+                                       std::function<void(web::NavigationActionPolicy)> handler) override {
+    seen.push_back(action);
+    handler(action.url.scheme() == "tomelet" ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel);
+  }
+  void didFinishNavigation(web::WebView&) override { ++finished; }
+  void didFailNavigation(web::WebView&, const base::Error&) override { ++failed; }
+};
+
+class PageScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
+    pages = std::make_shared<Pages>();
+    navigations = std::make_shared<Navigations>();
+    webView->setURLSchemeHandler(pages, "tomelet");
+    webView->setNavigationDelegate(navigations);
+  }
+
+  void load(const std::string& path) {
+    int before = navigations->finished + navigations->failed;
+    webView->loadRequest(*base::URL::URLWithString("tomelet://book" + path));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > before; }, 20));
+    ASSERT_EQ(navigations->failed, 0);
+  }
+  void reload() {
+    int before = navigations->finished;
+    webView->reload();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished > before; }, 20));
+  }
+
+  std::optional<Value> eval(const std::string& script) { return webView->evalJavaScript(script); }
+  std::optional<Value> call(const std::string& function, const base::Array& arguments = {}) {
+    return eval(web::scriptCall("WPJWebViewAnnotator." + function, arguments));
+  }
+  // Selects characters [start, end) of the element with the id.
+  void select(const std::string& id, int start, int end) {
+    eval(web::scriptCall("(function (id, s, e) { var r = WPJHighlighter.rangeOf(document.getElementById(id), s, e);"
+                         " var sel = getSelection(); sel.removeAllRanges(); sel.addRange(r); })",
+                         {id, start, end}));
+  }
+  std::string marksText(const std::string& id) {
+    auto v = eval(web::scriptCall("(function (id) { return WPJHighlighter.marksWithID(id).map(function (m) { return m.textContent; }).join(''); })", {id}));
+    return v && v->string() ? *v->string() : "<none>";
+  }
+  static Value json(const std::optional<Value>& v) {
+    if (!v || !v->string()) return Value("<not text>");
+    return Value::fromJSON(*v->string()).value_or(Value("<not JSON>"));
+  }
+
+  std::shared_ptr<web::WebView> webView;
+  std::shared_ptr<Pages> pages;
+  std::shared_ptr<Navigations> navigations;
+};
+
+const char* kParagraphs =
+    "<p id='p1'>The quick brown fox jumps over the lazy dog.</p>"
+    "<p id='p2'>Pack my box with <b>five dozen</b> liquor jugs.</p>";
+
+TEST_F(PageScriptTest, HighlightsAreDrawnJoinedRestyledAndDeleted) {
+  pages->html["/a.htm"] = preparedPage(kParagraphs, "<!DOCTYPE html>");
+  load("/a.htm");
+
+  select("p1", 4, 9);
+  Value first = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "A"}})}));
+  ASSERT_TRUE(first.array()) << first.toJSON();
+  ASSERT_EQ(first.array()->size(), 1u);
+  EXPECT_EQ(*first.array()->at(0).find("content"), Value("quick"));
+  EXPECT_TRUE(first.array()->at(0).find("nodeSerialization")->string());
+  EXPECT_EQ(marksText("A"), "quick");
+  // The style sheet colours the mark, although it was served as application/octet-stream.
+  EXPECT_EQ(eval("getComputedStyle(document.getElementById('A')).backgroundColor"), Value("rgb(255, 236, 64)"));
+
+  select("p1", 16, 19);
+  call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type1"}, {"id", "B"}})});
+  EXPECT_EQ(marksText("B"), "fox");
+  // A selection across both joins them under the first one's id and style.
+  select("p1", 7, 17);
+  Value joined = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type2"}, {"id", "C"}})}));
+  ASSERT_TRUE(joined.array() && joined.array()->size() == 2u) << joined.toJSON();
+  EXPECT_EQ(*joined.array()->at(1).find("annotationIDToUpdate"), Value("A"));
+  EXPECT_EQ(*joined.array()->at(1).find("annotationIDsToDelete"), Value(base::Array{"B"}));
+  EXPECT_EQ(*joined.array()->at(0).find("content"), Value("quick brown fox"));
+  EXPECT_EQ(marksText("A"), "quick brown fox");
+  EXPECT_EQ(marksText("B"), "");
+  EXPECT_EQ(marksText("C"), "");
+
+  // Nothing selected: no highlight.
+  eval("getSelection().removeAllRanges()");
+  EXPECT_EQ(json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "D"}})})),
+            Value(base::Array{}));
+  EXPECT_EQ(call("getSelectionDOMTextRange"), Value(base::Dictionary{}));
+
+  call("updateAnnotation", {"A", "5"});
+  EXPECT_EQ(eval("document.getElementById('A').className"), Value("type5"));
+  EXPECT_EQ(eval("getComputedStyle(document.getElementById('A')).textDecorationLine"), Value("underline"));
+  call("deleteAnnotation", {"A"});
+  EXPECT_EQ(marksText("A"), "");
+  EXPECT_EQ(eval("document.getElementById('p1').childNodes.length"), Value(1));  // the text is whole again
+}
+
+TEST_F(PageScriptTest, StoredRangesDrawTheSameTextAfterAReloadAndAfterOthersWereDeleted) {
+  pages->html["/a.htm"] = preparedPage(kParagraphs);
+  load("/a.htm");
+  base::Array infos;
+  auto highlight = [&](const std::string& p, int s, int e, const std::string& id) {
+    select(p, s, e);
+    Value answer = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type3"}, {"id", id}})}));
+    const Value& range = answer.array()->at(0);
+    infos.push_back(base::Dictionary{{"ancestor", *range.find("nodeSerialization")},
+                                     {"ranges", *range.find("characterRangeSerialization")},
+                                     {"tag", "wpjannotation"},
+                                     {"tagAttributes", base::Dictionary{{"id", id}, {"class", "type3"}}}});
+    return *range.find("content")->string();
+  };
+  std::string across = highlight("p2", 5, 30, "X");  // crosses into and out of the bold element
+  EXPECT_EQ(across, "my box with five dozen li");
+  EXPECT_EQ(highlight("p2", 0, 3, "Y"), "Pac");
+  EXPECT_EQ(highlight("p1", 40, 44, "Z"), "dog.");
+
+  reload();
+  call("annotateCharRangeInfos", {Value(infos).toJSON()});
+  EXPECT_EQ(marksText("X"), across);
+  EXPECT_EQ(marksText("Y"), "Pac");
+  EXPECT_EQ(marksText("Z"), "dog.");
+  // Drawing one that is there already changes nothing.
+  auto marks = eval("document.querySelectorAll('wpjannotation').length");
+  const Value& x = infos[0];
+  call("annotateCharRanges", {*x.find("ancestor"), *x.find("ranges"), "wpjannotation",
+                              Value(base::Dictionary{{"id", "X"}, {"class", "type3"}})});
+  EXPECT_EQ(eval("document.querySelectorAll('wpjannotation').length"), marks);
+  EXPECT_EQ(marksText("X"), across);
+
+  // With Y deleted, X and Z still draw from their stored ranges on a fresh page.
+  reload();
+  call("annotateCharRangeInfos", {Value(base::Array{infos[0], infos[2]}).toJSON()});
+  EXPECT_EQ(marksText("X"), across);
+  EXPECT_EQ(marksText("Z"), "dog.");
+  EXPECT_EQ(marksText("Y"), "");
+
+  // A stored text that does not belong to this page draws nothing and breaks nothing.
+  call("annotateCharRanges", {"9/9", "{\"start\":0,\"end\":3}", "wpjannotation", Value(base::Dictionary{{"id", "W"}})});
+  call("annotateCharRanges", {"0", "'); alert(1); ('", "wpjannotation", Value(base::Dictionary{{"id", "W"}})});
+  EXPECT_EQ(marksText("W"), "");
+}
+
+TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
+  std::string body;
+  for (int i = 0; i < 80; ++i) body += "<p id='p" + std::to_string(i) + "'>Paragraph number " + std::to_string(i) + " of a long page.</p>";
+  pages->html["/long.htm"] = preparedPage(body);
+  load("/long.htm");
+
+  select("p40", 0, 9);
+  auto selection = call("getSelectionDOMTextRange");
+  ASSERT_TRUE(selection && selection->dictionary());
+  EXPECT_EQ(*selection->find("content"), Value("Paragraph"));
+  Value rect = json(call("getDOMTextRangeRect", {selection->toJSON()}));
+  double top = *eval("document.getElementById('p40').getBoundingClientRect().top + pageYOffset")->real();
+  ASSERT_TRUE(rect.dictionary()) << rect.toJSON();
+  EXPECT_NEAR(*rect.find("Y")->real(), top, 1.0);
+  EXPECT_GT(*rect.find("Width")->real(), 10);
+  EXPECT_GT(*rect.find("Height")->real(), 5);
+  EXPECT_EQ(call("getDOMTextRangeRect", {"{\"nodeSerialization\":\"500\"}"}), std::nullopt);
+
+  // The program scrolls the model; the page follows and reports back.
+  webView->scrollView()->setContentOffset({0, top});
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("pageYOffset") == Value(std::lround(top)); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentSize().height > 1000; }, 5));
+  auto position = call("getFirstElementInfoInViewPort");
+  ASSERT_TRUE(position && position->dictionary());
+  EXPECT_EQ(*position->find("pageTitle"), Value("Page"));
+  EXPECT_EQ(position->find("domTextRange")->find("content")->string()->rfind("Paragraph number 40", 0), 0u);
+  EXPECT_TRUE(position->find("boundingRects")->array());
+
+  // The page scrolls by itself: the model hears of it.
+  eval("window.scrollTo(0, 0)");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentOffset().y == 0; }, 5));
+  call("restorePosition", {position->toJSON()});
+  EXPECT_NEAR(*eval("pageYOffset")->real(), top, 2.0);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::fabs(webView->scrollView()->contentOffset().y - top) < 2; }, 5));
+}
+
+TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreListed) {
+  pages->html["/pics.htm"] = preparedPage(
+      "<p id='p1'>Some text to mark.</p><img id='i1' src='images/a%20b.gif'><img src='tomelet://book/images/c.gif'>"
+      "<img src='images/a%20b.gif'>");
+  load("/pics.htm");
+  select("p1", 5, 9);
+  call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "id&1"}})});
+  navigations->seen.clear();
+  eval("document.getElementById('id&1').click()");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, 5));
+  EXPECT_EQ(navigations->seen.back().url.host(), "jscall-to-webview");
+  EXPECT_EQ(navigations->seen.back().url.path(), "/annotation");
+  EXPECT_EQ(navigations->seen.back().url.query(), "id=id%261");
+
+  navigations->seen.clear();
+  eval("document.getElementById('i1').dispatchEvent(new MouseEvent('click', {bubbles: true, clientX: 3, clientY: 4}))");
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, 5));
+  const base::URL& img = navigations->seen.back().url;
+  EXPECT_EQ(img.path(), "/img");
+  ASSERT_TRUE(img.query());
+  EXPECT_EQ(img.query()->substr(0, img.query()->find('&')), "path=%2Fimages%2Fa%20b.gif");
+  EXPECT_NE(img.query()->find("point="), std::string::npos);
+  EXPECT_EQ(webView->wpj_URLPath(), "/pics.htm");  // both calls were cancelled
+
+  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{"/images/a b.gif", "/images/c.gif"}));
+  EXPECT_EQ(eval("typeof WPJGetImagePaths"), Value("function"));
+}
+
+TEST_F(PageScriptTest, SelectionHelpersAndFind) {
+  pages->html["/a.htm"] = preparedPage(kParagraphs);
+  load("/a.htm");
+  select("p1", 4, 4);
+  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  select("p1", 4, 9);
+  EXPECT_TRUE(webView->wpj_isSelectionActive());
+  EXPECT_EQ(webView->wpj_selectedText(), "quick");
+  bool completed = false;
+  webView->wpj_deselectTextWithCompletion([&] { completed = true; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, 5));
+  EXPECT_FALSE(webView->wpj_isSelectionActive());
+
+  std::optional<bool> found;
+  webView->findString("liquor", false, [&](bool f) { found = f; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, 5));
+  EXPECT_TRUE(*found);
+  found.reset();
+  webView->findString("zebra", false, [&](bool f) { found = f; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, 5));
+  EXPECT_FALSE(*found);
+}
+
+// The reading screen's web view on a real book: the page's width follows "pageMargins".
+TEST(CHMWebViewPage, TheBodysWidthFollowsPageMargins) {
+  struct Screen : CHMWebViewController {
+    std::shared_ptr<CHMDocument> book;
+    std::shared_ptr<CHMDocument> document() const override { return book; }
+  };
+  testing_support::TempDir work;
+  fs::path folder = work.path() / "chm-web";
+  fs::copy(testing_support::sourceFixture("reader/chm-web"), folder, fs::copy_options::recursive);
+  auto screen = std::make_shared<Screen>();
+  screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book_fixtures::compileCHM(folder).string()));
+  ASSERT_TRUE(screen->book);
+  CHMPreferences preferences;
+  preferences.setPageMargins(4);
+  auto webView = CHMWebView::initWithController(screen);
+  auto navigations = std::make_shared<Navigations>();
+  webView->setNavigationDelegate(navigations);
+  webView->setFrame({{0, 0}, {800, 600}});
+  webView->loadRequest(screen->book->protocolURLForPath("/index.htm"));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > 0; }, 20));
+  ASSERT_EQ(navigations->failed, 0);
+  EXPECT_EQ(webView->evalJavaScript("document.title"), Value("Index"));
+  // 6 % of the width on each side, and the default 8-pixel margins of the body.
+  EXPECT_EQ(webView->evalJavaScript("document.body.getBoundingClientRect().width"), Value(800 - 2 * 48 - 16));
+  preferences.setPageMargins(1);
+  webView->updateViewPort();
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] { return webView->evalJavaScript("document.body.getBoundingClientRect().width") == Value(800 - 16); }, 5));
+}
+
+}  // namespace
