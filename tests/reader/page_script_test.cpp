@@ -275,7 +275,7 @@ TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreList
   EXPECT_EQ(eval("typeof WPJGetImagePaths"), Value("function"));
 }
 
-TEST_F(PageScriptTest, SelectionHelpersAndFind) {
+TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
   pages->html["/a.htm"] = preparedPage(kParagraphs);
   load("/a.htm");
   select("p1", 4, 4);
@@ -296,6 +296,13 @@ TEST_F(PageScriptTest, SelectionHelpersAndFind) {
   webView->findString("zebra", false, [&](bool f) { found = f; });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, 5));
   EXPECT_FALSE(*found);
+
+  testing_support::TempDir out;
+  std::optional<bool> printed;
+  webView->printToPDF(out.path() / "page.pdf", [&](bool ok) { printed = ok; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return printed.has_value(); }, 20));
+  EXPECT_TRUE(*printed);
+  EXPECT_EQ(book_fixtures::readFile(out.path() / "page.pdf").substr(0, 5), "%PDF-");
 }
 
 // The reading screen's web view on a real book: the page's width follows "pageMargins".
