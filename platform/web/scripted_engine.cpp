@@ -136,7 +136,7 @@ std::shared_ptr<ScriptedEngine::Fetch> ScriptedEngine::fetch(const base::URL& ur
 
 void ScriptedEngine::fetchThen(const base::URL& url, std::function<void(const Fetch&)> done) {
   auto result = std::make_shared<Fetch>();
-  auto finish = [alive = alive_, result, done](bool failed) {
+  auto finish = [alive = alive_, result, done] {
     // Tell on a later turn, as a page learns of its loads.
     post(alive, [result, done] { done(*result); });
   };
@@ -145,11 +145,11 @@ void ScriptedEngine::fetchThen(const base::URL& url, std::function<void(const Fe
       [result](const base::Data& data) { result->data.insert(result->data.end(), data.begin(), data.end()); },
       [result, finish] {
         result->finished = true;
-        finish(false);
+        finish();
       },
       [result, finish](const base::Error& error) {
         result->error = error;
-        finish(true);
+        finish();
       }};
   auto task = std::make_shared<URLSchemeTask>(url, std::move(sink));
   if (!host_->startSchemeTask(task)) task->didFailWithError(unsupportedURL(url));

@@ -118,6 +118,9 @@ TEST_F(CHMWebViewTest, AnswersTheSchemeByHostAndPath) {
     EXPECT_EQ(result.response->textEncodingName, c.charset);
     EXPECT_EQ(result.response->expectedContentLength, static_cast<std::int64_t>(result.data.size()));
     EXPECT_NE(text(result.data).find(c.contains), std::string::npos);
+    if (base::URL::URLWithString(c.url)->host() == "devided-assets") {
+      EXPECT_EQ(CHMAssetCache::shared().objectForKey(c.url), result.data);  // the next request is served from memory
+    }
   }
 }
 
