@@ -1,9 +1,10 @@
 #include "engine/epub_precheck.h"
 
+#include <map>
+
 #include "engine/epub_archive.h"
 #include "engine/epub_container.h"
 #include "engine/xml_support.h"
-#include "platform/base/url.h"
 
 namespace {
 
@@ -76,6 +77,23 @@ EPUBPrecheck CHMEPUBPrecheck(EPUBArchive& archive) {
 
   if (auto navigation = navigationFilePath(package.get(), CHMEPUBDataPath(*rootPath)))
     if (!navigationIsSafe(archive, *navigation)) return result;
+
+  // libepub's spine iterator reads every spine page whole; refuse pages stating absurd sizes.
+  std::map<std::string, std::string> hrefs;
+  CHMForEachElement(package.get(), [&](xmlNode* node) {
+    if (CHMElementNamed(node, "item")) hrefs[*CHMAttribute(node, "id")] = CHMAttribute(node, "href").value_or("");
+    return true;
+  });
+  bool pagesFit = true;
+  CHMForEachElement(package.get(), [&](xmlNode* node) {
+    if (!CHMElementNamed(node, "itemref")) return true;
+    auto href = hrefs.find(*CHMAttribute(node, "idref"));
+    if (href == hrefs.end()) return true;
+    auto size = archive.sizeOfEntry(CHMEPUBDataPath(*rootPath) + href->second);
+    pagesFit = !size || *size <= kCHMMaxObjectLength;
+    return pagesFit;
+  });
+  if (!pagesFit) return result;
 
   result.hasSpineItems = firstElement(package.get(), "itemref") != nullptr;
   result.safeForLibepub = true;

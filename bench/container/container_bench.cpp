@@ -138,7 +138,12 @@ struct Collector : benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Runs of the two readers alternate, so that a busy moment of the machine does not favour one.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   const char* fixtures = std::getenv("TOMELET_FIXTURES");
   fs::path work = fs::temp_directory_path() / ("tomelet-bench-container-" + std::to_string(::getpid()));
   books["putty"] = {fs::path(fixtures ? fixtures : "../shared/fixtures") / "putty.chm", {}};

@@ -101,6 +101,21 @@ TEST(HostileEPUB, BooksLibepubWouldTripOverGiveNone) {
   EXPECT_FALSE(open(work.path() / "noise.epub"));
 }
 
+TEST(HostileEPUB, SpinePageStatingAnAbsurdSizeIsRefusedBeforeLibepubAllocatesIt) {
+  testing_support::TempDir work;
+  fs::path epub = zipEPUB(copySource("epub-basic", work.path()), work.path() / "book.epub");
+  ASSERT_TRUE(open(epub));
+  // The central directory entry of a spine page claims 3.75 GiB.
+  std::string bytes = readFile(epub);
+  const std::string name = "OEBPS/text/two.xhtml";
+  size_t at = bytes.rfind(name);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.substr(at - 46, 4), "PK\x01\x02");
+  bytes.replace(at - 46 + 24, 4, "\x00\x00\x00\xF0");
+  writeFile(epub, bytes);
+  EXPECT_FALSE(open(epub));
+}
+
 TEST(HostileBooks, FuzzFindingsStaySafe) {
   // Every input the fuzz target ever crashed on, read both as a CHM and as an EPUB.
   fs::path findings = testing_support::sourceFixture("engine/fuzz-regressions");
