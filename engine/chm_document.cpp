@@ -200,9 +200,6 @@ std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::str
   return data;
 }
 
-// Filled by page preparation: the page as stored.
-std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data> data, bool onlyHead) { return data; }
-
 // Filled by MHT unpacking: no page is unpacked yet.
 std::optional<base::Data> CHMDocument::mhtPageDataForPath(std::string_view path) { return std::nullopt; }
 std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path) { return std::nullopt; }

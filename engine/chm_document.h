@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/chm_toc_item.h"
+#include "engine/page_preparation.h"
 #include "platform/base/string_encoding.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
@@ -88,9 +89,30 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   const std::optional<TOCPathItemMap>& tableOfContentsPathItemMap() const { return pathItemMap_; }
   std::shared_ptr<CHMTOCItem> TOCItemAtRelativePath(std::optional<std::string_view> path) const;
 
-  // Hooks that page preparation and MHT pages fill: until then a page is served as stored and an
-  // MHT page (or a part of one) is not available.
+  // Page resources injected into every page prepared afterwards; set on the main thread before
+  // pages are requested.
+  std::vector<std::string> extraCSSFiles() const;
+  void setExtraCSSFiles(std::vector<std::string> names);
+  std::vector<std::string> extraJSFiles() const;
+  void setExtraJSFiles(std::vector<std::string> names);
+  std::optional<std::string> extraCSS() const;
+  void setExtraCSS(std::optional<std::string> css);
+  bool extraTextFormatEnabled() const;
+  void setExtraTextFormatEnabled(bool enabled);
+
+  // The page with the reader's resources injected; none for no bytes.
   std::optional<base::Data> htmlDataForData(std::optional<base::Data> data, bool onlyHead);
+
+  // An object as the web view serves it: the data of dataWithObjectPath and, for a page, the
+  // encoding that reads it. A page whose encoding no web engine reads by its label is transcoded
+  // to UTF-8 and answered as UTF-8, so the label always matches the bytes.
+  struct PreparedObject {
+    base::Data data;
+    base::StringEncoding encoding = base::kStringEncodingNone;  // none: not a page
+  };
+  std::optional<PreparedObject> preparedObjectWithPath(std::optional<std::string_view> path);
+
+  // MHT pages fill these: until then an MHT page (or a part of one) is not available.
   std::optional<base::Data> mhtPageDataForPath(std::string_view path);
   std::optional<base::Data> mhtPartDataForPath(std::string_view path);
 
@@ -113,6 +135,9 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   void buildLinearAndMap();
 
   mutable std::recursive_mutex lock_;
+  CHMPageResources pageResources_;
+  // The elements injected into every page, built once per change of the resources.
+  std::shared_ptr<const std::string> injectedElements_;
   chmFile* chm_ = nullptr;
   epub* epub_ = nullptr;
   std::unique_ptr<EPUBArchive> archive_;

@@ -3,7 +3,11 @@
 #include <libxml/HTMLtree.h>
 #include <uchardet/uchardet.h>
 
+#include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/chm_document.h"
 #include "engine/xml_support.h"
@@ -12,6 +16,44 @@ namespace {
 
 constexpr size_t kMetaCharsetWindow = 1024;
 constexpr size_t kDetectorChunk = 4096;
+
+// The charset a page declares: <meta charset=…>, or the charset of <meta http-equiv="Content-Type"
+// content="…; charset=…"> (libxml2's own look-up knows only the second form). The first meta
+// element that declares one wins.
+std::optional<std::string> declaredCharset(htmlDocPtr doc) {
+  std::vector<xmlNode*> stack;
+  if (xmlNode* root = xmlDocGetRootElement(doc)) stack.push_back(root);
+  while (!stack.empty()) {
+    xmlNode* node = stack.back();
+    stack.pop_back();
+    if (node->name && xmlStrcasecmp(node->name, BAD_CAST "meta") == 0) {
+      if (xmlChar* charset = xmlGetProp(node, BAD_CAST "charset")) {
+        std::string value(reinterpret_cast<const char*>(charset));
+        xmlFree(charset);
+        return value;
+      }
+      xmlChar* equiv = xmlGetProp(node, BAD_CAST "http-equiv");
+      xmlChar* content = xmlGetProp(node, BAD_CAST "content");
+      std::optional<std::string> found;
+      if (equiv && content && xmlStrcasecmp(equiv, BAD_CAST "content-type") == 0) {
+        std::string text(reinterpret_cast<const char*>(content));
+        std::string lowered = text;
+        for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (auto at = lowered.find("charset="); at != std::string::npos) {
+          std::string value = text.substr(at + 8);
+          value = value.substr(0, value.find_first_of("; \t\"'"));
+          if (!value.empty()) found = value;
+        }
+      }
+      if (equiv) xmlFree(equiv);
+      if (content) xmlFree(content);
+      if (found) return found;
+    }
+    for (xmlNode* child = node->last; child; child = child->prev)
+      if (child->type == XML_ELEMENT_NODE) stack.push_back(child);
+  }
+  return std::nullopt;
+}
 
 base::StringEncoding firstKnown(std::initializer_list<base::StringEncoding (*)(CHMDocument&, std::string_view)> sources,
                                 CHMDocument& document, std::string_view path) {
@@ -54,9 +96,8 @@ base::StringEncoding CHMDocument::HTMLMetaEncodingForPath(std::string_view path)
   htmlDocPtr doc = htmlReadDoc(reinterpret_cast<const xmlChar*>(head.c_str()), nullptr, "ISO-8859-1",
                                HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
   if (!doc) return base::kUTF8StringEncoding;
-  const xmlChar* name = htmlGetMetaEncoding(doc);
-  base::StringEncoding encoding =
-      name ? base::stringEncodingFromIANAName(reinterpret_cast<const char*>(name)) : base::kStringEncodingNone;
+  auto name = declaredCharset(doc);
+  base::StringEncoding encoding = name ? base::stringEncodingFromIANAName(*name) : base::kStringEncodingNone;
   xmlFreeDoc(doc);
   return encoding;
 }

@@ -130,7 +130,8 @@ TEST_F(CHMBasicBook, ObjectsPathsAndPageURLs) {
   EXPECT_EQ(text(doc->rawDataWithObjectPath("/b.htm")), "<html><head><title>B</title></head><body>Page B</body></html>\n");
   for (const char* none : {"", "/nope.htm", "/a%zz.htm", "/a%2"}) EXPECT_FALSE(doc->rawDataWithObjectPath(none)) << none;
   EXPECT_FALSE(doc->dataWithObjectPath(std::nullopt));
-  EXPECT_EQ(text(doc->dataWithObjectPath("/a.htm")), text(doc->rawDataWithObjectPath("/a.htm")));
+  // A page is served prepared (its head gains at least the viewport); other objects as stored.
+  EXPECT_NE(text(doc->dataWithObjectPath("/a.htm")).find("id='tomelet-viewport'></head>"), std::string::npos);
   EXPECT_FALSE(doc->dataWithObjectPath("/page.mht"));  // MHT pages are not unpacked yet
 
   struct Kind { const char* path; bool html; bool mht; };

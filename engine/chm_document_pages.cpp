@@ -1,0 +1,90 @@
+// Pages as the web view receives them: prepared with the reader's resources and labelled with an
+// encoding the web engine can read.
+#include "engine/chm_document.h"
+
+std::vector<std::string> CHMDocument::extraCSSFiles() const {
+  std::lock_guard guard(lock_);
+  return pageResources_.extraCSSFiles;
+}
+
+void CHMDocument::setExtraCSSFiles(std::vector<std::string> names) {
+  std::lock_guard guard(lock_);
+  pageResources_.extraCSSFiles = std::move(names);
+  injectedElements_.reset();
+}
+
+std::vector<std::string> CHMDocument::extraJSFiles() const {
+  std::lock_guard guard(lock_);
+  return pageResources_.extraJSFiles;
+}
+
+void CHMDocument::setExtraJSFiles(std::vector<std::string> names) {
+  std::lock_guard guard(lock_);
+  pageResources_.extraJSFiles = std::move(names);
+  injectedElements_.reset();
+}
+
+std::optional<std::string> CHMDocument::extraCSS() const {
+  std::lock_guard guard(lock_);
+  return pageResources_.extraCSS;
+}
+
+void CHMDocument::setExtraCSS(std::optional<std::string> css) {
+  std::lock_guard guard(lock_);
+  pageResources_.extraCSS = std::move(css);
+  injectedElements_.reset();
+}
+
+bool CHMDocument::extraTextFormatEnabled() const {
+  std::lock_guard guard(lock_);
+  return pageResources_.extraTextFormatEnabled;
+}
+
+void CHMDocument::setExtraTextFormatEnabled(bool enabled) {
+  std::lock_guard guard(lock_);
+  pageResources_.extraTextFormatEnabled = enabled;
+  injectedElements_.reset();
+}
+
+std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data> data, bool onlyHead) {
+  if (!data || data->empty()) return std::nullopt;
+  std::shared_ptr<const std::string> injected;
+  bool hasScripts;
+  {
+    std::lock_guard guard(lock_);
+    if (!injectedElements_) {
+      injectedElements_ = std::make_shared<const std::string>(
+          CHMInjectedElements(pageResources_, {bookType_ == CHMBookTypeEPUB, isRTLMode()}));
+    }
+    injected = injectedElements_;
+    hasScripts = !pageResources_.extraJSFiles.empty();
+  }
+  auto prepared = CHMPreparedHTMLData(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
+                                      *injected, hasScripts, bookType_ == CHMBookTypeEPUB);
+  if (!prepared) return std::nullopt;
+  return base::Data(prepared->begin(), prepared->end());
+}
+
+std::optional<CHMDocument::PreparedObject> CHMDocument::preparedObjectWithPath(std::optional<std::string_view> path) {
+  if (!path) return std::nullopt;
+  if (!isMHTPath(*path) && !isHTMLPath(*path)) {
+    auto data = dataWithObjectPath(path);
+    if (!data) return std::nullopt;
+    return PreparedObject{std::move(*data), base::kStringEncodingNone};
+  }
+  base::StringEncoding encoding = bestMatchingEncodingForHTMLPath(*path);
+  const base::StringEncodingInfo* info = base::stringEncodingInfo(encoding);
+  if (!info || info->webReadable || bookType_ == CHMBookTypeEPUB) {
+    auto data = dataWithObjectPath(path);
+    if (!data) return std::nullopt;
+    return PreparedObject{std::move(*data), encoding};
+  }
+  // The web engine cannot read this encoding by its label: hand it the page as UTF-8. Injected
+  // text is ASCII, so it reads the same in either.
+  auto raw = isMHTPath(*path) ? mhtPageDataForPath(*path) : rawDataWithObjectPath(*path);
+  if (!raw) return std::nullopt;
+  auto text = base::decodeString(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()), encoding);
+  auto data = htmlDataForData(text ? base::Data(text->begin(), text->end()) : std::move(*raw), false);
+  if (!data) return std::nullopt;
+  return PreparedObject{std::move(*data), text ? base::kUTF8StringEncoding : encoding};
+}
