@@ -47,9 +47,7 @@ ManagedObjectPtr Context::insertNewObjectForEntityForName(const std::string& ent
   const Entity* entity = model_ ? model_->entity(entityName) : nullptr;
   if (!entity || entity->isAbstract())
     throw base::Exception("NSInternalInconsistencyException", "cannot insert an object of entity \"" + entityName + "\"");
-  ManagedObjectPtr object = makeManagedObject(*entity);
-  object->context_ = weak_from_this();
-  object->storeIdentifier_ = store_ ? store_->identifier() : std::string();
+  ManagedObjectPtr object = makeObject(*entity, 0);
   object->temporaryKey_ = nextTemporaryKey_++;
   object->inserted_ = true;
   for (const Attribute* attribute : entity->attributes())
@@ -59,6 +57,15 @@ ManagedObjectPtr Context::insertNewObjectForEntityForName(const std::string& ent
   pending_.inserted.push_back(object);
   scheduleProcessing();
   object->awakeFromInsert();
+  return object;
+}
+
+ManagedObjectPtr Context::makeObject(const Entity& entity, std::int64_t primaryKey) {
+  ManagedObjectPtr object = makeManagedObject(entity);
+  object->model_ = model_;
+  object->context_ = weak_from_this();
+  object->storeIdentifier_ = store_ ? store_->identifier() : std::string();
+  object->primaryKey_ = primaryKey;
   return object;
 }
 
@@ -160,10 +167,7 @@ ManagedObjectPtr Context::objectForRow(const Entity& root, std::int64_t primaryK
   if (row.step() != SQLITE_ROW) return nullptr;
   const Entity* entity = model_->entity(*row.value(1).string());
   if (!entity || entity->root() != &root) return nullptr;
-  ManagedObjectPtr object = makeManagedObject(*entity);
-  object->context_ = weak_from_this();
-  object->storeIdentifier_ = store_->identifier();
-  object->primaryKey_ = primaryKey;
+  ManagedObjectPtr object = makeObject(*entity, primaryKey);
   FetchSupport::readRow(*object, row);
   registry_[&root][primaryKey] = object;
   return object;
@@ -212,10 +216,7 @@ std::vector<ManagedObjectPtr> Context::executeFetchRequest(const FetchRequest& r
       const unsigned char* name = sqlite3_column_text(statement.raw(), 1);
       const Entity* rowEntity = name ? model_->entity(reinterpret_cast<const char*>(name)) : nullptr;
       if (!rowEntity || rowEntity->root() != &root) continue;  // a row of an entity this model lacks
-      object = makeManagedObject(*rowEntity);
-      object->context_ = weak_from_this();
-      object->storeIdentifier_ = store_->identifier();
-      object->primaryKey_ = key;
+      object = makeObject(*rowEntity, key);
       FetchSupport::readRow(*object, statement);
       table[key] = object;
     }

@@ -80,6 +80,7 @@ class Context : public std::enable_shared_from_this<Context> {
   friend struct FetchSupport;
   Context() = default;
 
+  ManagedObjectPtr makeObject(const Entity& entity, std::int64_t primaryKey);
   void objectDidChange(ManagedObject& object);
   void scheduleProcessing();
   ManagedObjectPtr registeredObject(const Entity& entity, std::int64_t primaryKey) const;

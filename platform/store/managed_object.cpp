@@ -136,6 +136,12 @@ void ManagedObject::setValuesForKeysWithDictionary(const base::Dictionary& value
   for (const auto& [key, value] : values) setValueForKey(key, value);
 }
 
+base::Dictionary ManagedObject::dictionaryWithValuesForKeys(const std::vector<std::string>& keys) const {
+  base::Dictionary out;
+  for (const std::string& key : keys) out[key] = valueForKey(key);
+  return out;
+}
+
 std::shared_ptr<Context> ManagedObject::requireContext() const {
   auto context = context_.lock();
   if (!context)

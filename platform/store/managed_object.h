@@ -17,6 +17,7 @@ namespace store {
 
 class Context;
 class Entity;
+class Model;
 struct Relationship;
 
 using base::Date;
@@ -51,8 +52,11 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   std::optional<Date> dateForKey(const std::string& key) const;
   void setDateForKey(const std::string& key, std::optional<Date> date);
   std::optional<base::Data> dataForKey(const std::string& key) const;
-  // Sets each key of the dictionary; a null value clears the attribute.
-  void setValuesForKeysWithDictionary(const base::Dictionary& values);
+  // Sets each key of the dictionary; a null value clears the attribute. Subclasses convert values kept
+  // in another form (archived ones) by overriding both.
+  virtual void setValuesForKeysWithDictionary(const base::Dictionary& values);
+  // The attributes of the keys, null for unset ones.
+  virtual base::Dictionary dictionaryWithValuesForKeys(const std::vector<std::string>& keys) const;
 
   // To-one relationships: the related object or none. Setting also moves the object between the
   // destination's to-many sets, since those are answered from this side.
@@ -92,6 +96,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   std::shared_ptr<Context> requireContext() const;
 
   const Entity* entity_ = nullptr;
+  std::shared_ptr<const Model> model_;  // keeps entity_ valid for as long as the object lives
   std::weak_ptr<Context> context_;
   std::string storeIdentifier_;
   std::int64_t primaryKey_ = 0;

@@ -1,0 +1,89 @@
+#include "reader/chm_reader_state.h"
+
+#include <map>
+#include <mutex>
+
+#include "engine/chm_document.h"
+#include "filelib/wpjfm_data_center.h"
+#include "reader/chm_records.h"
+
+namespace {
+
+struct State {
+  std::shared_ptr<CHMFile> file;
+  std::optional<base::IndexPath> firstVisbleTOCIndexPath;
+};
+
+struct Entry {
+  std::weak_ptr<const CHMDocument> document;
+  State state;
+};
+
+std::mutex mutex;
+std::map<const CHMDocument*, Entry> table;
+
+// The entry of a live document; entries of documents that have gone are dropped on the way, so a
+// new document at a reused address never sees an old one's state.
+State* find(const CHMDocument& document, bool create) {
+  std::erase_if(table, [](const auto& item) { return item.second.document.expired(); });
+  auto it = table.find(&document);
+  if (it != table.end()) return &it->second.state;
+  if (!create) return nullptr;
+  return &table.emplace(&document, Entry{document.weak_from_this(), {}}).first->second.state;
+}
+
+}  // namespace
+
+namespace CHMReaderState {
+
+std::shared_ptr<CHMFile> file(const CHMDocument& document) {
+  std::lock_guard lock(mutex);
+  State* state = find(document, false);
+  return state ? state->file : nullptr;
+}
+
+void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file) {
+  {
+    std::lock_guard lock(mutex);
+    find(document, true)->file = file;
+  }
+  if (file) {
+    std::int64_t encoding = file->userTextEncoding();
+    document.setUserTextEncoding(encoding == -1 ? base::kStringEncodingNone : static_cast<base::StringEncoding>(encoding));
+  }
+}
+
+std::shared_ptr<CHMFile> existingFile(const CHMDocument& document) {
+  std::shared_ptr<CHMFile> linked = file(document);
+  if (!linked) return nullptr;
+  CHMRegisterRecordClasses();
+  auto context = WPJFMDataCenter::sharedCenter()->mainManagedObjectContext();
+  if (auto again = std::dynamic_pointer_cast<CHMFile>(context->existingObjectWithID(linked->objectID())); again && !again->isDeleted())
+    return again;
+  std::optional<std::string> filename = linked->filename();
+  return filename ? CHMFile::fileByFilename(*filename) : nullptr;
+}
+
+std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document) {
+  std::lock_guard lock(mutex);
+  State* state = find(document, false);
+  return state ? state->firstVisbleTOCIndexPath : std::nullopt;
+}
+
+void setFirstVisbleTOCIndexPath(const CHMDocument& document, std::optional<base::IndexPath> indexPath) {
+  std::lock_guard lock(mutex);
+  find(document, true)->firstVisbleTOCIndexPath = std::move(indexPath);
+}
+
+std::optional<base::URL> pageURLForPagePosition(CHMDocument& document, const CHMManagedPagePosition& position) {
+  std::optional<std::string> path = position.pagePath();
+  if (!path || path->empty()) {
+    const auto& spine = document.spine();
+    std::int32_t index = position.pageIndex();
+    if (!spine || index < 0 || static_cast<std::size_t>(index) >= spine->size()) return std::nullopt;
+    path = (*spine)[index];
+  }
+  return document.protocolURLForPath(*path);
+}
+
+}  // namespace CHMReaderState

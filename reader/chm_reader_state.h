@@ -1,0 +1,30 @@
+#pragma once
+// What the Reader keeps with each open CHMDocument: the book's record and the contents panel's place.
+// It lives in a side table keyed by the document and goes with the document.
+#include <memory>
+#include <optional>
+
+#include "platform/base/index_path.h"
+#include "platform/base/url.h"
+
+class CHMDocument;
+class CHMFile;
+class CHMManagedPagePosition;
+
+namespace CHMReaderState {
+
+std::shared_ptr<CHMFile> file(const CHMDocument& document);
+// Links the record and applies its chosen text encoding (-1: none, the detected one stays).
+void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file);
+// The record fetched again from the data center's current main context: by object ID, and when that
+// no longer resolves (the store was replaced) by file name; none when the record is gone.
+std::shared_ptr<CHMFile> existingFile(const CHMDocument& document);
+
+std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document);
+void setFirstVisbleTOCIndexPath(const CHMDocument& document, std::optional<base::IndexPath> indexPath);
+
+// The page of a stored position under the app's scheme: its page path, else the spine entry at its
+// page index; none when neither names a page.
+std::optional<base::URL> pageURLForPagePosition(CHMDocument& document, const CHMManagedPagePosition& position);
+
+}  // namespace CHMReaderState

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "engine/chm_document.h"
+#include "filelib/wpjfm_configuration.h"
+#include "filelib/wpjfm_data_center.h"
+#include "platform/base/user_defaults.h"
+#include "reader/chm_reader_state.h"
+#include "reader/chm_records.h"
+#include "reader/mht_folders.h"
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh home whose Documents holds a copy of a sample book, and the shared data center on it.
+struct BookHome {
+  BookHome() {
+    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
+    WPJFMDataCenter::resetSharedCenterForTesting();
+    CHMRegisterRecordClasses();
+    fs::create_directories(home.documents());
+  }
+  ~BookHome() { WPJFMDataCenter::resetSharedCenterForTesting(); }
+
+  std::shared_ptr<store::Context> context() const { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
+
+  std::shared_ptr<CHMFile> addBook(const std::string& filename = "putty.chm") {
+    fs::copy_file(testing_support::sharedFixture("putty.chm"), home.documents() / filename);
+    auto url = base::URL::fileURLWithPath((home.documents() / filename).string());
+    return std::dynamic_pointer_cast<CHMFile>(
+        WPJFMDataCenter::sharedCenter()->addFileWithURL(url, CHMFile::kEntityName, {{"title", "PuTTY"}, {"uid", filename}}, nullptr));
+  }
+  std::shared_ptr<CHMAnnotation> addHighlight(const std::shared_ptr<CHMFile>& book, const std::string& id) {
+    auto highlight = std::dynamic_pointer_cast<CHMAnnotation>(context()->insertNewObjectForEntityForName(CHMAnnotation::kEntityName));
+    highlight->setId(id);
+    highlight->setPagePath("/index.html");
+    book->addAnnotation(highlight);
+    return highlight;
+  }
+  // The book's folder of unpacked MHT pages, made as an unpack would.
+  fs::path makeMHTFolder(const fs::path& book) {
+    auto document = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book.string()));
+    fs::path folder = CHMMHTBookFolderURL(document->uniqueID())->path();
+    fs::create_directories(folder / "page");
+    std::ofstream(folder / "page" / "page.html") << "<p>";
+    return folder;
+  }
+
+  testing_support::TempHome home;
+};
+
+void renameTable(const fs::path& store, const char* from, const char* to) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  std::string sql = std::string("ALTER TABLE ") + from + " RENAME TO " + to;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(CHMFile, NewRecordsAndLookUps) {
+  BookHome home;
+  auto book = home.addBook();
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->userTextEncoding(), -1);
+  EXPECT_FALSE(book->lastReadPosition());
+  EXPECT_FALSE(book->image());
+  book->setImage(base::Data{1});
+  EXPECT_FALSE(book->imageData());
+  EXPECT_EQ(book->globalIdentifier(), "putty.chm");
+
+  auto highlight = home.addHighlight(book, "H-1");
+  highlight->setType(3);
+  auto range = std::make_shared<WPJDOMTextRange>();
+  range->setContent("marked words");
+  highlight->setDomTextRange(range);
+  auto bookmark = std::dynamic_pointer_cast<CHMBookmark>(home.context()->insertNewObjectForEntityForName(CHMBookmark::kEntityName));
+  bookmark->setId("B-1");
+  book->addBookmark(bookmark);
+  EXPECT_EQ(highlight->pageIndex(), -1);
+  EXPECT_EQ(bookmark->pageIndex(), -1);
+
+  CHMReadPosition position;
+  position.setPagePath("/index.html");
+  book->setLastReadPosition(std::make_shared<CHMReadPosition>(position));
+  ASSERT_TRUE(home.context()->save());
+
+  WPJFMDataCenter::sharedCenter()->resetMainManagedObjectContext();
+  auto found = CHMAnnotation::annotationByID("H-1");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->content(), "marked words");
+  EXPECT_EQ(found->globalIdentifier(), "H-1");
+  EXPECT_EQ(found->type(), 3);
+  ASSERT_TRUE(found->file());
+  EXPECT_EQ(found->file()->lastReadPosition()->pagePath(), "/index.html");
+  EXPECT_EQ(found->file()->annotations().size(), 1u);
+  EXPECT_FALSE(CHMAnnotation::annotationByID("B-1"));  // a bookmark is not a highlight
+  EXPECT_TRUE(CHMManagedPagePosition::managedPagePositionWithID("B-1", CHMBookmark::kEntityName));
+  EXPECT_EQ(CHMFile::fileByFilename("putty.chm"), found->file());
+
+  // The dictionary form carries the range as a dictionary, and comes back the same way.
+  base::Dictionary d = found->dictionaryWithValuesForKeys({"id", "type", "domTextRange"});
+  EXPECT_EQ(*d.at("domTextRange").find("content")->string(), "marked words");
+  auto copy = std::dynamic_pointer_cast<CHMAnnotation>(home.context()->insertNewObjectForEntityForName(CHMAnnotation::kEntityName));
+  d["type"] = "wrong kind";
+  d["unknown"] = 1;
+  copy->setValuesForKeysWithDictionary(d);
+  EXPECT_EQ(copy->content(), "marked words");
+  EXPECT_EQ(copy->type(), 0);
+}
+
+TEST(CHMFile, DeletionRemovesMHTFolderAndFileOnlyWhenSavedAndCascades) {
+  BookHome home;
+  auto book = home.addBook();
+  home.addHighlight(book, "H-1");
+  home.addHighlight(book, "H-2");
+  auto other = home.addBook("other.chm");
+  home.addHighlight(other, "H-3");
+  ASSERT_TRUE(home.context()->save());
+  fs::path bookFile = home.home.documents() / "putty.chm";
+  fs::path mht = home.makeMHTFolder(bookFile);
+
+  // A save that fails removes nothing and keeps the deletion pending.
+  home.context()->deleteObject(book);
+  fs::path storePath = WPJFMDataCenter::sharedCenter()->localPersistentStoreURL().path();
+  renameTable(storePath, "WPJFMFile", "Elsewhere");
+  EXPECT_FALSE(home.context()->save());
+  EXPECT_TRUE(fs::exists(bookFile));
+  EXPECT_TRUE(fs::exists(mht));
+  renameTable(storePath, "Elsewhere", "WPJFMFile");
+
+  ASSERT_TRUE(home.context()->save());
+  EXPECT_FALSE(fs::exists(bookFile));
+  EXPECT_FALSE(fs::exists(mht));
+  EXPECT_TRUE(fs::exists(mht.parent_path()));
+  EXPECT_TRUE(fs::exists(home.home.documents() / "other.chm"));
+  EXPECT_FALSE(CHMAnnotation::annotationByID("H-1"));
+  EXPECT_FALSE(CHMAnnotation::annotationByID("H-2"));
+  EXPECT_TRUE(CHMAnnotation::annotationByID("H-3"));
+}
+
+TEST(CHMFile, DeletingARecordWhoseBookIsMissingStillCompletes) {
+  BookHome home;
+  auto book = home.addBook();
+  ASSERT_TRUE(home.context()->save());
+  fs::path mht = home.makeMHTFolder(home.home.documents() / "putty.chm");
+  fs::remove(home.home.documents() / "putty.chm");
+  home.context()->deleteObject(book);
+  EXPECT_TRUE(home.context()->save());
+  EXPECT_TRUE(fs::exists(mht));  // no document could be opened to name it
+}
+
+TEST(CHMReaderState, LinkedRecordEncodingAndExistingFileAfterARestore) {
+  BookHome home;
+  auto book = home.addBook();
+  ASSERT_TRUE(home.context()->save());
+  auto document = CHMDocument::initWithFileURL(*book->fileURL());
+  ASSERT_TRUE(document);
+  base::StringEncoding detected = document->textEncoding();
+
+  CHMReaderState::setFile(*document, book);  // -1: the detected encoding stays
+  EXPECT_EQ(document->textEncoding(), detected);
+  EXPECT_EQ(CHMReaderState::file(*document), book);
+  book->setUserTextEncoding(1);
+  CHMReaderState::setFile(*document, book);
+  EXPECT_EQ(document->userTextEncoding(), 1u);
+
+  // A restore: a new store file with the same book; the old object ID names nothing there.
+  fs::path storePath = WPJFMDataCenter::sharedCenter()->localPersistentStoreURL().path();
+  WPJFMDataCenter::resetSharedCenterForTesting();
+  fs::remove(storePath);
+  auto restored = home.addBook("copy.chm");
+  restored->setFilename("putty.chm");
+  ASSERT_TRUE(home.context()->save());
+  auto existing = CHMReaderState::existingFile(*document);
+  ASSERT_TRUE(existing);
+  EXPECT_EQ(existing, restored);
+  home.context()->deleteObject(restored);
+  EXPECT_FALSE(CHMReaderState::existingFile(*document));
+
+  CHMReaderState::setFirstVisbleTOCIndexPath(*document, base::IndexPath{0, 3});
+  EXPECT_EQ(CHMReaderState::firstVisbleTOCIndexPath(*document), (base::IndexPath{0, 3}));
+}
+
+TEST(CHMReaderState, PageURLOfAStoredPosition) {
+  BookHome home;
+  auto book = home.addBook();
+  auto document = CHMDocument::initWithFileURL(*book->fileURL());
+  ASSERT_TRUE(document && document->spine() && !document->spine()->empty());
+  auto position = home.addHighlight(book, "P");
+  EXPECT_EQ(CHMReaderState::pageURLForPagePosition(*document, *position), document->protocolURLForPath("/index.html"));
+  position->setPagePath(std::nullopt);
+  EXPECT_FALSE(CHMReaderState::pageURLForPagePosition(*document, *position));  // index -1
+  position->setPageIndex(0);
+  EXPECT_EQ(CHMReaderState::pageURLForPagePosition(*document, *position), document->protocolURLForPath(document->spine()->at(0)));
+  position->setPageIndex(static_cast<std::int32_t>(document->spine()->size()));
+  EXPECT_FALSE(CHMReaderState::pageURLForPagePosition(*document, *position));
+}
