@@ -3,26 +3,26 @@
 // (20 on each of 50 pages).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
+#include "bench/support/collector.h"
 #include "platform/store/context.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
 constexpr int kBooks = 100, kPagesPerBook = 50, kHighlightsPerPage = 20;
 
 struct Library {
-  std::filesystem::path folder = std::filesystem::current_path() / ("store-bench-" + std::to_string(getpid()));
+  testing_support::TempDir work;
+  std::filesystem::path folder = work.path();
   std::shared_ptr<store::Store> store;
   std::shared_ptr<store::Context> context;
   std::shared_ptr<store::ManagedObject> firstBook;
 
   Library() {
-    std::filesystem::create_directories(folder);
     auto model = store::Model::modelNamed("Tomelet");
     if (!model) {
       std::fprintf(stderr, "store bench: no model resource (TOMELET_RESOURCES)\n");
@@ -54,7 +54,6 @@ struct Library {
   ~Library() {
     context.reset();
     store.reset();
-    std::filesystem::remove_all(folder);
   }
 };
 
@@ -122,15 +121,6 @@ void SaveOneHighlight(benchmark::State& state) {
   }
 }
 
-struct Collector : benchmark::ConsoleReporter {
-  std::map<std::string, double> microseconds;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred) microseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-};
-
 }  // namespace
 
 BENCHMARK(StoreFetch)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
@@ -141,11 +131,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Library built;
   library = &built;
-  Collector collector;
+  bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  double store = collector.microseconds["StoreFetch/min_time:1.000"];
-  double bare = collector.microseconds["BareFetch/min_time:1.000"];
-  double save = collector.microseconds["SaveOneHighlight/iterations:500"];
+  double store = collector["StoreFetch/min_time:1.000"];
+  double bare = collector["BareFetch/min_time:1.000"];
+  double save = collector["SaveOneHighlight/iterations:500"];
   if (store <= 0 || bare <= 0 || save <= 0) {
     std::fprintf(stderr, "store bench: a benchmark failed\n");
     return 1;
