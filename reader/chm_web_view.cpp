@@ -74,19 +74,18 @@ struct Answer {
 
 std::optional<Answer> bookAnswer(CHMDocument& document, const base::URL& url) {
   std::string path = url.path();
-  auto bytes = document.dataWithObjectPath(path);
-  if (!bytes) {
+  auto object = document.preparedObjectWithPath(path);
+  if (!object) {
     // A name holding "?" or "#" that the page linked without encoding: the raw rest of the URL.
     std::string rest = url.absoluteString().substr(std::string(CHMWebView::kScheme).size() + 3);
     path = rest.substr(std::min(rest.size(), url.percentEncodedHost().size()));
-    bytes = document.dataWithObjectPath(path);
+    object = document.preparedObjectWithPath(path);
   }
-  if (!bytes) return std::nullopt;
-  if (document.isHTMLPath(path)) {
-    return Answer{std::move(*bytes), "text/html", charsetName(document.bestMatchingEncodingForHTMLPath(path))};
-  }
-  if (base::hasSuffix(base::lowercased(path), ".svg")) return Answer{std::move(*bytes), "image/svg+xml", "UTF-8"};
-  return Answer{std::move(*bytes), "application/octet-stream", charsetName(document.detectedTextEncoding())};
+  if (!object) return std::nullopt;
+  // A page is labelled with the encoding its bytes are in (UTF-8 when the engine transcoded it).
+  if (document.isHTMLPath(path)) return Answer{std::move(object->data), "text/html", charsetName(object->encoding)};
+  if (base::hasSuffix(base::lowercased(path), ".svg")) return Answer{std::move(object->data), "image/svg+xml", "UTF-8"};
+  return Answer{std::move(object->data), "application/octet-stream", charsetName(document.detectedTextEncoding())};
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ TEST_F(CHMWebViewTest, AnswersTheSchemeByHostAndPath) {
   }
 }
 
+TEST_F(CHMWebViewTest, APageInAnEncodingTheWebCannotReadGoesOutTranscodedAsUTF8) {
+  screen->book->setUserTextEncoding(base::stringEncodingFromIANAName("HZ-GB-2312"));
+  auto result = fetch("tomelet://" + host + "/index.htm");
+  ASSERT_TRUE(result.response);
+  EXPECT_EQ(result.response->textEncodingName, "UTF-8");
+  EXPECT_NE(text(result.data).find("Index page"), std::string::npos);
+  // Pictures keep the book's own label.
+  EXPECT_EQ(fetch("tomelet://" + host + "/pic.gif").response->textEncodingName, "windows-1251");
+}
+
 TEST_F(CHMWebViewTest, AnEPUBPageGoesOutAsUTF8) {
   testing_support::TempDir epubWork;
   fs::path folder = book_fixtures::copySource("epub-basic", epubWork.path());

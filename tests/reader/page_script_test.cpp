@@ -305,34 +305,54 @@ TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
   EXPECT_EQ(book_fixtures::readFile(out.path() / "page.pdf").substr(0, 5), "%PDF-");
 }
 
-// The reading screen's web view on a real book: the page's width follows "pageMargins".
-TEST(CHMWebViewPage, TheBodysWidthFollowsPageMargins) {
+// The reading screen's web view on a real book, its pages prepared with the reader's resources.
+TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageMargins) {
   struct Screen : CHMWebViewController {
     std::shared_ptr<CHMDocument> book;
     std::shared_ptr<CHMDocument> document() const override { return book; }
   };
   testing_support::TempDir work;
-  fs::path folder = work.path() / "chm-web";
-  fs::copy(testing_support::sourceFixture("reader/chm-web"), folder, fs::copy_options::recursive);
+  fs::path epub = book_fixtures::zipEPUB(book_fixtures::copySource("epub-basic", work.path()), work.path() / "book.epub");
   auto screen = std::make_shared<Screen>();
-  screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book_fixtures::compileCHM(folder).string()));
+  screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(epub.string()));
   ASSERT_TRUE(screen->book);
+  screen->book->setExtraCSSFiles({"WPJWebViewAnnotatorResources.bundle/annotator"});
+  screen->book->setExtraJSFiles({"UIWebViewPlusWPJHelperResources.bundle/foundation",
+                                 "UIWebViewPlusWPJHelperResources.bundle/highlighter",
+                                 "WPJWebViewAnnotatorResources.bundle/rangy-core",
+                                 "WPJWebViewAnnotatorResources.bundle/rangy-textrange",
+                                 "WPJWebViewAnnotatorResources.bundle/rangy-serializer",
+                                 "WPJWebViewAnnotatorResources.bundle/annotator", "jquery-2.1.1.min", "tomelet"});
+  screen->book->setExtraTextFormatEnabled(true);
+  screen->book->setExtraCSS("p { line-height: 1.5; }");
   CHMPreferences preferences;
   preferences.setPageMargins(4);
   auto webView = CHMWebView::initWithController(screen);
   auto navigations = std::make_shared<Navigations>();
   webView->setNavigationDelegate(navigations);
   webView->setFrame({{0, 0}, {800, 600}});
-  webView->loadRequest(screen->book->protocolURLForPath("/index.htm"));
+  webView->loadRequest(screen->book->protocolURLForPath(screen->book->spine()->front()));
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > 0; }, 20));
   ASSERT_EQ(navigations->failed, 0);
-  EXPECT_EQ(webView->evalJavaScript("document.title"), Value("Index"));
-  // 6 % of the width on each side, and the default 8-pixel margins of the body.
-  EXPECT_EQ(webView->evalJavaScript("document.body.getBoundingClientRect().width"), Value(800 - 2 * 48 - 16));
+
+  auto eval = [&](const std::string& script) { return webView->evalJavaScript(script); };
+  EXPECT_EQ(eval("document.compatMode"), Value("CSS1Compat"));
+  EXPECT_EQ(eval("[typeof WPJWebViewAnnotator, typeof rangy, typeof jQuery, jQuery.fn.jquery, typeof TomeletTapsInstalled].join()"),
+            Value("object,object,function,2.1.1,boolean"));
+  eval("(function () { var r = WPJHighlighter.rangeOf(document.getElementById('part2'), 0, 4);"
+       " getSelection().removeAllRanges(); getSelection().addRange(r); })()");
+  auto answer = eval(web::scriptCall("WPJWebViewAnnotator.annotateSelection",
+                                     {"wpjannotation", Value(base::Dictionary{{"class", "type1"}, {"id", "e1"}})}));
+  ASSERT_TRUE(answer && answer->string());
+  EXPECT_EQ(eval("document.getElementById('e1').textContent"), Value("Part"));
+  EXPECT_EQ(eval("getComputedStyle(document.getElementById('e1')).backgroundColor"), Value("rgb(159, 208, 252)"));
+  EXPECT_EQ(eval("getComputedStyle(document.getElementById('part2')).lineHeight"), Value("24px"));
+
+  // 6 % of the width on each side; the text format centres the body without margins of its own.
+  EXPECT_EQ(eval("document.body.getBoundingClientRect().width"), Value(800 - 2 * 48));
   preferences.setPageMargins(1);
   webView->updateViewPort();
-  ASSERT_TRUE(RunLoop::main().runUntil(
-      [&] { return webView->evalJavaScript("document.body.getBoundingClientRect().width") == Value(800 - 16); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("document.body.getBoundingClientRect().width") == Value(800); }, 5));
 }
 
 }  // namespace
