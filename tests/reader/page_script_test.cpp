@@ -2,6 +2,8 @@
 // taps the page reports, image paths, and the page's width under the viewport insets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <filesystem>
 
@@ -14,6 +16,12 @@
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
+
+// The real engine needs a display: `make test` runs every test under xvfb-run.
+#define SKIP_WITHOUT_DISPLAY()                                                     \
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {                \
+    GTEST_SKIP() << "no display: run the web tests under xvfb-run";               \
+  }
 
 namespace {
 
@@ -77,6 +85,7 @@ struct Navigations : web::NavigationDelegate {
 class PageScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
     pages = std::make_shared<Pages>();
     navigations = std::make_shared<Navigations>();
@@ -245,6 +254,22 @@ TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
   call("restorePosition", {position->toJSON()});
   EXPECT_NEAR(*eval("pageYOffset")->real(), top, 2.0);
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::fabs(webView->scrollView()->contentOffset().y - top) < 2; }, 5));
+
+  // A position whose text is gone falls back to its stored offset.
+  base::Dictionary stale = *position->dictionary();
+  stale["domTextRange"] = base::Dictionary{{"nodeSerialization", "999"}, {"characterRangeSerialization", "{\"start\":0,\"end\":1}"}};
+  stale["pageYOffset"] = 300;
+  call("restorePosition", {Value(stale).toJSON()});
+  EXPECT_EQ(eval("pageYOffset"), Value(300));
+
+  select("p75", 0, 9);
+  call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type4"}, {"id", "far"}})});
+  eval("window.scrollTo(0, 0)");
+  call("scrollAnnotationIntoVisible", {"far"});
+  auto markTop = eval("document.getElementById('far').getBoundingClientRect().top");
+  ASSERT_TRUE(markTop && markTop->real());
+  EXPECT_GT(*markTop->real(), 0);
+  EXPECT_LT(*markTop->real(), 600);
 }
 
 TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreListed) {
@@ -307,6 +332,7 @@ TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
 
 // The reading screen's web view on a real book, its pages prepared with the reader's resources.
 TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageMargins) {
+  SKIP_WITHOUT_DISPLAY();
   struct Screen : CHMWebViewController {
     std::shared_ptr<CHMDocument> book;
     std::shared_ptr<CHMDocument> document() const override { return book; }

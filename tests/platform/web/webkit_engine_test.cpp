@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/web_view.h"
 #include "platform/web/webkit_engine.h"
+
+// The real engine needs a display: `make test` runs every test under xvfb-run.
+#define SKIP_WITHOUT_DISPLAY()                                                     \
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {                \
+    GTEST_SKIP() << "no display: run the web tests under xvfb-run";               \
+  }
 
 namespace {
 
@@ -46,6 +54,7 @@ struct LoadWatcher : web::NavigationDelegate {
 class WebKitEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_WITHOUT_DISPLAY();
     webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
     server = std::make_shared<PageServer>();
     watcher = std::make_shared<LoadWatcher>();
