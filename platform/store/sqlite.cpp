@@ -53,8 +53,8 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& path, std:
   }
   auto database = std::unique_ptr<Database>(new Database(db));
   sqlite3_busy_timeout(db, 5000);
-  // WAL keeps every committed transaction across a crash and lets readers run beside a writer;
-  // NORMAL synchronisation is durable to the last checkpoint and safe against corruption.
+  // WAL lets readers run beside a writer; with NORMAL synchronisation a committed transaction survives
+  // the process being killed, and a power cut may lose the last commits but never corrupts the file.
   if (!database->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;")) {
     if (error) *error = database->lastError();
     return nullptr;

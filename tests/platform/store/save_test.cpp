@@ -169,6 +169,20 @@ TEST(StoreSave, DeleteRulesCascadeToHighlightsAndNullifyCollections) {
   EXPECT_TRUE(f.context->executeFetchRequest(all("WPJFMCollection")).empty());
 }
 
+TEST(StoreSave, RowKeysAreNeverHandedOutTwice) {
+  StoreFixture f;
+  auto last = makeFile(*f.context, "last.chm", "L");
+  ASSERT_TRUE(f.context->save());
+  const base::URL oldURI = last->objectID().URIRepresentation();
+  f.context->deleteObject(last);
+  ASSERT_TRUE(f.context->save());
+  f.reopen();
+  auto next = makeFile(*f.context, "next.chm", "N");
+  ASSERT_TRUE(f.context->save());
+  EXPECT_NE(next->objectID().URIRepresentation(), oldURI);
+  EXPECT_FALSE(f.context->managedObjectForURIRepresentation(oldURI));
+}
+
 TEST(StoreSave, LinksBetweenNewObjectsAreWrittenInEitherOrder) {
   StoreFixture f;
   auto annotation = f.context->insertNewObjectForEntityForName("CHMAnnotation");  // made before its book
