@@ -107,33 +107,31 @@ class Parser {
   const Token& peek() const { return tokens_[pos_]; }
   Token next() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
 
-  PredicateNode combine(PredicateNode::Kind kind, PredicateNode left, PredicateNode right) {
-    PredicateNode node;
-    node.kind = kind;
-    node.children = {std::move(left), std::move(right)};
-    return node;
+  // The word or its symbol (AND/&&, OR/||, NOT/!) comes next.
+  bool at(std::string_view word, std::string_view symbol) const {
+    return keyword(peek(), word) || (peek().kind == Token::Kind::Operator && peek().text == symbol);
   }
 
-  PredicateNode parseOr() {
-    PredicateNode left = parseAnd();
-    while (keyword(peek(), "OR") || (peek().kind == Token::Kind::Operator && peek().text == "||")) {
+  // Left-associative chains of one connective over the next tighter level.
+  PredicateNode parseChain(PredicateNode::Kind kind, std::string_view word, std::string_view symbol,
+                           PredicateNode (Parser::*operand)()) {
+    PredicateNode left = (this->*operand)();
+    while (at(word, symbol)) {
       next();
-      left = combine(PredicateNode::Kind::Or, std::move(left), parseAnd());
+      PredicateNode node;
+      node.kind = kind;
+      node.children.push_back(std::move(left));
+      node.children.push_back((this->*operand)());
+      left = std::move(node);
     }
     return left;
   }
 
-  PredicateNode parseAnd() {
-    PredicateNode left = parseNot();
-    while (keyword(peek(), "AND") || (peek().kind == Token::Kind::Operator && peek().text == "&&")) {
-      next();
-      left = combine(PredicateNode::Kind::And, std::move(left), parseNot());
-    }
-    return left;
-  }
+  PredicateNode parseOr() { return parseChain(PredicateNode::Kind::Or, "OR", "||", &Parser::parseAnd); }
+  PredicateNode parseAnd() { return parseChain(PredicateNode::Kind::And, "AND", "&&", &Parser::parseNot); }
 
   PredicateNode parseNot() {
-    if (keyword(peek(), "NOT") || (peek().kind == Token::Kind::Operator && peek().text == "!")) {
+    if (at("NOT", "!")) {
       next();
       PredicateNode node;
       node.kind = PredicateNode::Kind::Not;
