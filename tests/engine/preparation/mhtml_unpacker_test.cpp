@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "engine/mhtml_unpacker.h"
+#include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -11,12 +11,7 @@ using testing_support::sourceFixture;
 using testing_support::TempDir;
 
 namespace {
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using book_fixtures::readFile;
 
 std::vector<std::string> listing(const fs::path& root) {
   std::vector<std::string> out;
@@ -33,7 +28,7 @@ TEST(MHTMLUnpacker, WritesPageAndPartsWithRewrittenReferences) {
   ASSERT_TRUE(CHMMHTMLUnpacker::unpack(sourceFixture("mht/page.mht"), dir.path(), "D", kParts));
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"D", kParts, kParts + "/1_logo.png", kParts + "/2_bg.png",
                                                            kParts + "/3_chartexample.org", kParts + "/4_site.css"}));
-  std::string html = read(dir.path() / "D");
+  std::string html = readFile(dir.path() / "D");
   const std::string p = "D%7Ctomelet_mht_parts/";
   EXPECT_NE(html.find("href=\"" + p + "4_site.css\""), std::string::npos) << html;
   EXPECT_NE(html.find("url('" + p + "2_bg.png')"), std::string::npos) << html;          // style element
@@ -44,9 +39,9 @@ TEST(MHTMLUnpacker, WritesPageAndPartsWithRewrittenReferences) {
   EXPECT_NE(html.find("Caf\xC3\xA9 au lait"), std::string::npos) << html;             // quoted-printable
   EXPECT_NE(html.find("href=\"page2.html#top\""), std::string::npos) << html;         // no such part: kept
   EXPECT_NE(html.find("href=\"http://elsewhere.example/x.png\""), std::string::npos) << html;
-  EXPECT_EQ(read(dir.path() / kParts / "1_logo.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(readFile(dir.path() / kParts / "1_logo.png"), std::string("\x89PNG\r\n\x1a\n", 8));
   // A style sheet refers to its siblings in the parts folder.
-  EXPECT_EQ(read(dir.path() / kParts / "4_site.css"), "h1 { background: url(\"1_logo.png\") }\r\n");
+  EXPECT_EQ(readFile(dir.path() / kParts / "4_site.css"), "h1 { background: url(\"1_logo.png\") }\r\n");
 }
 
 TEST(MHTMLUnpacker, HostileNamesStayInsideTheFolder) {
