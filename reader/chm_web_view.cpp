@@ -7,6 +7,7 @@
 
 #include "engine/chm_document.h"
 #include "platform/base/bundle.h"
+#include "platform/base/localized_strings.h"
 #include "platform/base/path.h"
 #include "platform/base/string_encoding.h"
 #include "platform/base/strings.h"
@@ -23,7 +24,7 @@ constexpr const char* kFailureText = "Fail to load a non-existent page";
 
 base::Error nonExistentPage(const base::URL& url) {
   return base::Error{web::kURLErrorDomain, 0,
-                     {{base::kLocalizedDescriptionKey, kFailureText},
+                     {{base::kLocalizedDescriptionKey, base::localizedString(base::Bundle::mainBundle(), kFailureText)},
                       {web::kURLErrorFailingURLErrorKey, url.absoluteString()}}};
 }
 
