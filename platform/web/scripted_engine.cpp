@@ -19,12 +19,6 @@ ScriptedEngine::Responder constant(std::optional<base::Value> answer) {
   return [answer](const ScriptedEngine::Script&, ScriptCompletion completion) { completion(answer); };
 }
 
-base::Error unsupportedURL(const base::URL& url) {
-  return base::Error{kURLErrorDomain, -1002,
-                     {{base::kLocalizedDescriptionKey, "unsupported URL"},
-                      {kURLErrorFailingURLErrorKey, url.absoluteString()}}};
-}
-
 }  // namespace
 
 ScriptedEngine::ScriptedEngine(std::function<void(const std::string&)> onUnexpectedScript)
@@ -152,7 +146,7 @@ void ScriptedEngine::fetchThen(const base::URL& url, std::function<void(const Fe
         finish();
       }};
   auto task = std::make_shared<URLSchemeTask>(url, std::move(sink));
-  if (!host_->startSchemeTask(task)) task->didFailWithError(unsupportedURL(url));
+  if (!host_->startSchemeTask(task)) task->didFailWithError(unsupportedURLError(url.absoluteString()));
 }
 
 void ScriptedEngine::simulatePageScroll(ui::Point offset, ui::Size contentSize) {

@@ -1,5 +1,7 @@
 #include "platform/web/url_scheme_task.h"
 
+#include "platform/web/navigation.h"
+
 namespace web {
 
 void URLSchemeTask::didReceiveResponse(const URLResponse& response) {
@@ -20,6 +22,11 @@ void URLSchemeTask::didFailWithError(const base::Error& error) {
   if (done_) return;
   done_ = true;
   if (sink_.fail) sink_.fail(error);
+}
+
+base::Error unsupportedURLError(const std::string& url) {
+  return base::Error{kURLErrorDomain, -1002,
+                     {{base::kLocalizedDescriptionKey, "unsupported URL"}, {kURLErrorFailingURLErrorKey, url}}};
 }
 
 }  // namespace web

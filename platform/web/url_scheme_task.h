@@ -47,6 +47,9 @@ class URLSchemeTask {
   bool done_ = false;
 };
 
+// The failure of a request that no handler serves.
+base::Error unsupportedURLError(const std::string& url);
+
 class URLSchemeHandler {
  public:
   virtual ~URLSchemeHandler() = default;

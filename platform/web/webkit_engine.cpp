@@ -113,11 +113,6 @@ struct RequestHold {
   ~RequestHold() { g_object_unref(request); }
 };
 
-base::Error noHandler(const std::string& url) {
-  return base::Error{kURLErrorDomain, -1002,
-                     {{base::kLocalizedDescriptionKey, "unsupported URL"}, {kURLErrorFailingURLErrorKey, url}}};
-}
-
 }  // namespace
 
 struct WebKitEngine::Glue {
@@ -128,7 +123,7 @@ struct WebKitEngine::Glue {
     auto it = engines().find(webkit_uri_scheme_request_get_web_view(request));
     auto url = base::URL::URLWithString(uri);
     if (it == engines().end() || !it->second->host_ || !url) {
-      GError* error = toGError(noHandler(uri));
+      GError* error = toGError(unsupportedURLError(uri));
       webkit_uri_scheme_request_finish_error(request, error);
       g_error_free(error);
       return;
@@ -159,7 +154,7 @@ struct WebKitEngine::Glue {
           g_error_free(gerror);
         }};
     auto task = std::make_shared<URLSchemeTask>(*url, std::move(sink));
-    if (!it->second->host_->startSchemeTask(task)) task->didFailWithError(noHandler(uri));
+    if (!it->second->host_->startSchemeTask(task)) task->didFailWithError(unsupportedURLError(uri));
   }
 
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
