@@ -17,6 +17,18 @@ bool everyElementHas(xmlDoc* doc, std::string_view element, std::string_view att
   return ok;
 }
 
+// libepub takes every element inside the manifest for an item and every element inside the spine
+// for an itemref, whatever its name.
+bool everyElementInsideHas(xmlDoc* doc, std::string_view container, std::string_view attribute) {
+  bool ok = true;
+  CHMForEachElement(doc, [&](xmlNode* node) {
+    for (xmlNode* up = node->parent; up && ok; up = up->parent)
+      if (CHMElementNamed(up, container) && !CHMAttribute(node, attribute)) ok = false;
+    return ok;
+  });
+  return ok;
+}
+
 xmlNode* firstElement(xmlDoc* doc, std::string_view element) {
   xmlNode* found = nullptr;
   CHMForEachElement(doc, [&](xmlNode* node) {
@@ -72,7 +84,8 @@ EPUBPrecheck CHMEPUBPrecheck(EPUBArchive& archive) {
   if (!packageBytes) return result;
   auto package = CHMReadXML(*packageBytes, "OPF");
   if (!package || !firstElement(package.get(), "metadata") || !everyElementHas(package.get(), "item", "id") ||
-      !everyElementHas(package.get(), "itemref", "idref"))
+      !everyElementHas(package.get(), "itemref", "idref") || !everyElementInsideHas(package.get(), "manifest", "id") ||
+      !everyElementInsideHas(package.get(), "spine", "idref"))
     return result;
 
   if (auto navigation = navigationFilePath(package.get(), CHMEPUBDataPath(*rootPath)))
