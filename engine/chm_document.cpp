@@ -6,6 +6,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 
 #include "engine/chm_precheck.h"
@@ -79,7 +80,12 @@ bool CHMDocument::openCHM() {
   std::string filePath = fileURL_.path();
   if (!CHMHeadersAreSane(filePath)) return false;
   chm_ = chm_open(filePath.c_str());
-  if (!chm_ || !CHMCompressionIsSane(chm_)) return false;
+  if (!chm_) return false;
+  auto compressedSpaceLength = CHMCompressedSpaceLength(chm_);
+  std::error_code error;
+  auto fileSize = std::filesystem::file_size(filePath, error);
+  if (!compressedSpaceLength || error) return false;
+  spaceLengths_ = {fileSize, *compressedSpaceLength};
   chm_set_param(chm_, CHM_PARAM_MAX_BLOCKS_CACHED, kCHMBlocksCached);
   auto system = readCHMObject("/#SYSTEM");
   if (!system) return false;
@@ -123,7 +129,11 @@ std::optional<base::Data> CHMDocument::readCHMObject(const std::string& decodedP
     return std::nullopt;
   chmUnitInfo info;
   if (chm_resolve_object(chm_, decodedPath.c_str(), &info) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-  if (info.length == 0 || info.length > kCHMMaxObjectLength) return std::nullopt;
+  // An object must fit in its space (the file, or the compressed content once expanded) before
+  // anything is allocated for it.
+  std::uint64_t space = info.space < 2 ? spaceLengths_[info.space] : 0;
+  if (info.length == 0 || info.length > kCHMMaxObjectLength || info.start > space || info.length > space - info.start)
+    return std::nullopt;
   base::Data bytes(static_cast<size_t>(info.length));
   LONGINT64 read = chm_retrieve_object(chm_, &info, bytes.data(), 0, static_cast<LONGINT64>(info.length));
   if (read != static_cast<LONGINT64>(info.length)) return std::nullopt;

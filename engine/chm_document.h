@@ -5,6 +5,7 @@
 // the main thread and from background queues at once.
 #include <epub_shared.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -139,6 +140,8 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   // The elements injected into every page, built once per change of the resources.
   std::shared_ptr<const std::string> injectedElements_;
   chmFile* chm_ = nullptr;
+  // How many bytes each CHM space holds: the file (uncompressed), the compressed content expanded.
+  std::array<std::uint64_t, 2> spaceLengths_{};
   epub* epub_ = nullptr;
   std::unique_ptr<EPUBArchive> archive_;
   std::string epubDataPath_;

@@ -15,6 +15,8 @@ namespace {
 
 // Directory chunks and LZX blocks are 4 KiB and 32 KiB in practice.
 constexpr std::uint64_t kMaxBlockLength = 1024 * 1024;
+// Eight bytes per block: enough for books of gigabytes.
+constexpr std::uint64_t kMaxResetTableLength = 8 * 1024 * 1024;
 
 constexpr const char* kControlDataPath = "::DataSpace/Storage/MSCompressed/ControlData";
 constexpr const char* kResetTablePath =
@@ -129,17 +131,34 @@ bool CHMHeadersAreSane(const std::string& filePath) {
   return interval / (window / 2) * static_cast<std::uint32_t>(*windowsPerReset) != 0;
 }
 
-bool CHMCompressionIsSane(chmFile* chm) {
+std::optional<std::uint64_t> CHMCompressedSpaceLength(chmFile* chm) {
   chmUnitInfo info;
-  if (chm_resolve_object(chm, kResetTablePath, &info) != CHM_RESOLVE_SUCCESS) return true;
-  base::Data table(0x28);
-  if (info.length < table.size() ||
-      chm_retrieve_object(chm, &info, table.data(), 0, static_cast<LONGINT64>(table.size())) !=
-          static_cast<LONGINT64>(table.size()))
-    return false;
-  // chmlib divides by the block length when it reads a compressed object.
-  auto blockLength = chm_uint32ByOffset(table, 0x20);
-  auto blockLengthHigh = chm_uint32ByOffset(table, 0x24);
-  return blockLength && blockLengthHigh && *blockLengthHigh == 0 && *blockLength > 0 &&
-         *blockLength <= kMaxBlockLength;
+  if (chm_resolve_object(chm, kResetTablePath, &info) != CHM_RESOLVE_SUCCESS) return 0;
+  if (info.length < 0x28 || info.length > kMaxResetTableLength) return std::nullopt;
+  base::Data table(static_cast<size_t>(info.length));
+  if (chm_retrieve_object(chm, &info, table.data(), 0, static_cast<LONGINT64>(table.size())) !=
+      static_cast<LONGINT64>(table.size()))
+    return std::nullopt;
+  auto blockCount = chm_uint32ByOffset(table, 4);
+  auto tableOffset = chm_uint32ByOffset(table, 0xC);
+  auto u64 = [&](std::uint64_t offset) -> std::optional<std::uint64_t> {
+    auto low = chm_uint32ByOffset(table, offset), high = chm_uint32ByOffset(table, offset + 4);
+    if (!low || !high) return std::nullopt;
+    return *high << 32 | *low;
+  };
+  auto uncompressedLength = u64(0x10), compressedLength = u64(0x18), blockLength = u64(0x20);
+  // chmlib divides by the block length, and reads each compressed block into a buffer of the block
+  // length plus 6144 bytes, taking the block's size from this table unchecked.
+  if (!blockCount || !tableOffset || !uncompressedLength || !compressedLength || !blockLength || *blockLength == 0 ||
+      *blockLength > kMaxBlockLength || *tableOffset + *blockCount * 8 > table.size() ||
+      *uncompressedLength > *blockCount * *blockLength)
+    return std::nullopt;
+  const std::uint64_t maxCompressedBlock = *blockLength + 6144;
+  std::uint64_t previous = 0;
+  for (std::uint64_t i = 0; i <= *blockCount; ++i) {
+    auto end = i < *blockCount ? u64(*tableOffset + i * 8) : compressedLength;
+    if (!end || *end < previous || (i > 0 && *end - previous > maxCompressedBlock)) return std::nullopt;
+    previous = *end;
+  }
+  return uncompressedLength;
 }
