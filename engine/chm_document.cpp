@@ -96,6 +96,7 @@ bool CHMDocument::openCHM() {
 }
 
 CHMDocument::~CHMDocument() {
+  cancelLoadMHT();
   if (chm_) chm_close(chm_);
   if (epub_) epub_close(epub_);
 }
@@ -209,10 +210,6 @@ std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::str
   if (isMHT || isHTMLPath(*path)) return htmlDataForData(std::move(data), false);
   return data;
 }
-
-// Filled by MHT unpacking: no page is unpacked yet.
-std::optional<base::Data> CHMDocument::mhtPageDataForPath(std::string_view path) { return std::nullopt; }
-std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path) { return std::nullopt; }
 
 // MARK: - Identity and metadata
 

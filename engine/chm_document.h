@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/chm_search_result.h"
 #include "engine/chm_toc_item.h"
 #include "engine/page_preparation.h"
 #include "platform/base/string_encoding.h"
@@ -24,6 +26,9 @@
 struct chmFile;
 struct epub;
 class EPUBArchive;
+namespace dispatch {
+class OperationQueue;
+}
 
 // chmlib's cache of decompressed blocks per open book. Whole-book reads (search) revisit blocks
 // that hold several small pages; chmlib's default of 5 is raised.
@@ -81,6 +86,10 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   base::StringEncoding bestMatchingEncodingForHTMLPath(std::string_view path);
   base::StringEncoding HTMLMetaEncodingForPath(std::string_view path);
   base::StringEncoding chardetEncodingForPath(std::string_view path);
+  // The same choice over a page's bytes already read (the page itself, or its unpacked MHT file).
+  base::StringEncoding bestMatchingEncodingForHTMLData(const base::Data& bytes);
+  base::StringEncoding metaEncodingForData(const base::Data& bytes);
+  base::StringEncoding chardetEncodingForData(const base::Data& bytes);
   // The encoding the contents file is parsed under.
   base::StringEncoding tableOfContentsEncoding();
 
@@ -113,9 +122,34 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   };
   std::optional<PreparedObject> preparedObjectWithPath(std::optional<std::string_view> path);
 
-  // MHT pages fill these: until then an MHT page (or a part of one) is not available.
+  // MHT pages of a CHM book, unpacked once into a folder of the Library and served from there.
+  using CHMMHTAvailableBlock = std::function<void(const std::string& objectPath)>;
+  // The Library folder that holds every book's unpacked pages.
+  base::URL mhtExtrationURL();
+  // True once the page has been unpacked (its page file exists).
+  bool isMHTAvailableAtPath(std::string_view path);
+  // The file the page is unpacked into; none when the book has no identifier or the path is unreadable.
+  std::optional<std::string> pathForExtractedMHT(std::string_view path);
+  // Drops the waiting unpacks and queues this page's. `availableBlock` runs on the main queue once
+  // the unpack has ended (also when it failed: the page then stays unavailable); not at all when the
+  // page was unpacked already.
+  void loadMHTAtPath(std::string_view path, CHMMHTAvailableBlock availableBlock);
+  // Drops the unpacks that have not started.
+  void cancelLoadMHT();
+  // The queue the unpacks run on, one at a time; made on first use.
+  std::shared_ptr<dispatch::OperationQueue> mhtOperationQueue();
+  // Appends the object's bytes to the file, in slices; true when every byte was written.
+  bool extractRawDataToFile(const std::string& filePath, std::string_view objectPath);
+  // The unpacked page file and a part file of an unpacked page; none until unpacked.
   std::optional<base::Data> mhtPageDataForPath(std::string_view path);
   std::optional<base::Data> mhtPartDataForPath(std::string_view path);
+
+  // The readable text of a page (body text without style and script); none when it has none.
+  std::optional<std::string> plainTextForHTMLAtObjectPath(std::string_view path);
+
+  // The whole-book search's record, kept between searches. Main thread only.
+  std::shared_ptr<CHMSearchInfo> lastSearchInfo() const { return lastSearchInfo_; }
+  void setLastSearchInfo(std::shared_ptr<CHMSearchInfo> info) { lastSearchInfo_ = std::move(info); }
 
  private:
   CHMDocument() = default;
@@ -160,4 +194,12 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   std::shared_ptr<CHMTOCItem> rootTOCItem_;
   std::optional<std::vector<std::string>> spine_;
   std::optional<TOCPathItemMap> pathItemMap_;
+
+  // MHT unpacking: one operation at a time, dropped when the document goes away.
+  void unpackMHT(const std::string& path, const CHMMHTAvailableBlock& availableBlock);
+  std::mutex mhtMutex_;
+  std::shared_ptr<dispatch::OperationQueue> mhtQueue_;
+  std::optional<base::URL> mhtExtrationURL_;
+
+  std::shared_ptr<CHMSearchInfo> lastSearchInfo_;
 };

@@ -75,6 +75,14 @@ base::StringEncoding CHMDocument::bestMatchingEncodingForHTMLPath(std::string_vi
                     *this, path);
 }
 
+base::StringEncoding CHMDocument::bestMatchingEncodingForHTMLData(const base::Data& bytes) {
+  if (bookType_ == CHMBookTypeEPUB) return base::kUTF8StringEncoding;
+  for (base::StringEncoding encoding : {userTextEncoding(), chardetEncodingForData(bytes), detectedTextEncoding()})
+    if (encoding != base::kStringEncodingNone) return encoding;
+  base::StringEncoding declared = metaEncodingForData(bytes);
+  return declared != base::kStringEncodingNone ? declared : base::kUTF8StringEncoding;
+}
+
 base::StringEncoding CHMDocument::tableOfContentsEncoding() {
   auto path = tableOfContentsPath();
   return firstKnown({[](CHMDocument& d, std::string_view) { return d.detectedTextEncoding(); },
@@ -91,7 +99,11 @@ base::StringEncoding CHMDocument::tableOfContentsEncoding() {
 base::StringEncoding CHMDocument::HTMLMetaEncodingForPath(std::string_view path) {
   auto bytes = rawDataWithObjectPath(path);
   if (!bytes) return base::kUTF8StringEncoding;
-  std::string head(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(bytes->size(), kMetaCharsetWindow)));
+  return metaEncodingForData(*bytes);
+}
+
+base::StringEncoding CHMDocument::metaEncodingForData(const base::Data& bytes) {
+  std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kMetaCharsetWindow)));
   CHMEnsureXMLParserInitialized();
   htmlDocPtr doc = htmlReadDoc(reinterpret_cast<const xmlChar*>(head.c_str()), nullptr, "ISO-8859-1",
                                HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
@@ -110,13 +122,17 @@ base::StringEncoding CHMDocument::chardetEncodingForPath(std::string_view path) 
     bytes = readCHMObject(std::string(path));
   }
   if (!bytes) return base::kStringEncodingNone;
+  return chardetEncodingForData(*bytes);
+}
+
+base::StringEncoding CHMDocument::chardetEncodingForData(const base::Data& bytes) {
   std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
                                                                                           uchardet_delete);
   if (!detector) return base::kStringEncodingNone;
   uchardet_reset(detector.get());
-  for (size_t offset = 0; offset < bytes->size(); offset += kDetectorChunk) {
-    size_t length = std::min(kDetectorChunk, bytes->size() - offset);
-    if (uchardet_handle_data(detector.get(), reinterpret_cast<const char*>(bytes->data() + offset), length) != 0)
+  for (size_t offset = 0; offset < bytes.size(); offset += kDetectorChunk) {
+    size_t length = std::min(kDetectorChunk, bytes.size() - offset);
+    if (uchardet_handle_data(detector.get(), reinterpret_cast<const char*>(bytes.data() + offset), length) != 0)
       break;
   }
   uchardet_data_end(detector.get());

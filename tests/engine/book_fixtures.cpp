@@ -75,6 +75,23 @@ fs::path buildCHM(const std::string& source, const fs::path& workDir, const Conv
   return compileCHM(folder);
 }
 
+fs::path generateCHM(const fs::path& folder, const Files& files, const Files& contents) {
+  std::string project = "[OPTIONS]\nCompiled file=book.chm\nContents file=toc.hhc\nTitle=Generated\n";
+  if (!contents.empty()) project += "Default topic=" + contents.front().second + "\n";
+  project += "\n[FILES]\n";
+  for (const auto& [name, bytes] : files) {
+    writeFile(folder / name, bytes);
+    project += name + "\n";
+  }
+  std::string toc = "<html><body><ul>\n";
+  for (const auto& [title, local] : contents)
+    toc += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + title +
+           "\"><param name=\"Local\" value=\"" + local + "\"></object>\n";
+  writeFile(folder / "toc.hhc", toc + "</ul></body></html>\n");
+  writeFile(folder / "book.hhp", project);
+  return compileCHM(folder);
+}
+
 fs::path zipEPUB(const fs::path& folder, const fs::path& epub) {
   fs::remove(epub);
   if (fs::exists(folder / "mimetype")) run("cd " + quoted(folder) + " && zip -X0 -q " + quoted(epub) + " mimetype");

@@ -20,6 +20,11 @@ fs::path copySource(const std::string& source, const fs::path& workDir);
 fs::path compileCHM(const fs::path& folder);
 fs::path buildCHM(const std::string& source, const fs::path& workDir, const Conversions& conversions = {});
 
+// A book made from generated files: each (name, bytes) is written into `folder`, the contents file
+// lists `contents` as (title, local path) in order, and the project names every file. Returns the CHM.
+using Files = std::vector<std::pair<std::string, std::string>>;
+fs::path generateCHM(const fs::path& folder, const Files& files, const Files& contents);
+
 // Zips a folder into an EPUB (mimetype first and stored, when the folder has one).
 fs::path zipEPUB(const fs::path& folder, const fs::path& epub);
 

@@ -1,0 +1,16 @@
+// The readable text of a page, for the whole-book search.
+#include "engine/chm_document.h"
+#include "engine/plain_text.h"
+#include "toolkit/foundation/string_extensions.h"
+
+std::optional<std::string> CHMDocument::plainTextForHTMLAtObjectPath(std::string_view path) {
+  // The fragment names a place in the page, not another object. The path is decoded once, by the
+  // read itself; the contents tree holds CHM paths decoded already, so a name that is no valid
+  // encoding (a bare "%") is the object's own name and is read as it stands.
+  std::string page = wpj_pathByTrimmingFragment(path);
+  if (!base::percentDecode(page)) page = base::percentEncode(page, base::URLCharacterSet::Path);
+  auto bytes = isMHTPath(page) ? mhtPageDataForPath(page) : rawDataWithObjectPath(page);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  std::string charset = base::IANANameOfStringEncoding(bestMatchingEncodingForHTMLData(*bytes)).value_or("UTF-8");
+  return CHMPlainTextFromHTML(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), charset);
+}

@@ -1,0 +1,36 @@
+#include "engine/chm_search_result.h"
+
+#include "engine/chm_document.h"
+#include "engine/search_summary.h"
+#include "platform/base/strings.h"
+
+std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingTerm(std::string_view term,
+                                                                                  CHMDocument& document,
+                                                                                  std::string_view path) {
+  return resultsBySearchingTerm(CHMTermMatcher(term), term, document, path);
+}
+
+std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingTerm(const CHMTermMatcher& matcher,
+                                                                                  std::string_view term,
+                                                                                  CHMDocument& document,
+                                                                                  std::string_view path) {
+  auto text = document.plainTextForHTMLAtObjectPath(path);
+  if (!text || text->empty()) return std::nullopt;
+  std::u16string units = base::toUTF16(*text);
+  std::vector<CHMRange> ranges = matcher.rangesIn(units);
+  if (ranges.empty()) return std::nullopt;
+  std::vector<CHMSearchResult> results;
+  results.reserve(ranges.size());
+  for (CHMRange range : ranges) {
+    CHMSearchResult result;
+    result.term = std::string(term);
+    result.summary = summaryForTermRange(range, units, &result.termRangeInSummary);
+    results.push_back(std::move(result));
+  }
+  return results;
+}
+
+std::string CHMSearchResult::summaryForTermRange(CHMRange termRange, std::u16string_view wholeText,
+                                                 CHMRange* termRangeInSummary) {
+  return base::fromUTF16(CHMSummaryForTermRange(termRange, wholeText, termRangeInSummary));
+}
