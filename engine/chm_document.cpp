@@ -132,7 +132,7 @@ std::optional<base::Data> CHMDocument::readCHMObject(const std::string& decodedP
   if (chm_resolve_object(chm_, decodedPath.c_str(), &info) != CHM_RESOLVE_SUCCESS) return std::nullopt;
   // An object must fit in its space (the file, or the compressed content once expanded) before
   // anything is allocated for it.
-  std::uint64_t space = info.space < 2 ? spaceLengths_[info.space] : 0;
+  std::uint64_t space = info.space == 0 || info.space == 1 ? spaceLengths_[static_cast<size_t>(info.space)] : 0;
   if (info.length == 0 || info.length > kCHMMaxObjectLength || info.start > space || info.length > space - info.start)
     return std::nullopt;
   base::Data bytes(static_cast<size_t>(info.length));

@@ -1,6 +1,8 @@
 #include "engine/epub_precheck.h"
 
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "engine/epub_archive.h"
 #include "engine/epub_container.h"
@@ -55,13 +57,23 @@ std::optional<std::string> navigationFilePath(xmlDoc* package, const std::string
 bool navigationIsSafe(EPUBArchive& archive, const std::string& path) {
   auto bytes = archive.readEntry(path);
   if (!bytes) return !archive.sizeOfEntry(path);  // absent: libepub reads no map; present but unreadable: refuse
-  // Look at what a forgiving parse recovers, since libepub keeps what it read before an error.
-  CHMEnsureXMLParserInitialized();
-  XMLDocPtr doc(xmlReadMemory(reinterpret_cast<const char*>(bytes->data()), static_cast<int>(bytes->size()), "NCX",
-                              nullptr, XML_PARSE_NONET | XML_PARSE_RECOVER | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  // libepub keeps the points it built before a parse error, some of them half made: a map that is
+  // not well-formed is refused.
+  auto doc = CHMReadXML(*bytes, "NCX");
+  if (!doc) return false;
+  // libepub takes what it meets inside the navigation map for points and labels and looks each
+  // point's label text up without checking that there is one. Only the map's own elements pass, and
+  // every point needs a label with a text.
+  static const std::set<std::string_view> mapElements = {"navInfo", "navPoint", "navLabel", "text", "content", "img", "audio"};
   bool ok = true;
   CHMForEachElement(doc.get(), [&](xmlNode* node) {
-    if (CHMElementNamed(node, "navPoint") && !CHMChildElement(node, "navLabel")) ok = false;
+    if (CHMElementNamed(node, "navPoint")) {
+      xmlNode* label = CHMChildElement(node, "navLabel");
+      ok = label && CHMChildElement(label, "text");
+    }
+    for (xmlNode* up = node->parent; up && ok; up = up->parent)
+      if (CHMElementNamed(up, "navMap"))
+        ok = mapElements.contains(reinterpret_cast<const char*>(node->name));
     return ok;
   });
   return ok;
