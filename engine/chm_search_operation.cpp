@@ -1,8 +1,12 @@
 #include "engine/chm_search_operation.h"
 
 #include "engine/chm_document.h"
+#include "engine/page_search_pipeline.h"
 
 namespace {
+
+// Pages searched at once: parsing dominates, and reads stay one at a time in the document.
+constexpr std::size_t kPagesSearchedAhead = 4;
 
 void onMain(dispatch::Task task) { dispatch::Queue::main().async(std::move(task)); }
 
@@ -33,10 +37,11 @@ void CHMSearchOperation::report(const std::shared_ptr<CHMDocument>& document, CH
   });
 }
 
-std::optional<std::vector<CHMSearchResult>> CHMSearchOperation::searchPage(CHMDocument& document,
-                                                                         const CHMTermMatcher& matcher,
-                                                                         const std::string& path, std::size_t) {
-  return CHMSearchResult::resultsBySearchingTerm(matcher, searchTerm_, document, path);
+CHMSearchOperation::CHMSearchOperation() = default;
+CHMSearchOperation::~CHMSearchOperation() = default;
+
+std::optional<std::vector<CHMSearchResult>> CHMSearchOperation::searchPage(std::size_t index) {
+  return pipeline_->take(index);
 }
 
 void CHMSearchOperation::main() {
@@ -54,12 +59,15 @@ void CHMSearchOperation::main() {
   const std::vector<std::string>& spine = document && document->spine() ? *document->spine() : noPages;
   if (spine.empty()) return report(document, std::make_shared<const CHMSearchResultGroups>(), true, true);
 
-  const CHMTermMatcher matcher(searchTerm_);
+  pipeline_ = std::make_unique<CHMPageSearchPipeline>(document, searchTerm_, spine, kPagesSearchedAhead);
   const std::size_t first = searchFromTOCIndex_ < 0 ? 0 : static_cast<std::size_t>(searchFromTOCIndex_);
   for (std::size_t k = first; k < spine.size(); ++k) {
-    if (isCancelled()) return report(document, nullptr, true, true);
+    if (isCancelled()) {
+      pipeline_.reset();
+      return report(document, nullptr, true, true);
+    }
     const std::string& path = spine[k];
-    if (auto results = searchPage(*document, matcher, path, k)) {
+    if (auto results = searchPage(k)) {
       auto group = std::make_shared<CHMSearchResultGroup>();
       if (auto item = document->TOCItemAtRelativePath(path); item && item->title()) group->title = *item->title();
       group->path = path;
@@ -75,6 +83,7 @@ void CHMSearchOperation::main() {
       if (auto info = document->lastSearchInfo()) info->lastSearchedTOCIndex = static_cast<std::int64_t>(k);
     });
   }
+  pipeline_.reset();
   // Also when the search started past the last page: the panel waits for this report.
   report(document, snapshot(), true, false);
 }

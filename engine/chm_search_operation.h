@@ -13,6 +13,7 @@
 #include "platform/dispatch/operation.h"
 
 class CHMDocument;
+class CHMPageSearchPipeline;
 
 inline constexpr const char* kCHMSearchQueueName = "CHMSearchQueue";
 
@@ -35,12 +36,12 @@ class CHMSearchOperation : public dispatch::Operation {
   void setSearchingHandler(CHMSearchingHandler handler) { searchingHandler_ = std::move(handler); }
 
   void main() override;
+  ~CHMSearchOperation() override;
 
  protected:
-  CHMSearchOperation() = default;
-  // One page's results; none when it has no hit.
-  virtual std::optional<std::vector<CHMSearchResult>> searchPage(CHMDocument& document, const CHMTermMatcher& matcher,
-                                                                 const std::string& path, std::size_t index);
+  CHMSearchOperation();
+  // The results of spine page `index`; none when it has no hit.
+  virtual std::optional<std::vector<CHMSearchResult>> searchPage(std::size_t index);
 
  private:
   // Issued in order on the main queue.
@@ -48,6 +49,7 @@ class CHMSearchOperation : public dispatch::Operation {
               bool clearRecord);
   CHMSharedSearchResultGroups snapshot() const;
 
+  std::unique_ptr<CHMPageSearchPipeline> pipeline_;
   CHMSearchResultGroups results_;
   std::string searchTerm_;
   std::int64_t searchFromTOCIndex_ = 0;

@@ -16,9 +16,13 @@ std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingT
                                                                                   std::string_view path) {
   auto text = document.plainTextForHTMLAtObjectPath(path);
   if (!text || text->empty()) return std::nullopt;
-  std::u16string units = base::toUTF16(*text);
-  std::vector<CHMRange> ranges = matcher.rangesIn(units);
+  // Most pages are ASCII: they are searched as they stand and converted only when they hold a hit.
+  const bool ascii = CHMIsASCII(*text);
+  std::u16string units;
+  if (!ascii) units = base::toUTF16(*text);
+  std::vector<CHMRange> ranges = ascii ? matcher.rangesInASCII(*text) : matcher.rangesIn(units);
   if (ranges.empty()) return std::nullopt;
+  if (ascii) units.assign(text->begin(), text->end());
   std::vector<CHMSearchResult> results;
   results.reserve(ranges.size());
   for (CHMRange range : ranges) {

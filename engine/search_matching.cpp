@@ -98,6 +98,30 @@ CHMFoldedText CHMFoldForSearch(std::u16string_view text) {
   return out;
 }
 
+bool CHMIsASCII(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);  // one pass the compiler vectorizes
+  return any < 0x80;
+}
+
+std::vector<CHMRange> CHMTermMatcher::rangesInASCII(std::string_view text) const {
+  std::vector<CHMRange> out;
+  if (folded_.empty() || text.empty() || !isASCII(folded_)) return out;  // a non-ASCII term never matches
+  const std::string term(folded_.begin(), folded_.end());
+  std::string hay(text);
+  for (char& c : hay)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const std::boyer_moore_horspool_searcher searcher(term.begin(), term.end());
+  auto from = hay.begin();
+  while (from != hay.end()) {
+    auto [first, last] = searcher(from, hay.end());
+    if (first == hay.end()) break;
+    out.push_back({static_cast<std::uint64_t>(first - hay.begin()), static_cast<std::uint64_t>(last - first)});
+    from = last;
+  }
+  return out;
+}
+
 CHMTermMatcher::CHMTermMatcher(std::string_view term) : folded_(comparisonForm(base::toUTF16(term))) {}
 
 std::vector<CHMRange> CHMTermMatcher::rangesIn(std::u16string_view text) const {

@@ -19,10 +19,15 @@ class CHMTermMatcher {
   bool isEmpty() const { return folded_.empty(); }
   // Every non-overlapping match, in text order.
   std::vector<CHMRange> rangesIn(std::u16string_view text) const;
+  // The same for a text known to be ASCII, searched as it stands: an ASCII text's comparison form
+  // is its lower-casing, so positions are unchanged and nothing is converted.
+  std::vector<CHMRange> rangesInASCII(std::string_view text) const;
 
  private:
   std::u16string folded_;
 };
+
+bool CHMIsASCII(std::string_view text);
 
 // The comparison form of a text (composed, case-folded) and, per unit of it, where that unit's
 // character starts and ends in the original text. Exposed for tests.

@@ -29,10 +29,9 @@ class CancellingSearch : public CHMSearchOperation {
  public:
   std::size_t cancelAt = 0;
  protected:
-  std::optional<std::vector<CHMSearchResult>> searchPage(CHMDocument& document, const CHMTermMatcher& matcher,
-                                                         const std::string& path, std::size_t index) override {
+  std::optional<std::vector<CHMSearchResult>> searchPage(std::size_t index) override {
     if (index == cancelAt) cancel();
-    return CHMSearchOperation::searchPage(document, matcher, path, index);
+    return CHMSearchOperation::searchPage(index);
   }
 };
 

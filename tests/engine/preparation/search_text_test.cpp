@@ -29,8 +29,14 @@ TEST(SearchMatching, TableOfMatches) {
       {"x", "😀x😀X", {{2, 1}, {5, 1}}},                   // positions in UTF-16 units
       {"", "anything", {}},
       {"none", "", {}},
+      {"\xEF\xAC\x81nd", "A FIND", {{2, 4}}},              // a ligature term folds to ASCII
+      {"é", "cafe", {}},                                   // a non-ASCII term in ASCII text
   };
-  for (const auto& c : cases) EXPECT_EQ(find(c.term, c.text), c.expected) << c.term << " in " << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(find(c.term, c.text), c.expected) << c.term << " in " << c.text;
+    // ASCII text takes the path that searches it as it stands, with the same answers.
+    if (CHMIsASCII(c.text)) EXPECT_EQ(CHMTermMatcher(c.term).rangesInASCII(c.text), c.expected) << c.term << " in " << c.text;
+  }
 }
 
 TEST(SearchSummary, TableOfSummaries) {

@@ -1,0 +1,50 @@
+#include "engine/page_search_pipeline.h"
+
+#include "engine/chm_document.h"
+#include "engine/xml_support.h"
+#include "platform/dispatch/queue.h"
+
+struct CHMPageSearchPipeline::Shared {
+  std::shared_ptr<CHMDocument> document;
+  std::string term;
+  CHMTermMatcher matcher;
+  std::vector<std::string> spine;
+  std::mutex mutex;
+  std::condition_variable searched;
+  std::map<std::size_t, Results> done;
+
+  Shared(std::shared_ptr<CHMDocument> d, std::string t, std::vector<std::string> s)
+      : document(std::move(d)), term(std::move(t)), matcher(term), spine(std::move(s)) {}
+};
+
+CHMPageSearchPipeline::CHMPageSearchPipeline(std::shared_ptr<CHMDocument> document, std::string term,
+                                             std::vector<std::string> spine, std::size_t depth)
+    : shared_(std::make_shared<Shared>(std::move(document), std::move(term), std::move(spine))),
+      depth_(depth == 0 ? 1 : depth) {
+  CHMEnsureXMLParserInitialized();  // before parses start on several threads
+}
+
+CHMPageSearchPipeline::~CHMPageSearchPipeline() = default;
+
+void CHMPageSearchPipeline::startThrough(std::size_t index) {
+  for (; nextToStart_ <= index && nextToStart_ < shared_->spine.size(); ++nextToStart_) {
+    dispatch::Queue::global().async([shared = shared_, k = nextToStart_] {
+      Results results = CHMSearchResult::resultsBySearchingTerm(shared->matcher, shared->term, *shared->document,
+                                                                shared->spine[k]);
+      std::lock_guard guard(shared->mutex);
+      shared->done.emplace(k, std::move(results));
+      shared->searched.notify_all();
+    });
+  }
+}
+
+CHMPageSearchPipeline::Results CHMPageSearchPipeline::take(std::size_t index) {
+  if (index >= shared_->spine.size()) return std::nullopt;
+  if (nextToStart_ < index) nextToStart_ = index;  // pages passed over are never searched
+  startThrough(index + depth_ - 1);
+  std::unique_lock lock(shared_->mutex);
+  shared_->searched.wait(lock, [&] { return shared_->done.contains(index); });
+  Results results = std::move(shared_->done[index]);
+  shared_->done.erase(shared_->done.begin(), shared_->done.upper_bound(index));
+  return results;
+}
