@@ -146,6 +146,11 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
 
   // The readable text of a page (body text without style and script); none when it has none.
   std::optional<std::string> plainTextForHTMLAtObjectPath(std::string_view path);
+  // Its two steps: reading the page (the unpacked file of an MHT page), and the text of bytes read.
+  // A whole-book search reads pages in order on one thread, which suits the book's compression,
+  // and extracts their text on others.
+  std::optional<base::Data> pageBytesForPlainText(std::string_view path);
+  std::optional<std::string> plainTextForHTMLData(const base::Data& bytes);
 
   // The whole-book search's record, kept between searches. Main thread only.
   std::shared_ptr<CHMSearchInfo> lastSearchInfo() const { return lastSearchInfo_; }

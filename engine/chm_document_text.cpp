@@ -4,6 +4,12 @@
 #include "toolkit/foundation/string_extensions.h"
 
 std::optional<std::string> CHMDocument::plainTextForHTMLAtObjectPath(std::string_view path) {
+  auto bytes = pageBytesForPlainText(path);
+  if (!bytes) return std::nullopt;
+  return plainTextForHTMLData(*bytes);
+}
+
+std::optional<base::Data> CHMDocument::pageBytesForPlainText(std::string_view path) {
   // The fragment names a place in the page, not another object. The path is decoded once, by the
   // read itself; the contents tree holds CHM paths decoded already, so a name that is no valid
   // encoding (a bare "%") is the object's own name and is read as it stands.
@@ -11,6 +17,10 @@ std::optional<std::string> CHMDocument::plainTextForHTMLAtObjectPath(std::string
   if (!base::percentDecode(page)) page = base::percentEncode(page, base::URLCharacterSet::Path);
   auto bytes = isMHTPath(page) ? mhtPageDataForPath(page) : rawDataWithObjectPath(page);
   if (!bytes || bytes->empty()) return std::nullopt;
-  std::string charset = base::IANANameOfStringEncoding(bestMatchingEncodingForHTMLData(*bytes)).value_or("UTF-8");
-  return CHMPlainTextFromHTML(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), charset);
+  return bytes;
+}
+
+std::optional<std::string> CHMDocument::plainTextForHTMLData(const base::Data& bytes) {
+  std::string charset = base::IANANameOfStringEncoding(bestMatchingEncodingForHTMLData(bytes)).value_or("UTF-8");
+  return CHMPlainTextFromHTML(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), charset);
 }

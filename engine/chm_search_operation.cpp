@@ -6,7 +6,7 @@
 namespace {
 
 // Pages searched at once: parsing dominates, and reads stay one at a time in the document.
-constexpr std::size_t kPagesSearchedAhead = 4;
+constexpr std::size_t kPagesSearchedAhead = 8;
 
 void onMain(dispatch::Task task) { dispatch::Queue::main().async(std::move(task)); }
 

@@ -15,14 +15,20 @@ std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingT
                                                                                   CHMDocument& document,
                                                                                   std::string_view path) {
   auto text = document.plainTextForHTMLAtObjectPath(path);
-  if (!text || text->empty()) return std::nullopt;
+  if (!text) return std::nullopt;
+  return resultsInText(matcher, term, *text);
+}
+
+std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsInText(const CHMTermMatcher& matcher,
+                                                                         std::string_view term, const std::string& text) {
+  if (text.empty()) return std::nullopt;
   // Most pages are ASCII: they are searched as they stand and converted only when they hold a hit.
-  const bool ascii = CHMIsASCII(*text);
+  const bool ascii = CHMIsASCII(text);
   std::u16string units;
-  if (!ascii) units = base::toUTF16(*text);
-  std::vector<CHMRange> ranges = ascii ? matcher.rangesInASCII(*text) : matcher.rangesIn(units);
+  if (!ascii) units = base::toUTF16(text);
+  std::vector<CHMRange> ranges = ascii ? matcher.rangesInASCII(text) : matcher.rangesIn(units);
   if (ranges.empty()) return std::nullopt;
-  if (ascii) units.assign(text->begin(), text->end());
+  if (ascii) units.assign(text.begin(), text.end());
   std::vector<CHMSearchResult> results;
   results.reserve(ranges.size());
   for (CHMRange range : ranges) {

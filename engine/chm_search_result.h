@@ -24,6 +24,9 @@ struct CHMSearchResult {
   static std::optional<std::vector<CHMSearchResult>> resultsBySearchingTerm(const CHMTermMatcher& matcher,
                                                                             std::string_view term,
                                                                             CHMDocument& document, std::string_view path);
+  // The matches in a page's text.
+  static std::optional<std::vector<CHMSearchResult>> resultsInText(const CHMTermMatcher& matcher, std::string_view term,
+                                                                   const std::string& text);
   static std::string summaryForTermRange(CHMRange termRange, std::u16string_view wholeText, CHMRange* termRangeInSummary);
 };
 

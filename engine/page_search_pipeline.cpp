@@ -28,9 +28,13 @@ CHMPageSearchPipeline::~CHMPageSearchPipeline() = default;
 
 void CHMPageSearchPipeline::startThrough(std::size_t index) {
   for (; nextToStart_ <= index && nextToStart_ < shared_->spine.size(); ++nextToStart_) {
-    dispatch::Queue::global().async([shared = shared_, k = nextToStart_] {
-      Results results = CHMSearchResult::resultsBySearchingTerm(shared->matcher, shared->term, *shared->document,
-                                                                shared->spine[k]);
+    // Read here, in page order; text and matches on the global queue.
+    auto bytes = shared_->document->pageBytesForPlainText(shared_->spine[nextToStart_]);
+    dispatch::Queue::global().async([shared = shared_, k = nextToStart_, bytes = std::move(bytes)] {
+      Results results;
+      if (bytes)
+        if (auto text = shared->document->plainTextForHTMLData(*bytes))
+          results = CHMSearchResult::resultsInText(shared->matcher, shared->term, *text);
       std::lock_guard guard(shared->mutex);
       shared->done.emplace(k, std::move(results));
       shared->searched.notify_all();

@@ -58,8 +58,9 @@ void Search(benchmark::State& state, Book* book, std::string term) {
   state.counters["hits"] = static_cast<double>(found.second);
 }
 
-// Where a search's time goes, page by page on this thread: reading, reading plus text extraction,
-// and the whole page search.
+// Where a search's time goes, page by page on one thread: reading, reading plus text extraction,
+// and the whole page search. (Reading pages from several threads at once is slower than in order on
+// one: chmlib restarts decompression for every jump, so the search reads in order.)
 void ReadPages(benchmark::State& state, Book* book) {
   for (auto _ : state)
     for (const auto& path : *book->document->spine()) benchmark::DoNotOptimize(book->document->rawDataWithObjectPath(path));
@@ -126,6 +127,13 @@ std::pair<double, double> cancelLatency(Book& book) {
   dispatch::RunLoop::main().runUntil([&] { return finished; });
   auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
   return {ms(ended - cancelled), ms(cancelled - start) / 20};
+}
+
+// Runs carry their settings in their names ("…/iterations:3/real_time").
+double timeOf(const bench::Collector& collector, const std::string& name) {
+  for (const auto& [runName, time] : collector.times)
+    if (runName == name || runName.rfind(name + "/", 0) == 0) return time;
+  return 0;
 }
 
 long peakKiB() {
@@ -198,7 +206,7 @@ int main(int argc, char** argv) {
   bool failed = false;
   for (const Case& c : cases) {
     std::string suffix = c.book->name + "/" + c.label;
-    double ours = collector["Search/" + suffix], baseline = collector["ExtractGrep/" + suffix];
+    double ours = timeOf(collector, "Search/" + suffix), baseline = timeOf(collector, "ExtractGrep/" + suffix);
     if (ours <= 0 || baseline <= 0) {
       failed = true;
       continue;
