@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "engine/epub_archive.h"
 #include "engine/epub_container.h"
@@ -19,16 +20,39 @@ bool everyElementHas(xmlDoc* doc, std::string_view element, std::string_view att
   return ok;
 }
 
+bool isInside(const xmlNode* node, std::string_view container) {
+  for (const xmlNode* up = node->parent; up; up = up->parent)
+    if (CHMElementNamed(up, container)) return true;
+  return false;
+}
+
 // libepub takes every element inside the manifest for an item and every element inside the spine
 // for an itemref, whatever its name.
-bool everyElementInsideHas(xmlDoc* doc, std::string_view container, std::string_view attribute) {
-  bool ok = true;
-  CHMForEachElement(doc, [&](xmlNode* node) {
-    for (xmlNode* up = node->parent; up && ok; up = up->parent)
-      if (CHMElementNamed(up, container) && !CHMAttribute(node, attribute)) ok = false;
-    return ok;
+struct PackageEntries {
+  struct Item {
+    std::string id, href, mediaType;
+  };
+  std::vector<Item> manifest;
+  std::vector<std::string> spine;
+  bool complete = true;  // every item has its id, every itemref its idref
+};
+
+PackageEntries packageEntries(xmlDoc* package) {
+  PackageEntries entries;
+  CHMForEachElement(package, [&](xmlNode* node) {
+    if (isInside(node, "manifest") || CHMElementNamed(node, "item")) {
+      auto id = CHMAttribute(node, "id");
+      if (!id) entries.complete = false;
+      else entries.manifest.push_back({*id, CHMAttribute(node, "href").value_or(""), CHMAttribute(node, "media-type").value_or("")});
+    }
+    if (isInside(node, "spine") || CHMElementNamed(node, "itemref")) {
+      auto idref = CHMAttribute(node, "idref");
+      if (!idref) entries.complete = false;
+      else entries.spine.push_back(*idref);
+    }
+    return entries.complete;
   });
-  return ok;
+  return entries;
 }
 
 xmlNode* firstElement(xmlDoc* doc, std::string_view element) {
@@ -40,18 +64,15 @@ xmlNode* firstElement(xmlDoc* doc, std::string_view element) {
   return found;
 }
 
-// The navigation file's full name: the manifest item that the spine names as its table of contents.
-std::optional<std::string> navigationFilePath(xmlDoc* package, const std::string& dataPath) {
-  xmlNode* spine = firstElement(package, "spine");
-  auto tocId = CHMAttribute(spine, "toc");
-  if (!tocId) return std::nullopt;
-  std::optional<std::string> href;
-  CHMForEachElement(package, [&](xmlNode* node) {
-    if (CHMElementNamed(node, "item") && CHMAttribute(node, "id") == tocId) href = CHMAttribute(node, "href");
-    return !href;
-  });
-  if (!href) return std::nullopt;
-  return dataPath + *href;
+// Every file libepub may read as the navigation map: the manifest entry the spine names as its
+// table of contents, and any entry of the navigation map's media type.
+std::vector<std::string> navigationFilePaths(xmlDoc* package, const PackageEntries& entries,
+                                             const std::string& dataPath) {
+  auto tocId = CHMAttribute(firstElement(package, "spine"), "toc");
+  std::vector<std::string> paths;
+  for (const auto& item : entries.manifest)
+    if (item.id == tocId || item.mediaType.find("ncx") != std::string::npos) paths.push_back(dataPath + item.href);
+  return paths;
 }
 
 bool navigationIsSafe(EPUBArchive& archive, const std::string& path) {
@@ -95,32 +116,24 @@ EPUBPrecheck CHMEPUBPrecheck(EPUBArchive& archive) {
   auto packageBytes = archive.readEntry(*rootPath);
   if (!packageBytes) return result;
   auto package = CHMReadXML(*packageBytes, "OPF");
-  if (!package || !firstElement(package.get(), "metadata") || !everyElementHas(package.get(), "item", "id") ||
-      !everyElementHas(package.get(), "itemref", "idref") || !everyElementInsideHas(package.get(), "manifest", "id") ||
-      !everyElementInsideHas(package.get(), "spine", "idref"))
-    return result;
+  if (!package || !firstElement(package.get(), "metadata")) return result;
+  PackageEntries entries = packageEntries(package.get());
+  if (!entries.complete) return result;
+  const std::string dataPath = CHMEPUBDataPath(*rootPath);
 
-  if (auto navigation = navigationFilePath(package.get(), CHMEPUBDataPath(*rootPath)))
-    if (!navigationIsSafe(archive, *navigation)) return result;
+  for (const auto& navigation : navigationFilePaths(package.get(), entries, dataPath))
+    if (!navigationIsSafe(archive, navigation)) return result;
 
   // libepub's spine iterator reads every spine page whole; refuse pages stating absurd sizes.
   std::map<std::string, std::string> hrefs;
-  CHMForEachElement(package.get(), [&](xmlNode* node) {
-    if (CHMElementNamed(node, "item")) hrefs[*CHMAttribute(node, "id")] = CHMAttribute(node, "href").value_or("");
-    return true;
-  });
-  bool pagesFit = true;
-  CHMForEachElement(package.get(), [&](xmlNode* node) {
-    if (!CHMElementNamed(node, "itemref")) return true;
-    auto href = hrefs.find(*CHMAttribute(node, "idref"));
-    if (href == hrefs.end()) return true;
-    auto size = archive.sizeOfEntry(CHMEPUBDataPath(*rootPath) + href->second);
-    pagesFit = !size || *size <= kCHMMaxObjectLength;
-    return pagesFit;
-  });
-  if (!pagesFit) return result;
+  for (const auto& item : entries.manifest) hrefs.emplace(item.id, item.href);
+  for (const auto& idref : entries.spine) {
+    auto href = hrefs.find(idref);
+    if (href == hrefs.end()) continue;
+    if (auto size = archive.sizeOfEntry(dataPath + href->second); size && *size > kCHMMaxObjectLength) return result;
+  }
 
-  result.hasSpineItems = firstElement(package.get(), "itemref") != nullptr;
+  result.hasSpineItems = !entries.spine.empty();
   result.safeForLibepub = true;
   return result;
 }
