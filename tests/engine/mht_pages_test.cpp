@@ -24,12 +24,14 @@ class MHTPages : public ::testing::Test {
     work = new testing_support::TempDir;
     std::string page = book_fixtures::readFile(testing_support::sourceFixture("mht/page.mht"));
     std::string noHTML = book_fixtures::readFile(testing_support::sourceFixture("mht/no-html.mht"));
+    std::string hostile = book_fixtures::readFile(testing_support::sourceFixture("mht/hostile.mht"));
     book = book_fixtures::generateCHM(work->path() / "mht",
                                       {{"index.htm", "<html><body>home</body></html>"},
                                        {"docs/page.mht", page},
                                        {"docs/other.mht", page},
                                        {"docs/third.mht", page},
-                                       {"docs/bad.mht", noHTML}},
+                                       {"docs/bad.mht", noHTML},
+                                       {"docs/hostile.mht", hostile}},
                                       {{"Home", "index.htm"}, {"Page", "docs/page.mht"}});
   }
   static void TearDownTestSuite() { delete work; }
@@ -130,6 +132,20 @@ TEST_F(MHTPages, FailedUnpackCallsBackLeavesNothingAndIsTriedAgain) {
   // An object that is not in the book cannot be copied either.
   ASSERT_TRUE(loadAndWait("/docs/missing.mht"));
   EXPECT_FALSE(doc->isMHTAvailableAtPath("/docs/missing.mht"));
+}
+
+TEST_F(MHTPages, HostilePartNamesStayInsideThePageFolder) {
+  const std::string path = "/docs/hostile.mht";
+  ASSERT_TRUE(loadAndWait(path));
+  ASSERT_TRUE(doc->isMHTAvailableAtPath(path));
+  fs::path pageFolder = fs::path(*doc->pathForExtractedMHT(path)).parent_path();
+  std::size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(doc->mhtExtrationURL().path())) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    EXPECT_EQ(fs::relative(e.path(), pageFolder).string().rfind("..", 0), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(files, 4u);  // the page and its three parts
 }
 
 TEST_F(MHTPages, ANewLoadDropsTheWaitingOneAndAClosedBookDropsItsWork) {
