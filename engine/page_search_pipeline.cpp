@@ -9,6 +9,7 @@ struct CHMPageSearchPipeline::Shared {
   std::string term;
   CHMTermMatcher matcher;
   std::vector<std::string> spine;
+  dispatch::Queue reading = dispatch::Queue::serial("CHMSearchQueue.read");
   std::mutex mutex;
   std::condition_variable searched;
   std::map<std::size_t, Results> done;
@@ -28,16 +29,18 @@ CHMPageSearchPipeline::~CHMPageSearchPipeline() = default;
 
 void CHMPageSearchPipeline::startThrough(std::size_t index) {
   for (; nextToStart_ <= index && nextToStart_ < shared_->spine.size(); ++nextToStart_) {
-    // Read here, in page order; text and matches on the global queue.
-    auto bytes = shared_->document->pageBytesForPlainText(shared_->spine[nextToStart_]);
-    dispatch::Queue::global().async([shared = shared_, k = nextToStart_, bytes = std::move(bytes)] {
-      Results results;
-      if (bytes)
-        if (auto text = shared->document->plainTextForHTMLData(*bytes))
-          results = CHMSearchResult::resultsInText(shared->matcher, shared->term, *text);
-      std::lock_guard guard(shared->mutex);
-      shared->done.emplace(k, std::move(results));
-      shared->searched.notify_all();
+    // Read one at a time in page order on the reading queue; text and matches on the global queue.
+    shared_->reading.async([shared = shared_, k = nextToStart_] {
+      auto bytes = shared->document->pageBytesForPlainText(shared->spine[k]);
+      dispatch::Queue::global().async([shared, k, bytes = std::move(bytes)] {
+        Results results;
+        if (bytes)
+          if (auto text = shared->document->plainTextForHTMLData(*bytes))
+            results = CHMSearchResult::resultsInText(shared->matcher, shared->term, *text);
+        std::lock_guard guard(shared->mutex);
+        shared->done.emplace(k, std::move(results));
+        shared->searched.notify_all();
+      });
     });
   }
 }

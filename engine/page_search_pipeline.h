@@ -1,7 +1,8 @@
 #pragma once
-// Searches the pages just ahead of the one a search is at, a few at a time on the global queue, so
-// that parsing and matching of several pages overlap while reports still go out in page order.
-// Reads of the book stay serialised by the document itself.
+// Searches the pages just ahead of the one a search is at, so that reading, parsing and matching of
+// several pages overlap while reports still go out in page order. Pages are read one at a time in
+// page order (chmlib restarts decompression at every jump, so reads from several threads are
+// slower than in order on one); their text is extracted and matched on the global queue.
 #include <condition_variable>
 #include <cstddef>
 #include <map>
