@@ -53,7 +53,7 @@ void CHMFile::removeFilesOfDeletedRecord() {
   if (std::optional<base::URL> url = fileURL()) {
     std::shared_ptr<CHMDocument> document = CHMDocument::initWithFileURL(*url);
     if (document) {
-      if (std::optional<base::URL> folder = CHMMHTBookFolderURL(document->uniqueID())) {
+      if (std::optional<base::URL> folder = CHMMHTBookFolderURL(*document)) {
         std::error_code ec;
         std::filesystem::remove_all(folder->path(), ec);  // a failure to remove is ignored
       }

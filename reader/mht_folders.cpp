@@ -1,9 +1,9 @@
 #include "reader/mht_folders.h"
 
-#include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/foundation/safe_path.h"
 
-std::optional<base::URL> CHMMHTBookFolderURL(const std::optional<std::string>& uniqueID) {
-  if (!uniqueID || !wpj_isSafePathComponent(*uniqueID)) return std::nullopt;
-  return wpj_appLibraryURL().URLByAppendingPathComponent("WPJKIT.PRIVATE_DOCUMENTS").URLByAppendingPathComponent(*uniqueID);
+std::optional<base::URL> CHMMHTBookFolderURL(CHMDocument& document) {
+  std::optional<std::string> identifier = document.uniqueID();
+  if (!identifier || !wpj_isSafePathComponent(*identifier)) return std::nullopt;
+  return document.mhtExtrationURL().URLByAppendingPathComponent(*identifier);
 }

@@ -44,7 +44,7 @@ struct BookHome {
   // The book's folder of unpacked MHT pages, made as an unpack would.
   fs::path makeMHTFolder(const fs::path& book) {
     auto document = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book.string()));
-    fs::path folder = CHMMHTBookFolderURL(document->uniqueID())->path();
+    fs::path folder = CHMMHTBookFolderURL(*document)->path();
     fs::create_directories(folder / "page");
     std::ofstream(folder / "page" / "page.html") << "<p>";
     return folder;
