@@ -17,7 +17,8 @@ function(tomelet_module name)
 endfunction()
 
 # tomelet_test(NAME SOURCES ... DEPS ... [LABEL unit|web|net])
-# A GoogleTest program registered with ctest under its label (unit by default).
+# A GoogleTest program registered with ctest under its label (unit by default). Each test of a `web`
+# program runs on a virtual display of its own (tests/support/own_display.cpp).
 function(tomelet_test name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT T_LABEL)
@@ -25,6 +26,9 @@ function(tomelet_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} tomelet_test_support GTest::gtest GTest::gmock)
+  if(T_LABEL STREQUAL "web")
+    target_link_libraries(${name} PRIVATE tomelet_own_display)
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${T_LABEL}
     DISCOVERY_TIMEOUT 60)

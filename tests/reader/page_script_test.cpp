@@ -2,8 +2,6 @@
 // taps the page reports, image paths, and the page's width under the viewport insets.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <cmath>
 #include <filesystem>
 
@@ -16,18 +14,31 @@
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
-
-// The real engine needs a display: `make test` runs every test under xvfb-run.
-#define SKIP_WITHOUT_DISPLAY()                                                     \
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {                \
-    GTEST_SKIP() << "no display: run the web tests under xvfb-run";               \
-  }
+#include "tests/support/value_printer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using base::Value;
 using dispatch::RunLoop;
+
+// How long to wait for what the page does in its own time: seconds on a loaded machine.
+constexpr double kDeadline = 30;
+
+// A member or item of a script's answer, or a marker that names what the answer lacks: a failed
+// expectation then says what was missing instead of reading through a null pointer.
+Value member(const Value& value, const std::string& key) {
+  const Value* found = value.find(key);
+  return found ? *found : Value("<no " + key + ">");
+}
+Value item(const Value& value, std::size_t index) {
+  const base::Array* items = value.array();
+  return items && index < items->size() ? (*items)[index] : Value("<no item " + std::to_string(index) + ">");
+}
+// A number answer; NaN, which fails every comparison, when there is none.
+double number(const std::optional<Value>& answer) {
+  return answer ? answer->real().value_or(std::nan("")) : std::nan("");
+}
 
 // The head the engine injects into every page for the reading screen.
 std::string preparedPage(const std::string& body, const std::string& doctype = "") {
@@ -85,7 +96,6 @@ struct Navigations : web::NavigationDelegate {
 class PageScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_DISPLAY();
     webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
     pages = std::make_shared<Pages>();
     navigations = std::make_shared<Navigations>();
@@ -96,13 +106,15 @@ class PageScriptTest : public ::testing::Test {
   void load(const std::string& path) {
     int before = navigations->finished + navigations->failed;
     webView->loadRequest(*base::URL::URLWithString("tomelet://book" + path));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > before; }, 20));
-    ASSERT_EQ(navigations->failed, 0);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > before; }, kDeadline))
+        << path << " did not finish loading";
+    ASSERT_EQ(navigations->failed, 0) << path << " failed to load";
   }
   void reload() {
     int before = navigations->finished;
     webView->reload();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished > before; }, 20));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished > before; }, kDeadline))
+        << "the reload did not finish";
   }
 
   std::optional<Value> eval(const std::string& script) { return webView->evalJavaScript(script); }
@@ -141,8 +153,8 @@ TEST_F(PageScriptTest, HighlightsAreDrawnJoinedRestyledAndDeleted) {
   Value first = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "A"}})}));
   ASSERT_TRUE(first.array()) << first.toJSON();
   ASSERT_EQ(first.array()->size(), 1u);
-  EXPECT_EQ(*first.array()->at(0).find("content"), Value("quick"));
-  EXPECT_TRUE(first.array()->at(0).find("nodeSerialization")->string());
+  EXPECT_EQ(member(item(first, 0), "content"), Value("quick"));
+  EXPECT_TRUE(member(item(first, 0), "nodeSerialization").string());
   EXPECT_EQ(marksText("A"), "quick");
   // The style sheet colours the mark, although it was served as application/octet-stream.
   EXPECT_EQ(eval("getComputedStyle(document.getElementById('A')).backgroundColor"), Value("rgb(255, 236, 64)"));
@@ -154,9 +166,9 @@ TEST_F(PageScriptTest, HighlightsAreDrawnJoinedRestyledAndDeleted) {
   select("p1", 7, 17);
   Value joined = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type2"}, {"id", "C"}})}));
   ASSERT_TRUE(joined.array() && joined.array()->size() == 2u) << joined.toJSON();
-  EXPECT_EQ(*joined.array()->at(1).find("annotationIDToUpdate"), Value("A"));
-  EXPECT_EQ(*joined.array()->at(1).find("annotationIDsToDelete"), Value(base::Array{"B"}));
-  EXPECT_EQ(*joined.array()->at(0).find("content"), Value("quick brown fox"));
+  EXPECT_EQ(member(item(joined, 1), "annotationIDToUpdate"), Value("A"));
+  EXPECT_EQ(member(item(joined, 1), "annotationIDsToDelete"), Value(base::Array{"B"}));
+  EXPECT_EQ(member(item(joined, 0), "content"), Value("quick brown fox"));
   EXPECT_EQ(marksText("A"), "quick brown fox");
   EXPECT_EQ(marksText("B"), "");
   EXPECT_EQ(marksText("C"), "");
@@ -181,18 +193,17 @@ TEST_F(PageScriptTest, StoredRangesDrawTheSameTextAfterAReloadAndAfterOthersWere
   base::Array infos;
   auto highlight = [&](const std::string& p, int s, int e, const std::string& id) {
     select(p, s, e);
-    Value answer = json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type3"}, {"id", id}})}));
-    const Value& range = answer.array()->at(0);
-    infos.push_back(base::Dictionary{{"ancestor", *range.find("nodeSerialization")},
-                                     {"ranges", *range.find("characterRangeSerialization")},
+    Value range = item(json(call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type3"}, {"id", id}})})), 0);
+    infos.push_back(base::Dictionary{{"ancestor", member(range, "nodeSerialization")},
+                                     {"ranges", member(range, "characterRangeSerialization")},
                                      {"tag", "wpjannotation"},
                                      {"tagAttributes", base::Dictionary{{"id", id}, {"class", "type3"}}}});
-    return *range.find("content")->string();
+    return member(range, "content");
   };
-  std::string across = highlight("p2", 5, 30, "X");  // crosses into and out of the bold element
-  EXPECT_EQ(across, "my box with five dozen li");
-  EXPECT_EQ(highlight("p2", 0, 3, "Y"), "Pac");
-  EXPECT_EQ(highlight("p1", 40, 44, "Z"), "dog.");
+  std::string across = "my box with five dozen li";
+  EXPECT_EQ(highlight("p2", 5, 30, "X"), Value(across));  // crosses into and out of the bold element
+  EXPECT_EQ(highlight("p2", 0, 3, "Y"), Value("Pac"));
+  EXPECT_EQ(highlight("p1", 40, 44, "Z"), Value("dog."));
 
   reload();
   call("annotateCharRangeInfos", {Value(infos).toJSON()});
@@ -202,7 +213,7 @@ TEST_F(PageScriptTest, StoredRangesDrawTheSameTextAfterAReloadAndAfterOthersWere
   // Drawing one that is there already changes nothing.
   auto marks = eval("document.querySelectorAll('wpjannotation').length");
   const Value& x = infos[0];
-  call("annotateCharRanges", {*x.find("ancestor"), *x.find("ranges"), "wpjannotation",
+  call("annotateCharRanges", {member(x, "ancestor"), member(x, "ranges"), "wpjannotation",
                               Value(base::Dictionary{{"id", "X"}, {"class", "type3"}})});
   EXPECT_EQ(eval("document.querySelectorAll('wpjannotation').length"), marks);
   EXPECT_EQ(marksText("X"), across);
@@ -229,31 +240,36 @@ TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
   select("p40", 0, 9);
   auto selection = call("getSelectionDOMTextRange");
   ASSERT_TRUE(selection && selection->dictionary());
-  EXPECT_EQ(*selection->find("content"), Value("Paragraph"));
+  EXPECT_EQ(member(*selection, "content"), Value("Paragraph"));
   Value rect = json(call("getDOMTextRangeRect", {selection->toJSON()}));
-  double top = *eval("document.getElementById('p40').getBoundingClientRect().top + pageYOffset")->real();
-  ASSERT_TRUE(rect.dictionary()) << rect.toJSON();
-  EXPECT_NEAR(*rect.find("Y")->real(), top, 1.0);
-  EXPECT_GT(*rect.find("Width")->real(), 10);
-  EXPECT_GT(*rect.find("Height")->real(), 5);
+  double top = number(eval("document.getElementById('p40').getBoundingClientRect().top + pageYOffset"));
+  ASSERT_GT(top, 600) << "the paragraph has no place below the first screen";
+  EXPECT_NEAR(number(member(rect, "Y")), top, 1.0);
+  EXPECT_GT(number(member(rect, "Width")), 10);
+  EXPECT_GT(number(member(rect, "Height")), 5);
   EXPECT_EQ(call("getDOMTextRangeRect", {"{\"nodeSerialization\":\"500\"}"}), std::nullopt);
 
   // The program scrolls the model; the page follows and reports back.
   webView->scrollView()->setContentOffset({0, top});
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("pageYOffset") == Value(std::lround(top)); }, 5));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentSize().height > 1000; }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("pageYOffset") == Value(std::lround(top)); }, kDeadline))
+      << "the page did not follow the scroll view to " << top;
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentSize().height > 1000; }, kDeadline))
+      << "the page did not report its content size";
   auto position = call("getFirstElementInfoInViewPort");
   ASSERT_TRUE(position && position->dictionary());
-  EXPECT_EQ(*position->find("pageTitle"), Value("Page"));
-  EXPECT_EQ(position->find("domTextRange")->find("content")->string()->rfind("Paragraph number 40", 0), 0u);
-  EXPECT_TRUE(position->find("boundingRects")->array());
+  EXPECT_EQ(member(*position, "pageTitle"), Value("Page"));
+  Value firstText = member(member(*position, "domTextRange"), "content");
+  EXPECT_TRUE(firstText.string() && firstText.string()->starts_with("Paragraph number 40")) << firstText.toJSON();
+  EXPECT_TRUE(member(*position, "boundingRects").array());
 
   // The page scrolls by itself: the model hears of it.
   eval("window.scrollTo(0, 0)");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentOffset().y == 0; }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return webView->scrollView()->contentOffset().y == 0; }, kDeadline))
+      << "the scroll view did not hear of the page's scroll to the top";
   call("restorePosition", {position->toJSON()});
-  EXPECT_NEAR(*eval("pageYOffset")->real(), top, 2.0);
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::fabs(webView->scrollView()->contentOffset().y - top) < 2; }, 5));
+  EXPECT_NEAR(number(eval("pageYOffset")), top, 2.0);
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return std::fabs(webView->scrollView()->contentOffset().y - top) < 2; }, kDeadline))
+      << "the scroll view did not hear of the restored position";
 
   // A position whose text is gone falls back to its stored offset.
   base::Dictionary stale = *position->dictionary();
@@ -266,10 +282,9 @@ TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
   call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type4"}, {"id", "far"}})});
   eval("window.scrollTo(0, 0)");
   call("scrollAnnotationIntoVisible", {"far"});
-  auto markTop = eval("document.getElementById('far').getBoundingClientRect().top");
-  ASSERT_TRUE(markTop && markTop->real());
-  EXPECT_GT(*markTop->real(), 0);
-  EXPECT_LT(*markTop->real(), 600);
+  double markTop = number(eval("document.getElementById('far').getBoundingClientRect().top"));
+  EXPECT_GT(markTop, 0);
+  EXPECT_LT(markTop, 600);
 }
 
 TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreListed) {
@@ -281,14 +296,16 @@ TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreList
   call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "id&1"}})});
   navigations->seen.clear();
   eval("document.getElementById('id&1').click()");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, kDeadline))
+      << "the tap on the highlight did not reach the app";
   EXPECT_EQ(navigations->seen.back().url.host(), "jscall-to-webview");
   EXPECT_EQ(navigations->seen.back().url.path(), "/annotation");
   EXPECT_EQ(navigations->seen.back().url.query(), "id=id%261");
 
   navigations->seen.clear();
   eval("document.getElementById('i1').dispatchEvent(new MouseEvent('click', {bubbles: true, clientX: 3, clientY: 4}))");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, kDeadline))
+      << "the tap on the picture did not reach the app";
   const base::URL& img = navigations->seen.back().url;
   EXPECT_EQ(img.path(), "/img");
   ASSERT_TRUE(img.query());
@@ -310,29 +327,28 @@ TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
   EXPECT_EQ(webView->wpj_selectedText(), "quick");
   bool completed = false;
   webView->wpj_deselectTextWithCompletion([&] { completed = true; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, kDeadline)) << "clearing the selection did not complete";
   EXPECT_FALSE(webView->wpj_isSelectionActive());
 
   std::optional<bool> found;
   webView->findString("liquor", false, [&](bool f) { found = f; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, kDeadline)) << "no answer from find";
   EXPECT_TRUE(*found);
   found.reset();
   webView->findString("zebra", false, [&](bool f) { found = f; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return found.has_value(); }, kDeadline)) << "no answer from find";
   EXPECT_FALSE(*found);
 
   testing_support::TempDir out;
   std::optional<bool> printed;
   webView->printToPDF(out.path() / "page.pdf", [&](bool ok) { printed = ok; });
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return printed.has_value(); }, 20));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return printed.has_value(); }, kDeadline)) << "printing did not finish";
   EXPECT_TRUE(*printed);
   EXPECT_EQ(book_fixtures::readFile(out.path() / "page.pdf").substr(0, 5), "%PDF-");
 }
 
 // The reading screen's web view on a real book, its pages prepared with the reader's resources.
 TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageMargins) {
-  SKIP_WITHOUT_DISPLAY();
   struct Screen : CHMWebViewController {
     std::shared_ptr<CHMDocument> book;
     std::shared_ptr<CHMDocument> document() const override { return book; }
@@ -357,8 +373,10 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
   auto navigations = std::make_shared<Navigations>();
   webView->setNavigationDelegate(navigations);
   webView->setFrame({{0, 0}, {800, 600}});
+  ASSERT_TRUE(screen->book->spine() && !screen->book->spine()->empty());
   webView->loadRequest(screen->book->protocolURLForPath(screen->book->spine()->front()));
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > 0; }, 20));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > 0; }, kDeadline))
+      << "the first page did not finish loading";
   ASSERT_EQ(navigations->failed, 0);
 
   auto eval = [&](const std::string& script) { return webView->evalJavaScript(script); };
@@ -378,7 +396,8 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
   EXPECT_EQ(eval("document.body.getBoundingClientRect().width"), Value(800 - 2 * 48));
   preferences.setPageMargins(1);
   webView->updateViewPort();
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("document.body.getBoundingClientRect().width") == Value(800); }, 5));
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return eval("document.body.getBoundingClientRect().width") == Value(800); }, kDeadline))
+      << "the page did not widen to the smaller margins";
 }
 
 }  // namespace

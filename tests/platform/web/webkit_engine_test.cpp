@@ -1,20 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/web_view.h"
 #include "platform/web/webkit_engine.h"
-
-// The real engine needs a display: `make test` runs every test under xvfb-run.
-#define SKIP_WITHOUT_DISPLAY()                                                     \
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {                \
-    GTEST_SKIP() << "no display: run the web tests under xvfb-run";               \
-  }
+#include "tests/support/value_printer.h"
 
 namespace {
 
 using base::Value;
+
+// How long to wait for what the page does in its own time: seconds on a loaded machine.
+constexpr double kDeadline = 30;
 
 // Serves small pages from a table of paths.
 struct PageServer : web::URLSchemeHandler {
@@ -54,7 +50,6 @@ struct LoadWatcher : web::NavigationDelegate {
 class WebKitEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SKIP_WITHOUT_DISPLAY();
     webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
     server = std::make_shared<PageServer>();
     watcher = std::make_shared<LoadWatcher>();
@@ -65,7 +60,7 @@ class WebKitEngineTest : public ::testing::Test {
   bool load(const std::string& url) {
     int before = watcher->finished + watcher->failed;
     webView->loadRequest(*base::URL::URLWithString(url));
-    return dispatch::RunLoop::main().runUntil([&] { return watcher->finished + watcher->failed > before; }, 20);
+    return dispatch::RunLoop::main().runUntil([&] { return watcher->finished + watcher->failed > before; }, kDeadline);
   }
 
   std::shared_ptr<web::WebView> webView;
@@ -75,7 +70,7 @@ class WebKitEngineTest : public ::testing::Test {
 
 TEST_F(WebKitEngineTest, SynchronousEvaluationAnswersAsThePlatformCarriesValues) {
   server->pages["/page.html"] = {"text/html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>"};
-  ASSERT_TRUE(load("tomelet://book/page.html"));
+  ASSERT_TRUE(load("tomelet://book/page.html")) << "tomelet://book/page.html did not finish loading";
   EXPECT_EQ(watcher->finished, 1);
   EXPECT_EQ(webView->evalJavaScript("1 + 2"), Value(3));
   EXPECT_EQ(webView->evalJavaScript("1.5 * 2.5"), Value(3.75));
@@ -104,11 +99,11 @@ TEST_F(WebKitEngineTest, SchemeAnswersCarryTheirCharsetAndFailuresReachTheDelega
   auto labelled = std::make_shared<Labelled>();
   labelled->pages = server->pages;
   webView->setURLSchemeHandler(labelled, "cyr");
-  ASSERT_TRUE(load("cyr://book/cyr.htm"));
+  ASSERT_TRUE(load("cyr://book/cyr.htm")) << "cyr://book/cyr.htm did not finish loading";
   EXPECT_EQ(webView->evalJavaScript("document.characterSet.toLowerCase()"), Value("windows-1251"));
   EXPECT_EQ(webView->evalJavaScript("document.getElementById('p').textContent"), Value("\u041f\u0440\u0438\u0432\u0435\u0442"));
 
-  ASSERT_TRUE(load("tomelet://book/missing.htm"));
+  ASSERT_TRUE(load("tomelet://book/missing.htm")) << "tomelet://book/missing.htm did not finish loading";
   EXPECT_EQ(watcher->failed, 1);
   EXPECT_EQ(watcher->lastError, "missing");
   EXPECT_EQ(webView->wpj_URLPath(), "/cyr.htm");
@@ -120,22 +115,25 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
   watcher->policy = [](const web::NavigationAction& a) {
     return a.url.scheme() == "tomelet" ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel;
   };
-  ASSERT_TRUE(load("tomelet://book/a.htm"));
+  ASSERT_TRUE(load("tomelet://book/a.htm")) << "tomelet://book/a.htm did not finish loading";
   ASSERT_EQ(watcher->actions.size(), 1u);
   EXPECT_EQ(watcher->actions[0].navigationType, web::NavigationType::Other);
   EXPECT_TRUE(watcher->actions[0].mainFrame);
 
   webView->evaluateJavaScript("document.getElementById('out').click()");
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->actions.size() == 2; }, 5));
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->actions.size() == 2; }, kDeadline))
+      << "the click on the outside link was not decided";
   EXPECT_EQ(watcher->actions[1].url.host(), "jscall-to-webview");
   EXPECT_EQ(watcher->actions[1].navigationType, web::NavigationType::LinkActivated);
 
   webView->evaluateJavaScript("document.getElementById('in').click()");
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 2; }, 10));
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 2; }, kDeadline))
+      << "the linked page did not finish loading";
   EXPECT_EQ(webView->wpj_URLPath(), "/b.htm");
   EXPECT_TRUE(webView->canGoBack());
   webView->goBack();
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 3; }, 10));
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 3; }, kDeadline))
+      << "going back did not finish loading";
   EXPECT_EQ(watcher->actions.back().navigationType, web::NavigationType::BackForward);
   EXPECT_EQ(webView->wpj_URLPath(), "/a.htm");
 }
