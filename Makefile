@@ -13,9 +13,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, every label (unit, web, net), under one virtual display.
+# Every test, every label (unit, web, net); each web test starts a virtual display of its own.
 test: build
-	@cd $(BUILD) && TOMELET_TEST_SCRATCH=$(CURDIR)/$(BUILD)/scratch xvfb-run -a ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && TOMELET_TEST_SCRATCH=$(CURDIR)/$(BUILD)/scratch ctest --output-on-failure -j $(JOBS)
 
 run: build
 	@$(BUILD)/reader/app/tomelet
@@ -27,7 +27,7 @@ bench: deps
 sanitize: deps
 	@cmake -S . -B build-asan -G Ninja -DTOMELET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -Wno-dev >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && TOMELET_TEST_SCRATCH=$(CURDIR)/build-asan/scratch xvfb-run -a ctest --output-on-failure -j $(JOBS) -L unit
+	@cd build-asan && TOMELET_TEST_SCRATCH=$(CURDIR)/build-asan/scratch ctest --output-on-failure -j $(JOBS) -L unit
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DTOMELET_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -Wno-dev >/dev/null
