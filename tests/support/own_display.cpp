@@ -108,7 +108,9 @@ std::optional<std::string> readDisplayNumber(int fd, bool& timedOut) {
 
 class OwnDisplay : public ::testing::Environment {
  public:
+  // Once per process: a repeated run (--gtest_repeat) keeps the display GTK is connected to.
   void SetUp() override {
+    if (dir_) return;
     std::string error = start();
     if (error.empty()) return;
     // After a fatal failure here gtest would mark every test skipped, and ctest would count skipped
@@ -116,8 +118,6 @@ class OwnDisplay : public ::testing::Environment {
     ADD_FAILURE() << "no virtual display for the web tests: " << error;
     std::exit(EXIT_FAILURE);
   }
-
-  void TearDown() override { dir_.reset(); }
 
  private:
   // Starts the server and points this process at it; answers what went wrong, or nothing.
@@ -153,7 +153,7 @@ class OwnDisplay : public ::testing::Environment {
     return "";
   }
 
-  std::unique_ptr<testing_support::TempDir> dir_;
+  std::unique_ptr<testing_support::TempDir> dir_;  // the authority file and the server's log
 };
 
 [[maybe_unused]] const auto* const kOwnDisplay = ::testing::AddGlobalTestEnvironment(new OwnDisplay);
