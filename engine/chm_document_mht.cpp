@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "engine/chm_document.h"
+#include "engine/epub_archive.h"
 #include "engine/mht_folders.h"
 #include "engine/mhtml_unpacker.h"
 #include "engine/sliced_copy.h"
+#include "platform/base/file_helpers.h"
 #include "platform/base/url.h"
 #include "platform/dispatch/operation.h"
 #include "toolkit/foundation/folder_extensions.h"
@@ -51,7 +53,7 @@ bool CHMDocument::isMHTAvailableAtPath(std::string_view path) {
 std::optional<base::Data> CHMDocument::mhtPageDataForPath(std::string_view path) {
   auto folders = foldersFor(*this, path);
   if (!folders) return std::nullopt;
-  return CHMReadWholeFile(folders->pageFile);
+  return base::files::readWholeFile(folders->pageFile, kCHMMaxObjectLength);
 }
 
 std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path) {
@@ -59,7 +61,7 @@ std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path)
   if (!identifier) return std::nullopt;
   auto file = CHMMHTPartFile(mhtExtrationURL().path(), *identifier, path);
   if (!file) return std::nullopt;
-  return CHMReadWholeFile(*file);
+  return base::files::readWholeFile(*file, kCHMMaxObjectLength);
 }
 
 std::shared_ptr<dispatch::OperationQueue> CHMDocument::mhtOperationQueue() {

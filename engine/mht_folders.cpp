@@ -1,7 +1,6 @@
 #include "engine/mht_folders.h"
 
 #include <cctype>
-#include <fstream>
 
 #include "platform/base/path.h"
 #include "platform/base/url.h"
@@ -48,14 +47,4 @@ std::optional<fs::path> CHMMHTPartFile(const fs::path& root, std::string_view id
   std::string digest = folder.substr(0, bar);
   if (!isDigest(digest) || !wpj_isSafePathComponent(folder) || !wpj_isSafePathComponent(file)) return std::nullopt;
   return root / std::string(identifier) / digest / folder / file;
-}
-
-std::optional<base::Data> CHMReadWholeFile(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  base::Data bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }

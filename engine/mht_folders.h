@@ -31,6 +31,3 @@ struct CHMMHTFolders {
 // request's last folder is "digest|…" with exactly one "|" and a 32-hex-digit digest. None otherwise.
 std::optional<std::filesystem::path> CHMMHTPartFile(const std::filesystem::path& root, std::string_view identifier,
                                                     std::string_view requestPath);
-
-// A whole file; none when it is missing, not a regular file, or cannot be read.
-std::optional<base::Data> CHMReadWholeFile(const std::filesystem::path& file);

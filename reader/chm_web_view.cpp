@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "engine/chm_document.h"
 #include "platform/base/bundle.h"
+#include "platform/base/file_helpers.h"
 #include "platform/base/localized_strings.h"
 #include "platform/base/path.h"
 #include "platform/base/string_encoding.h"
@@ -32,11 +31,8 @@ std::string charsetName(base::StringEncoding encoding) {
   return base::IANANameOfStringEncoding(encoding).value_or("UTF-8");
 }
 
-std::optional<base::Data> readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return base::Data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+// Bundle files and font files; a large CJK font collection stays well below this.
+constexpr std::uintmax_t kAssetFileLimit = 256u << 20;
 
 // Only the font files the registry knows are served: the query names a local file, and any other
 // file (a book, the store, a key) must not reach a page.
@@ -129,7 +125,7 @@ std::optional<base::Data> CHMWebView::assetDataForURLResponseWithURL(const base:
     file = bundleFile(url.path());
   }
   if (!file) return std::nullopt;
-  auto bytes = readFile(*file);
+  auto bytes = base::files::readWholeFile(*file, kAssetFileLimit);
   if (bytes) cache.setObjectForKey(*bytes, url.absoluteString());
   return bytes;
 }

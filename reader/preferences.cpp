@@ -1,9 +1,8 @@
 #include "reader/preferences.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/base/file_helpers.h"
 #include "platform/base/string_format.h"
 #include "reader/css_string.h"
 #include "reader/external_font_manager.h"
@@ -20,11 +19,7 @@ constexpr const char* kDarkBlock =
 
 std::optional<std::string> readText(const std::optional<std::filesystem::path>& file) {
   if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return base::files::readWholeTextFile(*file, base::files::kSmallFileLimit);
 }
 
 }  // namespace

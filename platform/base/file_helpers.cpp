@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -10,6 +11,50 @@
 namespace base::files {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Reads through one descriptor, so what is checked (a regular file, its size) is what is read.
+template <typename Bytes>
+std::optional<Bytes> readWhole(const fs::path& file, std::uintmax_t maxBytes) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) return std::nullopt;
+  Bytes bytes;
+  bytes.resize(static_cast<size_t>(info.st_size));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      // The file may have grown since it was measured: go on reading, up to one byte past the cap.
+      if (bytes.size() > maxBytes) return std::nullopt;
+      bytes.resize(std::min<std::uintmax_t>(maxBytes + 1, bytes.size() + 64 * 1024));
+    }
+    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  if (filled > maxBytes) return std::nullopt;
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<Data> readWholeFile(const fs::path& file, std::uintmax_t maxBytes) {
+  return readWhole<Data>(file, maxBytes);
+}
+
+std::optional<std::string> readWholeTextFile(const fs::path& file, std::uintmax_t maxBytes) {
+  return readWhole<std::string>(file, maxBytes);
+}
 
 bool setExtendedAttribute(const fs::path& path, const std::string& name, const std::vector<std::uint8_t>& value) {
   return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;

@@ -1,10 +1,9 @@
 #include "platform/base/localized_strings.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
+#include "platform/base/file_helpers.h"
 #include "platform/base/locale.h"
 #include "platform/base/value.h"
 
@@ -20,11 +19,8 @@ const Dictionary& tableAt(const std::filesystem::path& path) {
   auto it = tables.find(path);
   if (it != tables.end()) return it->second;
   Dictionary table;
-  if (std::ifstream in{path, std::ios::binary}) {
-    std::stringstream text;
-    text << in.rdbuf();
-    if (auto json = Value::fromJSON(text.str()); json && json->dictionary()) table = *json->dictionary();
-  }
+  if (auto text = files::readWholeTextFile(path, files::kSmallFileLimit))
+    if (auto json = Value::fromJSON(*text); json && json->dictionary()) table = *json->dictionary();
   return tables.emplace(path, std::move(table)).first->second;
 }
 

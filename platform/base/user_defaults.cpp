@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/app_paths.h"
 #include "platform/base/base64.h"
+#include "platform/base/file_helpers.h"
 
 namespace base {
 
@@ -53,11 +52,9 @@ Value decodeData(const Value& v) {
 
 // Whatever cannot be read as a JSON object is an empty store.
 Dictionary readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::stringstream text;
-  text << in.rdbuf();
-  auto value = Value::fromJSON(text.str());
+  auto text = files::readWholeTextFile(file, files::kSmallFileLimit);
+  if (!text) return {};
+  auto value = Value::fromJSON(*text);
   if (!value || !value->isDictionary()) return {};
   Dictionary out;
   for (const auto& [k, v] : *value->dictionary()) {

@@ -1,10 +1,9 @@
 #include "platform/store/model.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/bundle.h"
+#include "platform/base/file_helpers.h"
 
 namespace store {
 
@@ -215,11 +214,8 @@ std::shared_ptr<Model> Model::modelNamed(const std::string& name) {
   if (name.empty()) return nullptr;
   std::optional<std::filesystem::path> path = base::Bundle::mainBundle().pathForResource(name, "model.json");
   if (!path) return nullptr;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return nullptr;
-  std::stringstream text;
-  text << in.rdbuf();
-  return fromJSON(text.str());
+  std::optional<std::string> text = base::files::readWholeTextFile(*path, base::files::kSmallFileLimit);
+  return text ? fromJSON(*text) : nullptr;
 }
 
 }  // namespace store

@@ -1,9 +1,8 @@
 // The web view's synchronous script calls and the small page questions built on them.
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "platform/base/bundle.h"
+#include "platform/base/file_helpers.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/web_view.h"
 
@@ -24,11 +23,7 @@ struct ResultSlot {
 std::optional<std::string> readResource(const char* name, const char* type, const char* subdirectory) {
   auto path = base::Bundle::mainBundle().pathForResource(name, type, subdirectory);
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return base::files::readWholeTextFile(*path, base::files::kSmallFileLimit);
 }
 
 }  // namespace

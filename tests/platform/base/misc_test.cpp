@@ -68,6 +68,24 @@ TEST(Files, MoveNeverReplaces) {
   EXPECT_EQ(content, "B");
 }
 
+
+TEST(Files, ReadWholeFileStopsAtItsCap) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "ten", std::ios::binary) << "0123456789";
+  fs::create_symlink(dir.path() / "ten", dir.path() / "link");
+  EXPECT_EQ(base::files::readWholeTextFile(dir.path() / "ten", 10), "0123456789");
+  EXPECT_EQ(base::files::readWholeFile(dir.path() / "link", 10), (base::Data{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+  EXPECT_FALSE(base::files::readWholeTextFile(dir.path() / "ten", 9));
+  EXPECT_FALSE(base::files::readWholeTextFile(dir.path() / "missing", 100));
+  EXPECT_FALSE(base::files::readWholeTextFile(dir.path(), 100));  // a folder
+  std::ofstream(dir.path() / "empty");
+  EXPECT_EQ(base::files::readWholeTextFile(dir.path() / "empty", 0), "");
+  // A file that states no size (as files under /proc do) is read to its end, and still capped.
+  auto status = base::files::readWholeTextFile("/proc/self/status", 1 << 20);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("VmHWM"), std::string::npos);
+  EXPECT_FALSE(base::files::readWholeTextFile("/proc/self/status", 16));
+}
 TEST(Error, DescriptionAndException) {
   base::Error e{"Domain", 7, {{base::kLocalizedDescriptionKey, base::Value("Broken")}}};
   EXPECT_EQ(e.localizedDescription(), "Broken");
