@@ -84,12 +84,13 @@ std::size_t countFiles(const fs::path& folder, const char* extension) {
   return n;
 }
 
-// The baseline: unpack the whole book into a fresh folder, then list the files holding the term.
+// The baseline: unpack the whole book into a fresh folder, then count every occurrence of the term
+// (the search, too, finds every hit, not only the first of each page).
 void ExtractAndGrep(benchmark::State& state, Book* book, std::string term) {
   fs::path out = gScratch / ("extract-" + book->name);
   std::string extract = book->isEPUB ? "unzip -q -o " + quoted(book->generated.file) + " -d " + quoted(out)
                                      : "extract_chmLib " + quoted(book->generated.file) + " " + quoted(out) + " >/dev/null";
-  std::string grep = "grep -ril -- '" + term + "' " + quoted(out) + " | wc -l > " + quoted(gScratch / "count");
+  std::string grep = "grep -roi -- '" + term + "' " + quoted(out) + " | wc -l > " + quoted(gScratch / "count");
   for (auto _ : state) {
     fs::remove_all(out);
     if (std::system(extract.c_str()) != 0 || std::system(grep.c_str()) != 0) state.SkipWithError("baseline failed");
@@ -98,7 +99,7 @@ void ExtractAndGrep(benchmark::State& state, Book* book, std::string term) {
   if (extracted != book->generated.pages) state.SkipWithError("the baseline did not extract every page");
   std::size_t matching = 0;
   std::ifstream(gScratch / "count") >> matching;
-  state.counters["pages"] = static_cast<double>(matching);
+  state.counters["hits"] = static_cast<double>(matching);
   state.counters["extracted"] = static_cast<double>(extracted);
 }
 
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   long peak = peakKiB();
 
-  double worstCHM = 0;
+  double worst = 0;
   bool failed = false;
   for (const Case& c : cases) {
     std::string suffix = c.book->name + "/" + c.label;
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%-14s search %8.1f ms, extract+grep %8.1f ms, ratio %.2f\n", suffix.c_str(), ours, baseline, ours / baseline);
-    if (c.book == &chm) worstCHM = std::max(worstCHM, ours / baseline);
+    worst = std::max(worst, ours / baseline);
   }
   auto [cancelMs, pageMs] = cancelLatency(chm);
   std::printf("cancel to final report: %.2f ms (one page takes %.2f ms on average)\n", cancelMs, pageMs);
@@ -221,6 +222,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "search bench: a benchmark failed\n");
     return 1;
   }
-  std::printf("search: %.2f ratio of searching to extract+grep, largest on the CHM book (goal 2.0)\n", worstCHM);
+  std::printf("search: %.2f ratio of searching to extract+grep, largest over all books (goal 2.0)\n", worst);
   return 0;
 }
