@@ -11,7 +11,6 @@
 #include "platform/base/string_encoding.h"
 #include "platform/base/strings.h"
 #include "platform/ui/font.h"
-#include "reader/chm_asset_cache.h"
 #include "reader/embeded_asset_manager.h"
 #include "reader/external_font_manager.h"
 #include "reader/preferences.h"
@@ -116,7 +115,7 @@ void CHMWebView::startURLSchemeTask(web::WebView&, const std::shared_ptr<web::UR
 }
 
 std::optional<base::Data> CHMWebView::assetDataForURLResponseWithURL(const base::URL& url) {
-  auto& cache = CHMAssetCache::shared();
+  AssetCache& cache = assetCache();
   if (auto hit = cache.objectForKey(url.absoluteString())) return hit;
   std::optional<std::filesystem::path> file;
   if (CHMEmbededAssetManager::isEmbededAssetURL(url)) {
@@ -126,8 +125,13 @@ std::optional<base::Data> CHMWebView::assetDataForURLResponseWithURL(const base:
   }
   if (!file) return std::nullopt;
   auto bytes = base::files::readWholeFile(*file, kAssetFileLimit);
-  if (bytes) cache.setObjectForKey(*bytes, url.absoluteString());
+  if (bytes) cache.setObjectForKey(*bytes, url.absoluteString(), bytes->size());
   return bytes;
+}
+
+CHMWebView::AssetCache& CHMWebView::assetCache() {
+  static AssetCache cache(32u << 20);
+  return cache;
 }
 
 void CHMWebView::setFrame(ui::Rect rect) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/cache.h"
 #include "platform/base/value.h"
 #include "platform/web/web_view.h"
 
@@ -38,6 +39,9 @@ class CHMWebView : public web::WebView, public web::URLSchemeHandler {
   // The bytes of a "devided-assets" URL: a bundle file, or a font file of the font registry; none for
   // anything else, including a path that leaves the bundle.
   static std::optional<base::Data> assetDataForURLResponseWithURL(const base::URL& url);
+  // The process's cache of those bytes, by the request URL's absolute string; bounded in bytes.
+  using AssetCache = base::Cache<std::string, base::Data>;
+  static AssetCache& assetCache();
 
   // Updates the viewport insets when the width changes.
   void setFrame(ui::Rect frame) override;

@@ -8,7 +8,6 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/font.h"
 #include "platform/web/scripted_engine.h"
-#include "reader/chm_asset_cache.h"
 #include "reader/chm_web_view.h"
 #include "reader/embeded_asset_manager.h"
 #include "reader/external_font_manager.h"
@@ -119,7 +118,7 @@ TEST_F(CHMWebViewTest, AnswersTheSchemeByHostAndPath) {
     EXPECT_EQ(result.response->expectedContentLength, static_cast<std::int64_t>(result.data.size()));
     EXPECT_NE(text(result.data).find(c.contains), std::string::npos);
     if (base::URL::URLWithString(c.url)->host() == "devided-assets") {
-      EXPECT_EQ(CHMAssetCache::shared().objectForKey(c.url), result.data);  // the next request is served from memory
+      EXPECT_EQ(CHMWebView::assetCache().objectForKey(c.url), result.data);  // the next request is served from memory
     }
   }
 }
@@ -165,20 +164,6 @@ TEST_F(CHMWebViewTest, EmbeddedAssetsServeOnlyTheFontRegistrysFiles) {
   book_fixtures::writeFile(other.path() / "secret.ttf", "not a font");
   auto refused = fetch(CHMEmbededAssetManager::assetURLStringForFileURL(base::URL::fileURLWithPath((other.path() / "secret.ttf").string())));
   EXPECT_TRUE(refused.error);
-}
-
-TEST(CHMAssetCache, KeepsItsTotalUnderTheLimitDroppingTheLeastRecentlyUsed) {
-  CHMAssetCache cache(10);
-  cache.setObjectForKey(base::Data(4, 'a'), "a");
-  cache.setObjectForKey(base::Data(4, 'b'), "b");
-  EXPECT_TRUE(cache.objectForKey("a"));  // "a" is now the most recent
-  cache.setObjectForKey(base::Data(4, 'c'), "c");
-  EXPECT_FALSE(cache.objectForKey("b"));
-  EXPECT_TRUE(cache.objectForKey("a"));
-  EXPECT_TRUE(cache.objectForKey("c"));
-  cache.setObjectForKey(base::Data(11, 'd'), "d");
-  EXPECT_FALSE(cache.objectForKey("d"));
-  EXPECT_EQ(cache.totalBytes(), 8u);
 }
 
 TEST_F(CHMWebViewTest, ViewportInsetsFollowPageMarginsAndOnlyWidthChanges) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "platform/base/app_paths.h"
+#include "platform/base/cache.h"
 #include "platform/base/digest.h"
 #include "platform/base/error.h"
 #include "platform/base/file_helpers.h"
@@ -68,6 +71,42 @@ TEST(Files, MoveNeverReplaces) {
   EXPECT_EQ(content, "B");
 }
 
+
+TEST(Cache, KeepsItsTotalUnderTheLimitDroppingTheLeastRecentlyUsed) {
+  base::Cache<std::string, std::string> cache(10);
+  cache.setObjectForKey("aaaa", "a", 4);
+  cache.setObjectForKey("bbbb", "b", 4);
+  EXPECT_TRUE(cache.objectForKey("a"));  // "a" is now the most recent
+  cache.setObjectForKey("cccc", "c", 4);
+  EXPECT_FALSE(cache.objectForKey("b"));
+  EXPECT_EQ(cache.objectForKey("a"), "aaaa");
+  EXPECT_TRUE(cache.objectForKey("c"));
+  cache.setObjectForKey("dddd", "d", 11);  // more than the whole limit: not kept
+  EXPECT_FALSE(cache.objectForKey("d"));
+  EXPECT_EQ(cache.totalCost(), 8u);
+  cache.setObjectForKey("A", "a", 1);  // replacing an entry replaces its cost
+  EXPECT_EQ(cache.totalCost(), 5u);
+  cache.removeObjectForKey("c");
+  EXPECT_EQ(cache.totalCost(), 1u);
+  cache.removeAllObjects();
+  EXPECT_FALSE(cache.objectForKey("a"));
+  EXPECT_EQ(cache.totalCost(), 0u);
+}
+
+TEST(Cache, ServesSeveralThreadsAtOnce) {
+  base::Cache<int, std::vector<int>> cache(64);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&cache, t] {
+      for (int i = 0; i < 2000; ++i) {
+        int key = (i * 7 + t) % 40;
+        cache.setObjectForKey(std::vector<int>(4, key), key, 4);
+        if (auto hit = cache.objectForKey((key + 1) % 40)) EXPECT_EQ(*hit, std::vector<int>(4, (key + 1) % 40));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_LE(cache.totalCost(), 64u);
+}
 
 TEST(Files, ReadWholeFileStopsAtItsCap) {
   testing_support::TempDir dir;
