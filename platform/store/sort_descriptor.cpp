@@ -1,37 +1,19 @@
 #include "platform/store/sort_descriptor.h"
 
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "platform/base/collation.h"
+
 namespace store {
 
 namespace {
 
-struct CollatorCloser {
-  void operator()(UCollator* c) const { ucol_close(c); }
-};
-
 // One collator per thread: ICU collators must not be shared between threads while in use.
-UCollator* localizedCollator() {
-  thread_local std::unique_ptr<UCollator, CollatorCloser> collator = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    // Without a language setting ICU picks the POSIX locale, whose collation is plain ASCII order;
-    // the root collation is what people expect there.
-    std::string locale = uloc_getDefault();
-    if (locale.rfind("en_US_POSIX", 0) == 0) locale.clear();
-    UCollator* c = ucol_open(locale.c_str(), &status);
-    if (U_FAILURE(status)) {
-      status = U_ZERO_ERROR;
-      c = ucol_open("", &status);
-    }
-    if (c) ucol_setAttribute(c, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-    return std::unique_ptr<UCollator, CollatorCloser>(c);
-  }();
+icu::Collator* localizedCollator() {
+  thread_local std::unique_ptr<icu::Collator> collator = base::makeLocalizedCollator();
   return collator.get();
 }
 
@@ -54,11 +36,11 @@ int kindRank(const base::Value& v) {
 }  // namespace
 
 int localizedStandardCompare(std::string_view a, std::string_view b) {
-  UCollator* collator = localizedCollator();
+  icu::Collator* collator = localizedCollator();
   if (!collator) return bytewise(a, b);
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = ucol_strcollUTF8(collator, a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                        static_cast<int32_t>(b.size()), &status);
+  UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                             icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
   if (U_FAILURE(status)) return bytewise(a, b);
   if (r == UCOL_EQUAL) return bytewise(a, b);  // a total order, so SQL and memory agree on ties
   return r == UCOL_LESS ? -1 : 1;

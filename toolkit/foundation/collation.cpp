@@ -1,12 +1,11 @@
 #include "toolkit/foundation/collation.h"
 
 #include <unicode/alphaindex.h>
-#include <unicode/locid.h>
+#include <unicode/tblcoll.h>
 
 #include <memory>
-#include <mutex>
 
-#include "platform/base/locale.h"
+#include "platform/base/collation.h"
 
 namespace {
 
@@ -22,14 +21,16 @@ const Index& currentIndex() {
   static Index* shared = [] {
     auto* built = new Index;
     UErrorCode status = U_ZERO_ERROR;
-    // The user's language, not ICU's default: under the "C" locale ICU would collate by code point.
-    icu::Locale locale = icu::Locale::forLanguageTag(base::preferredLanguages().front(), status);
-    if (U_FAILURE(status)) {
-      status = U_ZERO_ERROR;
-      locale = icu::Locale::getEnglish();
+    // Sections sort by the same collation as the lists they head; the index adopts the collator
+    // and takes its letters from the same locale.
+    std::unique_ptr<icu::Collator> collator = base::makeLocalizedCollator();
+    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
+    if (rules) {
+      collator.release();
+      icu::AlphabeticIndex builder(rules, status);
+      builder.addLabels(base::collationLocale(), status);
+      if (U_SUCCESS(status)) built->index.reset(builder.buildImmutableIndex(status));
     }
-    icu::AlphabeticIndex builder(locale, status);
-    if (U_SUCCESS(status)) built->index.reset(builder.buildImmutableIndex(status));
     if (U_FAILURE(status) || !built->index) {
       built->index.reset();
       built->titles = {"#"};

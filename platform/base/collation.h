@@ -1,0 +1,19 @@
+#pragma once
+// The one set-up of ICU collation that sorted lists and their sections share: the user's first
+// preferred language (as base::preferredLanguages reads it), numbers compared by value
+// ("Part 2" before "Part 10").
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <memory>
+
+namespace base {
+
+// The locale text is collated in; the root locale when the language is not one ICU knows.
+icu::Locale collationLocale();
+
+// A new collator for that locale; null when ICU cannot make one. A collator must not be used by
+// two threads at once: keep one per thread.
+std::unique_ptr<icu::Collator> makeLocalizedCollator();
+
+}  // namespace base
