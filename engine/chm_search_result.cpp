@@ -7,10 +7,10 @@
 std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingTerm(std::string_view term,
                                                                                   CHMDocument& document,
                                                                                   std::string_view path) {
-  return resultsBySearchingTerm(CHMTermMatcher(term), term, document, path);
+  return resultsBySearchingTerm(base::TextFinder(term), term, document, path);
 }
 
-std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingTerm(const CHMTermMatcher& matcher,
+std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingTerm(const base::TextFinder& matcher,
                                                                                   std::string_view term,
                                                                                   CHMDocument& document,
                                                                                   std::string_view path) {
@@ -19,19 +19,15 @@ std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsBySearchingT
   return resultsInText(matcher, term, *text);
 }
 
-std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsInText(const CHMTermMatcher& matcher,
+std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsInText(const base::TextFinder& matcher,
                                                                          std::string_view term, const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  // Most pages are ASCII: they are searched as they stand and converted only when they hold a hit.
-  const bool ascii = CHMIsASCII(text);
-  std::u16string units;
-  if (!ascii) units = base::toUTF16(text);
-  std::vector<CHMRange> ranges = ascii ? matcher.rangesInASCII(text) : matcher.rangesIn(units);
+  // Most pages are searched as they stand; only a page with hits is converted, for its summaries.
+  std::vector<base::Range> ranges = matcher.rangesIn(std::string_view(text));
   if (ranges.empty()) return std::nullopt;
-  if (ascii) units.assign(text.begin(), text.end());
+  const std::u16string units = base::toUTF16(text);
   std::vector<CHMSearchResult> results;
   results.reserve(ranges.size());
-  for (CHMRange range : ranges) {
+  for (base::Range range : ranges) {
     CHMSearchResult result;
     result.term = std::string(term);
     result.summary = summaryForTermRange(range, units, &result.termRangeInSummary);
@@ -40,7 +36,7 @@ std::optional<std::vector<CHMSearchResult>> CHMSearchResult::resultsInText(const
   return results;
 }
 
-std::string CHMSearchResult::summaryForTermRange(CHMRange termRange, std::u16string_view wholeText,
-                                                 CHMRange* termRangeInSummary) {
+std::string CHMSearchResult::summaryForTermRange(base::Range termRange, std::u16string_view wholeText,
+                                                 base::Range* termRangeInSummary) {
   return base::fromUTF16(CHMSummaryForTermRange(termRange, wholeText, termRangeInSummary));
 }

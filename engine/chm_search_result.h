@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/search_matching.h"
+#include "platform/base/text_find.h"
 #include "platform/base/index_path.h"
 
 class CHMDocument;
@@ -16,18 +16,18 @@ class CHMDocument;
 struct CHMSearchResult {
   std::string term;          // the searched term, not the text found
   std::string summary;       // the text around the match, "…" where it is cut
-  CHMRange termRangeInSummary;  // in UTF-16 units of `summary`
+  base::Range termRangeInSummary;  // in UTF-16 units of `summary`
 
   // The page's matches in text order; none when the page has no text or no match.
   static std::optional<std::vector<CHMSearchResult>> resultsBySearchingTerm(std::string_view term, CHMDocument& document,
                                                                             std::string_view path);
-  static std::optional<std::vector<CHMSearchResult>> resultsBySearchingTerm(const CHMTermMatcher& matcher,
+  static std::optional<std::vector<CHMSearchResult>> resultsBySearchingTerm(const base::TextFinder& matcher,
                                                                             std::string_view term,
                                                                             CHMDocument& document, std::string_view path);
   // The matches in a page's text.
-  static std::optional<std::vector<CHMSearchResult>> resultsInText(const CHMTermMatcher& matcher, std::string_view term,
+  static std::optional<std::vector<CHMSearchResult>> resultsInText(const base::TextFinder& matcher, std::string_view term,
                                                                    const std::string& text);
-  static std::string summaryForTermRange(CHMRange termRange, std::u16string_view wholeText, CHMRange* termRangeInSummary);
+  static std::string summaryForTermRange(base::Range termRange, std::u16string_view wholeText, base::Range* termRangeInSummary);
 };
 
 struct CHMSearchResultGroup {

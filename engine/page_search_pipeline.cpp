@@ -7,7 +7,7 @@
 struct CHMPageSearchPipeline::Shared {
   std::shared_ptr<CHMDocument> document;
   std::string term;
-  CHMTermMatcher matcher;
+  base::TextFinder matcher;
   std::vector<std::string> spine;
   dispatch::Queue reading = dispatch::Queue::serial("CHMSearchQueue.read");
   std::mutex mutex;

@@ -27,7 +27,7 @@ bool isSpaceOrPunctuation(std::u16string_view s, std::size_t i) {
 
 }  // namespace
 
-std::u16string CHMSummaryForTermRange(CHMRange termRange, std::u16string_view text, CHMRange* termRangeInSummary) {
+std::u16string CHMSummaryForTermRange(base::Range termRange, std::u16string_view text, base::Range* termRangeInSummary) {
   const std::uint64_t L = std::min<std::uint64_t>(termRange.location, text.size());
   const std::uint64_t N = std::min<std::uint64_t>(termRange.length, text.size() - L);
 

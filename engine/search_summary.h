@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/search_matching.h"
+#include "platform/base/text_find.h"
 
 // `termRangeInSummary` (may be null) receives where the match stands in the summary.
-std::u16string CHMSummaryForTermRange(CHMRange termRange, std::u16string_view wholeText, CHMRange* termRangeInSummary);
+std::u16string CHMSummaryForTermRange(base::Range termRange, std::u16string_view wholeText, base::Range* termRangeInSummary);

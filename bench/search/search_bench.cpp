@@ -71,7 +71,7 @@ void PlainTextOfPages(benchmark::State& state, Book* book) {
       benchmark::DoNotOptimize(book->document->plainTextForHTMLAtObjectPath(path));
 }
 void SearchPages(benchmark::State& state, Book* book, std::string term) {
-  CHMTermMatcher matcher(term);
+  base::TextFinder matcher(term);
   for (auto _ : state)
     for (const auto& path : *book->document->spine())
       benchmark::DoNotOptimize(CHMSearchResult::resultsBySearchingTerm(matcher, term, *book->document, path));

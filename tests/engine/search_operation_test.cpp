@@ -112,7 +112,7 @@ TEST_F(SearchOperation, ReportsEachPageWithHitsThenTheWholeListAndKeepsTheRecord
   ASSERT_EQ(p5.contents.size(), 2u);
   EXPECT_EQ(p5.contents[1].term, "needle");
   EXPECT_EQ(p5.contents[1].summary, "…needle and NEEDLE…");
-  EXPECT_EQ(p5.contents[1].termRangeInSummary, (CHMRange{12, 6}));
+  EXPECT_EQ(p5.contents[1].termRangeInSummary, (base::Range{12, 6}));
 
   auto info = doc->lastSearchInfo();
   ASSERT_TRUE(info);
