@@ -47,6 +47,25 @@ std::string withoutLeadingSlash(std::string_view path) {
   return std::string(path);
 }
 
+// The names an object path may stand for, in the order they are looked up: decoded (page URLs and
+// contents files write names percent-encoded), then as written (a book's own name may hold "%").
+std::vector<std::string> objectNamesForPath(std::string_view path) {
+  std::vector<std::string> names;
+  if (auto decoded = base::percentDecode(path)) names.push_back(std::move(*decoded));
+  if (names.empty() || names.front() != path) names.emplace_back(path);
+  return names;
+}
+
+// A path as the book names its objects (a CHM contents entry, a URL path read decoded) written the
+// way a page URL carries it: percent-encoded, fragment included.
+std::string percentEncodedObjectPath(std::string_view path) {
+  auto hash = path.rfind('#');
+  std::string encoded = base::percentEncode(path.substr(0, hash), base::URLCharacterSet::Path);
+  if (hash != std::string_view::npos)
+    encoded += "#" + base::percentEncode(path.substr(hash + 1), base::URLCharacterSet::Fragment);
+  return encoded;
+}
+
 }  // namespace
 
 // MARK: - Opening and closing
@@ -180,13 +199,22 @@ std::optional<std::string> CHMDocument::firstEnumeratedObject(bool (*matches)(st
   return search.found;
 }
 
+bool CHMDocument::hasObjectNamed(const std::string& name) {
+  if (bookType_ == CHMBookTypeEPUB) return readEPUBContainerFile(epubDataPath_ + withoutLeadingSlash(name)).has_value();
+  if (!chm_ || name.empty() || name.size() >= CHM_MAX_PATHLEN || name.find('\0') != std::string::npos) return false;
+  chmUnitInfo info;
+  return chm_resolve_object(chm_, name.c_str(), &info) == CHM_RESOLVE_SUCCESS;
+}
+
+std::optional<std::string> CHMDocument::objectNameForPath(std::string_view path) {
+  for (std::string& name : objectNamesForPath(path))
+    if (hasObjectNamed(name)) return std::move(name);
+  return std::nullopt;
+}
+
 bool CHMDocument::objectExistsOnPath(std::string_view path) {
   std::lock_guard guard(lock_);
-  if (bookType_ == CHMBookTypeEPUB) return readEPUBContainerFile(epubDataPath_ + withoutLeadingSlash(path)).has_value();
-  if (!chm_ || path.empty() || path.size() >= CHM_MAX_PATHLEN || path.find('\0') != std::string_view::npos)
-    return false;
-  chmUnitInfo info;
-  return chm_resolve_object(chm_, std::string(path).c_str(), &info) == CHM_RESOLVE_SUCCESS;
+  return objectNameForPath(path).has_value();
 }
 
 std::optional<base::Data> CHMDocument::rawDataWithObjectPath(std::string_view path) {
@@ -194,9 +222,9 @@ std::optional<base::Data> CHMDocument::rawDataWithObjectPath(std::string_view pa
   std::string objectPath(path);
   if (objectPath == "/") objectPath = homePath().value_or("");
   if (objectPath.empty()) return std::nullopt;
-  auto decoded = base::percentDecode(objectPath);
-  if (!decoded) return std::nullopt;
-  return bookType_ == CHMBookTypeEPUB ? readEPUBObject(*decoded) : readCHMObject(*decoded);
+  for (const std::string& name : objectNamesForPath(objectPath))
+    if (auto bytes = bookType_ == CHMBookTypeEPUB ? readEPUBObject(name) : readCHMObject(name)) return bytes;
+  return std::nullopt;
 }
 
 std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::string_view> path) {
@@ -379,7 +407,13 @@ bool CHMDocument::isMHTPath(std::string_view path) const {
 base::URL CHMDocument::protocolURLForPath(std::optional<std::string_view> path) {
   static const base::URL notFound = *base::URL::URLWithString("tomelet://404");
   if (!path || path->empty()) return notFound;
-  std::string text = "tomelet://" + encodedUniqueID().value_or("") + wpj_normalizedURLPath(*path);
+  // CHM paths (contents entries, spine, home page, a stored page's URL path) are the objects' own
+  // names; EPUB paths are the package's hrefs, encoded already, unless they cannot be decoded (a
+  // stored URL path). The normal form decodes once, so a name is encoded exactly once before it.
+  bool isObjectName =
+      bookType_ == CHMBookTypeCHM || !base::percentDecode(wpj_pathByTrimmingFragment(*path)).has_value();
+  std::string objectPath = isObjectName ? percentEncodedObjectPath(*path) : std::string(*path);
+  std::string text = "tomelet://" + encodedUniqueID().value_or("") + wpj_normalizedURLPath(objectPath);
   return base::URL::URLWithString(text).value_or(notFound);
 }
 

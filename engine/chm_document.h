@@ -69,6 +69,8 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   base::StringEncoding detectedTextEncoding() const { return detectedTextEncoding_; }
   base::StringEncoding textEncoding() const;
 
+  // Every look-up by object path tries the path percent-decoded first, then as written, so that
+  // an object whose own name holds "%" is found too.
   bool objectExistsOnPath(std::string_view path);
   std::optional<base::Data> rawDataWithObjectPath(std::string_view path);
   std::optional<base::Data> dataWithObjectPath(std::optional<std::string_view> path);
@@ -126,6 +128,9 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   using CHMMHTAvailableBlock = std::function<void(const std::string& objectPath)>;
   // The Library folder that holds every book's unpacked pages.
   base::URL mhtExtrationURL();
+  // This book's folder in it; none when the book has no identifier or it is not one safe path
+  // component.
+  std::optional<base::URL> mhtBookFolderURL();
   // True once the page has been unpacked (its page file exists).
   bool isMHTAvailableAtPath(std::string_view path);
   // The file the page is unpacked into; none when the book has no identifier or the path is unreadable.
@@ -161,9 +166,12 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   bool openEPUB();
   bool openCHM();
 
-  // Container reads; the caller holds the lock.
+  // Container reads by the object's own name; the caller holds the lock.
   std::optional<base::Data> readCHMObject(const std::string& decodedPath);
   std::optional<base::Data> readEPUBObject(const std::string& decodedPath);
+  bool hasObjectNamed(const std::string& decodedPath);
+  // The name under which the container holds the object of a path (see objectExistsOnPath).
+  std::optional<std::string> objectNameForPath(std::string_view path);
   // A file of the ZIP container by its full name; none when missing or absurdly large.
   std::optional<base::Data> readEPUBContainerFile(const std::string& name);
   std::optional<std::string> firstEnumeratedObject(bool (*matches)(std::string_view path));

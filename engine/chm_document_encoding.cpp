@@ -115,12 +115,8 @@ base::StringEncoding CHMDocument::metaEncodingForData(const base::Data& bytes) {
 }
 
 base::StringEncoding CHMDocument::chardetEncodingForPath(std::string_view path) {
-  std::optional<base::Data> bytes;
-  {
-    std::lock_guard guard(lock_);
-    if (bookType_ != CHMBookTypeCHM) return base::kStringEncodingNone;
-    bytes = readCHMObject(std::string(path));
-  }
+  if (bookType_ != CHMBookTypeCHM) return base::kStringEncodingNone;
+  auto bytes = rawDataWithObjectPath(path);
   if (!bytes) return base::kStringEncodingNone;
   return chardetEncodingForData(*bytes);
 }

@@ -38,6 +38,14 @@ base::URL CHMDocument::mhtExtrationURL() {
   return *mhtExtrationURL_;
 }
 
+std::optional<base::URL> CHMDocument::mhtBookFolderURL() {
+  auto identifier = uniqueID();
+  if (!identifier) return std::nullopt;
+  auto folder = CHMMHTBookFolder(mhtExtrationURL().path(), *identifier);
+  if (!folder) return std::nullopt;
+  return base::URL::fileURLWithPath(folder->string());
+}
+
 std::optional<std::string> CHMDocument::pathForExtractedMHT(std::string_view path) {
   auto folders = foldersFor(*this, path);
   if (!folders) return std::nullopt;
@@ -130,11 +138,9 @@ bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_
     std::lock_guard guard(lock_);
     std::string path(objectPath);
     if (path == "/") path = homePath().value_or("");
-    auto decodedPath = base::percentDecode(path);
-    if (!chm_ || !decodedPath || decodedPath->empty() || decodedPath->size() >= CHM_MAX_PATHLEN ||
-        decodedPath->find('\0') != std::string::npos)
+    auto name = objectNameForPath(path);
+    if (!chm_ || !name || chm_resolve_object(chm_, name->c_str(), &info) != CHM_RESOLVE_SUCCESS || info.length == 0)
       return false;
-    if (chm_resolve_object(chm_, decodedPath->c_str(), &info) != CHM_RESOLVE_SUCCESS || info.length == 0) return false;
   }
   bool copied = CHMCopyInSlices(
       info.length,

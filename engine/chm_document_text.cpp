@@ -10,11 +10,8 @@ std::optional<std::string> CHMDocument::plainTextForHTMLAtObjectPath(std::string
 }
 
 std::optional<base::Data> CHMDocument::pageBytesForPlainText(std::string_view path) {
-  // The fragment names a place in the page, not another object. The path is decoded once, by the
-  // read itself; the contents tree holds CHM paths decoded already, so a name that is no valid
-  // encoding (a bare "%") is the object's own name and is read as it stands.
+  // The fragment names a place in the page, not another object.
   std::string page = wpj_pathByTrimmingFragment(path);
-  if (!base::percentDecode(page)) page = base::percentEncode(page, base::URLCharacterSet::Path);
   auto bytes = isMHTPath(page) ? mhtPageDataForPath(page) : rawDataWithObjectPath(page);
   if (!bytes || bytes->empty()) return std::nullopt;
   return bytes;

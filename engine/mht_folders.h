@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/value.h"
-
 inline constexpr const char* kCHMMHTRootFolderName = "WPJKIT.PRIVATE_DOCUMENTS";
 inline constexpr const char* kCHMMHTPartsMarker = "tomelet_mht_parts";
+
+// The folder of one book's unpacked pages: root / identifier. None when the identifier (which an
+// EPUB takes from the book itself) is not one safe path component.
+std::optional<std::filesystem::path> CHMMHTBookFolder(const std::filesystem::path& root, std::string_view identifier);
 
 struct CHMMHTFolders {
   std::string digest;                  // MD5 of the decoded page path, 32 upper-case hex digits
@@ -21,8 +23,8 @@ struct CHMMHTFolders {
   std::filesystem::path stagingFolder; // book folder / "digest__"
   std::filesystem::path rawCopy;       // caches / "identifier-digest": one per book and page
 
-  // `objectPath` as requested (percent-encoded, maybe with a fragment). None when the identifier is
-  // not a safe component or the path does not decode.
+  // `objectPath` as requested (maybe percent-encoded, maybe with a fragment). None when the
+  // identifier is not a safe component.
   static std::optional<CHMMHTFolders> forPage(const std::filesystem::path& root, const std::filesystem::path& caches,
                                               std::string_view identifier, std::string_view objectPath);
 };

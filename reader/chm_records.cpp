@@ -5,7 +5,6 @@
 
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
-#include "reader/mht_folders.h"
 
 void CHMRegisterRecordClasses() {
   static std::once_flag once;
@@ -53,7 +52,7 @@ void CHMFile::removeFilesOfDeletedRecord() {
   if (std::optional<base::URL> url = fileURL()) {
     std::shared_ptr<CHMDocument> document = CHMDocument::initWithFileURL(*url);
     if (document) {
-      if (std::optional<base::URL> folder = CHMMHTBookFolderURL(*document)) {
+      if (std::optional<base::URL> folder = document->mhtBookFolderURL()) {
         std::error_code ec;
         std::filesystem::remove_all(folder->path(), ec);  // a failure to remove is ignored
       }

@@ -9,7 +9,6 @@
 #include "platform/base/user_defaults.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
-#include "reader/mht_folders.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +43,7 @@ struct BookHome {
   // The book's folder of unpacked MHT pages, made as an unpack would.
   fs::path makeMHTFolder(const fs::path& book) {
     auto document = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book.string()));
-    fs::path folder = CHMMHTBookFolderURL(*document)->path();
+    fs::path folder = document->mhtBookFolderURL()->path();
     fs::create_directories(folder / "page");
     std::ofstream(folder / "page" / "page.html") << "<p>";
     return folder;
