@@ -66,6 +66,9 @@ TEST(MHTFolders, NamesPerBookAndPageAndCheckedPartRequests) {
   EXPECT_EQ(f->stagingFolder, fs::path("/root/BOOK") / (d + "__"));
   EXPECT_EQ(f->partsFolderName, d + "|tomelet_mht_parts");
   EXPECT_EQ(f->rawCopy, fs::path("/caches") / ("BOOK-" + d));
+  // A "%" that decodes to nothing is part of the name, as in every object look-up.
+  EXPECT_EQ(CHMMHTFolders::forPage("/root", "/caches", "BOOK", "/100%.mht")->digest, wpj_MD5String("/100%.mht"));
+  EXPECT_EQ(CHMMHTFolders::forPage("/root", "/caches", "BOOK", "/100%25.mht")->digest, wpj_MD5String("/100%.mht"));
   EXPECT_FALSE(CHMMHTFolders::forPage("/root", "/caches", "..", "/a.mht"));
   EXPECT_FALSE(CHMMHTFolders::forPage("/root", "/caches", "a/b", "/a.mht"));
 
@@ -74,6 +77,7 @@ TEST(MHTFolders, NamesPerBookAndPageAndCheckedPartRequests) {
             fs::path("/root/BOOK") / d / parts / "1_logo.png");
   EXPECT_EQ(CHMMHTPartFile("/root", "BOOK", "/docs/" + d + "%7Ctomelet_mht_parts/1_logo.png"),
             fs::path("/root/BOOK") / d / parts / "1_logo.png");
+  EXPECT_EQ(CHMMHTPartFile("/root", "BOOK", "/100%/" + parts + "/1_logo.png"), fs::path("/root/BOOK") / d / parts / "1_logo.png");
   for (const std::string& bad : std::vector<std::string>{"/docs/tomelet_mht_parts/x.png", "/docs/" + d + "|a|tomelet_mht_parts/x.png",
                                  "/docs/..|tomelet_mht_parts/x.png", "/docs/" + parts + "/..",
                                  "/docs/" + parts + "/%2E%2E", "/docs/" + parts + "/%ZZ"})
