@@ -15,6 +15,7 @@
 #include "engine/epub_container.h"
 #include "engine/epub_precheck.h"
 #include "engine/lcid_code_pages.h"
+#include "engine/mht_folders.h"
 #include "engine/xml_support.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/path.h"
@@ -231,7 +232,7 @@ std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::str
   if (!path) return std::nullopt;
   std::optional<base::Data> data;
   bool isMHT = isMHTPath(*path);
-  if (bookType_ == CHMBookTypeCHM && path->find("tomelet_mht_parts") != std::string_view::npos)
+  if (bookType_ == CHMBookTypeCHM && path->find(kCHMMHTPartsMarker) != std::string_view::npos)
     return mhtPartDataForPath(*path);
   if (isMHT) data = mhtPageDataForPath(*path);
   else data = rawDataWithObjectPath(*path);

@@ -68,6 +68,13 @@ base::StringEncoding firstKnown(std::initializer_list<base::StringEncoding (*)(C
 
 base::StringEncoding CHMDocument::bestMatchingEncodingForHTMLPath(std::string_view path) {
   if (bookType_ == CHMBookTypeEPUB) return base::kUTF8StringEncoding;
+  if (isMHTPath(path)) {
+    // The packed object is MIME text (quoted-printable, base64): only the unpacked page tells.
+    if (auto page = mhtPageDataForPath(path)) return bestMatchingEncodingForHTMLData(*page);
+    for (base::StringEncoding encoding : {userTextEncoding(), detectedTextEncoding()})
+      if (encoding != base::kStringEncodingNone) return encoding;
+    return base::kUTF8StringEncoding;
+  }
   return firstKnown({[](CHMDocument& d, std::string_view) { return d.userTextEncoding(); },
                      [](CHMDocument& d, std::string_view p) { return d.chardetEncodingForPath(p); },
                      [](CHMDocument& d, std::string_view) { return d.detectedTextEncoding(); },

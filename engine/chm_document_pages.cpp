@@ -1,6 +1,7 @@
 // Pages as the web view receives them: prepared with the reader's resources and labelled with an
 // encoding the web engine can read.
 #include "engine/chm_document.h"
+#include "engine/mht_folders.h"
 
 std::vector<std::string> CHMDocument::extraCSSFiles() const {
   std::lock_guard guard(lock_);
@@ -67,22 +68,29 @@ std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data>
 
 std::optional<CHMDocument::PreparedObject> CHMDocument::preparedObjectWithPath(std::optional<std::string_view> path) {
   if (!path) return std::nullopt;
-  if (!isMHTPath(*path) && !isHTMLPath(*path)) {
+  const bool isMHT = isMHTPath(*path);
+  const bool isPart = bookType_ == CHMBookTypeCHM && path->find(kCHMMHTPartsMarker) != std::string_view::npos;
+  if (isPart || (!isMHT && !isHTMLPath(*path))) {
     auto data = dataWithObjectPath(path);
     if (!data) return std::nullopt;
-    return PreparedObject{std::move(*data), base::kStringEncodingNone};
+    // A part of an MHT page is served as it is; when it is a page, its own bytes choose its label.
+    base::StringEncoding encoding = isPart && isHTMLPath(*path) ? bestMatchingEncodingForHTMLData(*data)
+                                                                 : base::kStringEncodingNone;
+    return PreparedObject{std::move(*data), encoding};
   }
-  base::StringEncoding encoding = bestMatchingEncodingForHTMLPath(*path);
+  // A page is read once (an MHT page from its unpacked file, never the packed object) and its
+  // encoding is chosen from those bytes.
+  auto raw = isMHT ? mhtPageDataForPath(*path) : rawDataWithObjectPath(*path);
+  if (!raw) return std::nullopt;
+  base::StringEncoding encoding = bestMatchingEncodingForHTMLData(*raw);
   const base::StringEncodingInfo* info = base::stringEncodingInfo(encoding);
   if (!info || info->webReadable || bookType_ == CHMBookTypeEPUB) {
-    auto data = dataWithObjectPath(path);
+    auto data = htmlDataForData(std::move(raw), false);
     if (!data) return std::nullopt;
     return PreparedObject{std::move(*data), encoding};
   }
   // The web engine cannot read this encoding by its label: hand it the page as UTF-8. Injected
   // text is ASCII, so it reads the same in either.
-  auto raw = isMHTPath(*path) ? mhtPageDataForPath(*path) : rawDataWithObjectPath(*path);
-  if (!raw) return std::nullopt;
   auto text = base::decodeString(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()), encoding);
   auto data = htmlDataForData(text ? base::Data(text->begin(), text->end()) : std::move(*raw), false);
   if (!data) return std::nullopt;

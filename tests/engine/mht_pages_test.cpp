@@ -120,6 +120,45 @@ TEST_F(MHTPages, UnpacksOnceAndServesPageAndPartsFromDisk) {
   EXPECT_FALSE(calledAgain);
 }
 
+TEST(MHTPageEncoding, TheUnpackedPageChoosesTheLabelNotThePackedObject) {
+  // A Russian book holding a windows-1251 page packed as quoted-printable: the packed object is
+  // plain ASCII, the page is not.
+  testing_support::TempHome home;
+  testing_support::TempDir work;
+  fs::path source = work.path() / "page.txt";
+  book_fixtures::writeFile(source, "<html><body><p>Съешь же ещё этих мягких французских булок, да выпей чаю. Широкая "
+                                 "электрификация южных губерний даст мощный толчок подъёму сельского хозяйства.</p></body></html>");
+  book_fixtures::convertFile(source, "WINDOWS-1251");
+  std::string page = book_fixtures::readFile(source), quoted;
+  for (unsigned char c : page) {
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "=%02X", c);
+    quoted += c < 0x80 && c != '=' ? std::string(1, static_cast<char>(c)) : std::string(escape);
+    if (quoted.size() - quoted.rfind('\n') > 70) quoted += "=\n";
+  }
+  std::string mht = "MIME-Version: 1.0\nContent-Type: multipart/related; type=\"text/html\"; boundary=\"B\"\n\n--B\n"
+                    "Content-Type: text/html; charset=\"windows-1251\"\nContent-Transfer-Encoding: quoted-printable\n"
+                    "Content-Location: http://example.org/page.html\n\n" + quoted + "\n--B--\n";
+  fs::path folder = work.path() / "book";
+  book_fixtures::generateCHM(folder, {{"index.htm", "<html><body>home</body></html>"}, {"page.mht", mht}},
+                             {{"Home", "index.htm"}, {"Page", "page.mht"}});
+  book_fixtures::replaceInFile(folder / "book.hhp", "Title=Generated\n", "Title=Generated\nLanguage=0x419\n");
+  auto doc = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(book_fixtures::compileCHM(folder).string()));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->detectedTextEncoding(), base::kWindowsCP1251StringEncoding);
+  RunLoop::main().useVirtualClockForTesting();
+  bool unpacked = false;
+  doc->loadMHTAtPath("/page.mht", [&](const std::string&) { unpacked = true; });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return unpacked; }, 30));
+  ASSERT_TRUE(doc->isMHTAvailableAtPath("/page.mht"));
+
+  EXPECT_EQ(doc->bestMatchingEncodingForHTMLPath("/page.mht"), base::kWindowsCP1251StringEncoding);
+  auto served = doc->preparedObjectWithPath("/page.mht");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->encoding, base::kWindowsCP1251StringEncoding);
+  EXPECT_NE(text(served->data).find(page.substr(15, 40)), std::string::npos);  // the page's own bytes
+}
+
 TEST_F(MHTPages, FailedUnpackCallsBackLeavesNothingAndIsTriedAgain) {
   const std::string path = "/docs/bad.mht";
   const std::string d = wpj_MD5String(path);
