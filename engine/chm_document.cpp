@@ -16,6 +16,7 @@
 #include "engine/epub_precheck.h"
 #include "engine/lcid_code_pages.h"
 #include "engine/mht_folders.h"
+#include "engine/url_scheme.h"
 #include "engine/xml_support.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/path.h"
@@ -406,7 +407,7 @@ bool CHMDocument::isMHTPath(std::string_view path) const {
 }
 
 base::URL CHMDocument::protocolURLForPath(std::optional<std::string_view> path) {
-  static const base::URL notFound = *base::URL::URLWithString("tomelet://404");
+  static const base::URL notFound = *base::URL::URLWithString(CHMURLStringForHost(kCHMNotFoundHost));
   if (!path || path->empty()) return notFound;
   // CHM paths (contents entries, spine, home page, a stored page's URL path) are the objects' own
   // names; EPUB paths are the package's hrefs, encoded already, unless they cannot be decoded (a
@@ -414,7 +415,7 @@ base::URL CHMDocument::protocolURLForPath(std::optional<std::string_view> path) 
   bool isObjectName =
       bookType_ == CHMBookTypeCHM || !base::percentDecode(wpj_pathByTrimmingFragment(*path)).has_value();
   std::string objectPath = isObjectName ? percentEncodedObjectPath(*path) : std::string(*path);
-  std::string text = "tomelet://" + encodedUniqueID().value_or("") + wpj_normalizedURLPath(objectPath);
+  std::string text = CHMURLStringForHost(encodedUniqueID().value_or("")) + wpj_normalizedURLPath(objectPath);
   return base::URL::URLWithString(text).value_or(notFound);
 }
 

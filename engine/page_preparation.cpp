@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "engine/url_scheme.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -12,21 +13,23 @@ namespace {
 constexpr std::string_view kViewport =
     "<meta name='viewport' content='width=device-width,viewport-fit=cover,initial-scale=1.0,maximum-scale=1.0,"
     "user-scalable=no,shrink-to-fit=NO' id='tomelet-viewport'>";
-constexpr std::string_view kStyleSheetLinkHead = "<link charset='utf-8' href='tomelet://devided-assets/";
+constexpr std::string_view kStyleSheetLinkHead = "<link charset='utf-8' href='";
 constexpr std::string_view kStyleSheetLinkTail = ".css' rel='stylesheet' type='text/css'>";
-constexpr std::string_view kTextFormatLTR =
+constexpr std::string_view kTextFormatStyleLTR =
     "<style type='text/css'>body {max-width: 100svw!important;margin:auto!important;padding-left: max(0px, "
     "env(safe-area-inset-left))!important;padding-right: max(0px, env(safe-area-inset-right))!important;} "
-    "</style><link charset='utf-8'href='tomelet://devided-assets/tomelet.css' rel='stylesheet' type='text/css'>";
-constexpr std::string_view kTextFormatRTL =
+    "</style>";
+constexpr std::string_view kTextFormatStyleRTL =
     "<style type='text/css'>body {-epub-writing-mode: vertical-rl;max-height: 100svh!important;"
     "margin:auto!important;padding-left: calc(env(safe-area-inset-left) + 16px)!important;padding-right: "
     "calc(env(safe-area-inset-right) + 16px)!important;padding-top: calc(env(safe-area-inset-top) + "
-    "16px)!important;padding-bottom: calc(env(safe-area-inset-bottom) + 16px)!important;} </style><link "
-    "charset='utf-8'href='tomelet://devided-assets/tomelet.css' rel='stylesheet' type='text/css'>";
+    "16px)!important;padding-bottom: calc(env(safe-area-inset-bottom) + 16px)!important;} </style>";
+// No blank between the charset and href attributes: the link is injected exactly so.
+constexpr std::string_view kTextFormatLinkHead = "<link charset='utf-8'href='";
+constexpr std::string_view kTextFormatLinkTail = "' rel='stylesheet' type='text/css'>";
 constexpr std::string_view kUserStyleHead = "<style type='text/css' charset='utf-8' id='tomelet-extra-css'>";
 constexpr std::string_view kUserStyleTail = "</style>";
-constexpr std::string_view kScriptHead = "<script type='text/javascript' charset='utf-8' src='tomelet://devided-assets/";
+constexpr std::string_view kScriptHead = "<script type='text/javascript' charset='utf-8' src='";
 constexpr std::string_view kScriptTail = ".js'></script>";
 constexpr std::string_view kDocumentType = "<!DOCTYPE html>";
 constexpr std::size_t kDeclarationWindow = 128;
@@ -69,18 +72,21 @@ std::string CHMInjectedElements(const CHMPageResources& r, const CHMPageContext&
   std::string out(kViewport);
   for (const auto& name : r.extraCSSFiles) {
     out += kStyleSheetLinkHead;
-    out += asciiName(name);
+    out += CHMAssetURLString(asciiName(name));
     out += kStyleSheetLinkTail;
   }
   if (r.extraTextFormatEnabled) {
-    out += c.isRTLMode ? kTextFormatRTL : kTextFormatLTR;
+    out += c.isRTLMode ? kTextFormatStyleRTL : kTextFormatStyleLTR;
+    out += kTextFormatLinkHead;
+    out += CHMAssetURLString("tomelet.css");
+    out += kTextFormatLinkTail;
     out += kUserStyleHead;
     if (r.extraCSS) out += CHMASCIIEscapedCSS(*r.extraCSS);
     out += kUserStyleTail;
   }
   for (const auto& name : r.extraJSFiles) {
     out += kScriptHead;
-    out += asciiName(name);
+    out += CHMAssetURLString(asciiName(name));
     out += kScriptTail;
   }
   return out;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/chm_document.h"
+#include "engine/url_scheme.h"
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
 #include "platform/base/localized_strings.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kAssetsHost = "devided-assets";
 constexpr const char* kFailureText = "Fail to load a non-existent page";
 
 base::Error nonExistentPage(const base::URL& url) {
@@ -73,7 +73,7 @@ std::optional<Answer> bookAnswer(CHMDocument& document, const base::URL& url) {
   auto object = document.preparedObjectWithPath(path);
   if (!object) {
     // A name holding "?" or "#" that the page linked without encoding: the raw rest of the URL.
-    std::string rest = url.absoluteString().substr(std::string(CHMWebView::kScheme).size() + 3);
+    std::string rest = url.absoluteString().substr(kCHMURLScheme.size() + 3);
     path = rest.substr(std::min(rest.size(), url.percentEncodedHost().size()));
     object = document.preparedObjectWithPath(path);
   }
@@ -89,7 +89,7 @@ std::optional<Answer> bookAnswer(CHMDocument& document, const base::URL& url) {
 std::shared_ptr<CHMWebView> CHMWebView::initWithController(std::weak_ptr<CHMWebViewController> controller) {
   auto view = std::make_shared<CHMWebView>(web::WebView::makeDefaultEngine());
   view->setController(std::move(controller));
-  view->setURLSchemeHandler(std::static_pointer_cast<web::URLSchemeHandler>(view), kScheme);
+  view->setURLSchemeHandler(std::static_pointer_cast<web::URLSchemeHandler>(view), std::string(kCHMURLScheme));
   return view;
 }
 
@@ -99,7 +99,7 @@ void CHMWebView::startURLSchemeTask(web::WebView&, const std::shared_ptr<web::UR
   const base::URL& url = task->requestURL();
   std::string host = url.host();
   std::optional<Answer> answer;
-  if (host == kAssetsHost) {
+  if (host == kCHMAssetsHost) {
     if (auto bytes = assetDataForURLResponseWithURL(url)) answer = Answer{std::move(*bytes), "application/octet-stream", "UTF-8"};
   } else if (auto owner = controller()) {
     auto document = owner->document();

@@ -23,8 +23,6 @@ class CHMWebViewController {
 
 class CHMWebView : public web::WebView, public web::URLSchemeHandler {
  public:
-  static constexpr const char* kScheme = "tomelet";
-
   // A zero-frame view with the process's web engine, serving "tomelet" through itself.
   static std::shared_ptr<CHMWebView> initWithController(std::weak_ptr<CHMWebViewController> controller);
   explicit CHMWebView(std::unique_ptr<web::WebEngine> engine);

@@ -2,22 +2,22 @@
 
 #include <string_view>
 
+#include "engine/url_scheme.h"
 #include "platform/base/string_format.h"
 
 namespace {
 
-constexpr const char* kAssetPath = "/embeded-asset";
 constexpr const char* kURLQueryName = "url";
 constexpr const char* kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
 
 }  // namespace
 
 std::string CHMEmbededAssetManager::assetURLStringForFileURL(const base::URL& fileURL) {
-  return base::stringWithFormat("tomelet://devided-assets%@/?%@=%@",
-                                {kAssetPath, kURLQueryName, base::percentEncode(fileURL.absoluteString(), kUnreserved)});
+  return CHMAssetURLString(base::stringWithFormat("%@/?%@=%@", {std::string(kCHMEmbededAssetPath), kURLQueryName,
+                                                                 base::percentEncode(fileURL.absoluteString(), kUnreserved)}));
 }
 
-bool CHMEmbededAssetManager::isEmbededAssetURL(const base::URL& url) { return url.path() == kAssetPath; }
+bool CHMEmbededAssetManager::isEmbededAssetURL(const base::URL& url) { return url.path() == kCHMEmbededAssetPath; }
 
 std::optional<base::URL> CHMEmbededAssetManager::fileURLFromAssetURL(const base::URL& url) {
   if (!url.query()) return std::nullopt;
