@@ -17,6 +17,9 @@ icu::DateFormat& wpj_cachedFormatter() {
         static_cast<icu::DateFormat::EStyle>(icu::DateFormat::kShort | icu::DateFormat::kRelative),
         icu::DateFormat::kShort, locale));
     if (!formatter) formatter.reset(icu::DateFormat::createInstance());
+    // The text stands alone at the start of a label: "Today", not "today".
+    UErrorCode contextStatus = U_ZERO_ERROR;
+    if (formatter) formatter->setContext(UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, contextStatus);
   }
   return *formatter;
 }
