@@ -302,10 +302,7 @@ std::optional<std::string> CHMDocument::title() {
   return *chmTitle_;
 }
 
-base::StringEncoding CHMDocument::userTextEncoding() const {
-  std::lock_guard guard(lock_);
-  return userTextEncoding_;
-}
+base::StringEncoding CHMDocument::userTextEncoding() const { return userTextEncoding_; }
 
 void CHMDocument::setUserTextEncoding(base::StringEncoding encoding) {
   std::lock_guard guard(lock_);
@@ -314,8 +311,8 @@ void CHMDocument::setUserTextEncoding(base::StringEncoding encoding) {
 }
 
 base::StringEncoding CHMDocument::textEncoding() const {
-  std::lock_guard guard(lock_);
-  return userTextEncoding_ != base::kStringEncodingNone ? userTextEncoding_ : detectedTextEncoding_;
+  base::StringEncoding user = userTextEncoding_;
+  return user != base::kStringEncodingNone ? user : detectedTextEncoding_;
 }
 
 // MARK: - System strings, home page, contents file

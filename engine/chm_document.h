@@ -6,6 +6,7 @@
 #include <epub_shared.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -197,7 +198,8 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   base::URL fileURL_ = base::URL::fileURLWithPath("/");
   std::int64_t bookType_ = CHMBookTypeCHM;
   base::StringEncoding detectedTextEncoding_ = base::kStringEncodingNone;
-  base::StringEncoding userTextEncoding_ = base::kStringEncodingNone;
+  // Read without the lock: page text is extracted on several threads while a page is being read.
+  std::atomic<base::StringEncoding> userTextEncoding_ = base::kStringEncodingNone;
 
   // Worked out on first use and kept.
   std::optional<std::string> chmUniqueID_, encodedUniqueID_;

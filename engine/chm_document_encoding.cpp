@@ -84,8 +84,10 @@ base::StringEncoding CHMDocument::bestMatchingEncodingForHTMLPath(std::string_vi
 
 base::StringEncoding CHMDocument::bestMatchingEncodingForHTMLData(const base::Data& bytes) {
   if (bookType_ == CHMBookTypeEPUB) return base::kUTF8StringEncoding;
-  for (base::StringEncoding encoding : {userTextEncoding(), chardetEncodingForData(bytes), detectedTextEncoding()})
-    if (encoding != base::kStringEncodingNone) return encoding;
+  // In order, and only as far as needed: the detector reads every byte.
+  if (base::StringEncoding user = userTextEncoding(); user != base::kStringEncodingNone) return user;
+  if (base::StringEncoding detected = chardetEncodingForData(bytes); detected != base::kStringEncodingNone) return detected;
+  if (detectedTextEncoding() != base::kStringEncodingNone) return detectedTextEncoding();
   base::StringEncoding declared = metaEncodingForData(bytes);
   return declared != base::kStringEncodingNone ? declared : base::kUTF8StringEncoding;
 }
