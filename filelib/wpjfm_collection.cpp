@@ -1,5 +1,7 @@
 #include "filelib/wpjfm_collection.h"
 
+#include <limits>
+
 #include "filelib/wpjfm_data_center.h"
 #include "filelib/wpjfm_file.h"
 
@@ -10,6 +12,13 @@ std::vector<std::shared_ptr<WPJFMCollection>> WPJFMCollection::collections() {
   for (const auto& o : WPJFMDataCenter::sharedCenter()->mainManagedObjectContext()->executeFetchRequest(request))
     if (auto collection = std::dynamic_pointer_cast<WPJFMCollection>(o)) out.push_back(collection);
   return out;
+}
+
+std::shared_ptr<WPJFMCollection> WPJFMCollection::collectionWithOrder(std::int64_t order) {
+  if (order < 0 || order > std::numeric_limits<std::int32_t>::max()) return nullptr;
+  for (const auto& collection : collections())
+    if (collection->order() == order) return collection;
+  return nullptr;
 }
 
 std::vector<std::shared_ptr<WPJFMFile>> WPJFMCollection::files() const {

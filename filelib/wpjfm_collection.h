@@ -16,6 +16,10 @@ class WPJFMCollection : public store::ManagedObject, public WPJEnsembleGlobalIde
 
   // Every collection of the main context by `order`; none on a fetch failure.
   static std::vector<std::shared_ptr<WPJFMCollection>> collections();
+  // The collection whose `order` is this value (the upload page names a collection so), the first of
+  // several; none for -1, for a value no collection has, or one outside the range of orders. The value
+  // is never used as a position in the list.
+  static std::shared_ptr<WPJFMCollection> collectionWithOrder(std::int64_t order);
 
   std::optional<std::string> name() const { return stringForKey("name"); }
   void setName(const std::optional<std::string>& v) { setValueForKey("name", v ? base::Value(*v) : base::Value()); }

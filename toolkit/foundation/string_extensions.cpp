@@ -119,3 +119,19 @@ std::string wpj_stringByEscapingMetaCharacters(std::string_view s) {
   }
   return out;
 }
+
+std::string wpj_stringByEscapingHTML(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

@@ -23,3 +23,7 @@ std::map<std::string, std::string> wpj_queryDictionary(std::string_view s);
 // Backslash-escapes what would end or change a quoted script literal: apostrophe, quotation mark,
 // backslash and the line terminators, so the result always means the same text inside '…' or "…".
 std::string wpj_stringByEscapingMetaCharacters(std::string_view s);
+
+// Escapes what would end or change text or a quoted attribute value in HTML: "&", "<", ">", the
+// quotation mark and the apostrophe, so the result means the same text in either context.
+std::string wpj_stringByEscapingHTML(std::string_view s);

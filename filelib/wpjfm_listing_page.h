@@ -1,0 +1,33 @@
+#pragma once
+// The pieces of the upload server's listing page. Everything that comes from a file name, a folder
+// name, a collection name or the request path is HTML-escaped for the context it lands in.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The folder's top-level items in the order the file system lists them, without hidden ones (so
+// never the library's store folder).
+std::vector<std::filesystem::path> WPJFMListingItems(const std::filesystem::path& folder);
+
+// "list": a table with one row per item (link, and a delete form carrying the item's file URL), or
+// the empty-folder element.
+std::string WPJFMListingTable(const std::vector<std::filesystem::path>& items);
+
+// "crumbs": the trail from the title (linked to "/") to the folder shown, for a request path that
+// ends in "/".
+std::string WPJFMListingCrumbs(std::string_view requestPath, std::string_view title);
+
+struct WPJFMCollectionChoice {
+  std::string options;  // "collections": the option elements
+  std::int64_t position = -1;  // "order": the position of the selected collection, -1 for none
+};
+struct WPJFMCollectionEntry {
+  std::int64_t order = 0;
+  std::string name;
+};
+// The options "All Documents" and one per collection (valued by its `order`), the selected one marked.
+WPJFMCollectionChoice WPJFMCollectionOptions(const std::vector<WPJFMCollectionEntry>& collections,
+                                             std::optional<std::size_t> selectedIndex);

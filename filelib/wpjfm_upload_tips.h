@@ -1,0 +1,18 @@
+#pragma once
+// The note about a refused or failed upload that the next listing page shows to the same client,
+// once. Kept by client address, since a browser may ask for that page on a new connection. Any thread.
+#include <map>
+#include <mutex>
+#include <string>
+
+class WPJFMUploadTips {
+ public:
+  void set(const std::string& clientAddress, std::string fragment);
+  // The client's note, now forgotten; empty when there is none.
+  std::string take(const std::string& clientAddress);
+
+ private:
+  static constexpr std::size_t kMaxClients = 256;
+  std::mutex mutex_;
+  std::map<std::string, std::string> tips_;
+};

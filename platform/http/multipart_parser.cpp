@@ -1,0 +1,144 @@
+#include "platform/http/multipart_parser.h"
+
+#include <cstring>
+
+#include "platform/base/strings.h"
+
+namespace http {
+
+namespace {
+
+std::size_t find(std::string_view haystack, std::string_view needle) {
+  const void* at = ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size());
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - haystack.data()) : std::string_view::npos;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> MultipartPartHeader::dispositionParameter(std::string_view name) const {
+  std::optional<std::string> disposition = fields.value("Content-Disposition");
+  if (!disposition) return std::nullopt;
+  auto parameters = headerParameters(*disposition);
+  // The first piece is the disposition type ("form-data"), not a parameter.
+  for (std::size_t i = 1; i < parameters.size(); ++i)
+    if (parameters[i].first == name) return parameters[i].second;
+  return std::nullopt;
+}
+
+MultipartParser::MultipartParser(std::string boundary, MultipartParserDelegate& delegate)
+    : delimiter_("\r\n--" + boundary), delegate_(delegate) {
+  // The first boundary may open the body without a line break before it.
+  buffer_ = "\r\n";
+}
+
+bool MultipartParser::appendData(std::string_view data) {
+  if (state_ == State::Failed) return false;
+  if (state_ == State::Done) return true;
+  buffer_.append(data);
+  run();
+  return state_ != State::Failed;
+}
+
+void MultipartParser::run() {
+  std::size_t consumed = 0;
+  auto rest = [&] { return std::string_view(buffer_).substr(consumed); };
+  for (;;) {
+    std::string_view pending = rest();
+    switch (state_) {
+      case State::Preamble:
+      case State::Body: {
+        std::size_t at = find(pending, delimiter_);
+        // Without a delimiter, all but its possible beginning is content.
+        std::size_t content = at != std::string_view::npos ? at
+                              : pending.size() >= delimiter_.size() ? pending.size() - delimiter_.size() + 1
+                                                                    : 0;
+        if (state_ == State::Body && content > 0) delegate_.processContent(pending.substr(0, content), header_);
+        if (at == std::string_view::npos) {
+          consumed += content;
+          buffer_.erase(0, consumed);
+          return;
+        }
+        if (state_ == State::Body) delegate_.processEndOfPartWithHeader(header_);
+        consumed += at + delimiter_.size();
+        state_ = State::AfterBoundary;
+        break;
+      }
+      case State::AfterBoundary: {
+        // "--" closes the body; otherwise optional blanks, then a line break, then a part's header.
+        std::size_t i = 0;
+        if (pending.size() >= 2 && pending.substr(0, 2) == "--") {
+          state_ = State::Done;
+          buffer_.clear();
+          return;
+        }
+        while (i < pending.size() && (pending[i] == ' ' || pending[i] == '\t')) ++i;
+        if (i + 2 > pending.size()) {
+          if (i > 256) state_ = State::Failed;
+          buffer_.erase(0, consumed);
+          return;
+        }
+        if (pending.substr(i, 2) != "\r\n") {
+          state_ = State::Failed;
+          return;
+        }
+        consumed += i + 2;
+        state_ = State::Headers;
+        break;
+      }
+      case State::Headers: {
+        std::size_t end = pending.substr(0, 2) == "\r\n" ? 0 : find(pending, "\r\n\r\n");
+        if (end == std::string_view::npos) {
+          if (pending.size() > kMaxHeaderSize) state_ = State::Failed;
+          buffer_.erase(0, consumed);
+          return;
+        }
+        if (end > kMaxHeaderSize || !parseHeaders(pending.substr(0, end))) {
+          state_ = State::Failed;
+          return;
+        }
+        consumed += end == 0 ? 2 : end + 4;
+        state_ = State::Body;
+        delegate_.processStartOfPartWithHeader(header_);
+        break;
+      }
+      case State::Done:
+      case State::Failed:
+        buffer_.clear();
+        return;
+    }
+  }
+}
+
+bool MultipartParser::parseHeaders(std::string_view block) {
+  header_ = {};
+  while (!block.empty()) {
+    std::size_t eol = block.find("\r\n");
+    std::string_view line = block.substr(0, eol);
+    block = eol == std::string_view::npos ? std::string_view() : block.substr(eol + 2);
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    header_.fields.add(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+  }
+  return true;
+}
+
+std::optional<std::string> multipartBoundaryFromContentType(std::string_view contentType) {
+  auto parameters = headerParameters(contentType);
+  if (parameters.empty() || parameters.front().first != "multipart/form-data" || !parameters.front().second.empty())
+    return std::nullopt;
+  for (std::size_t i = 1; i < parameters.size(); ++i) {
+    const auto& [name, value] = parameters[i];
+    if (name != "boundary") continue;
+    if (value.empty() || value.size() > 70 || value.find_first_of("\r\n") != std::string::npos) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace http
