@@ -24,8 +24,6 @@ Response Connection::responseForMethod(std::string_view, std::string_view) { ret
 
 const std::filesystem::path& Connection::documentRoot() const { return server_->documentRoot; }
 
-bool Connection::isStopping() const { return server_->stopping; }
-
 bool Connection::performOnMainThreadAndWait(std::function<void()> task) {
   if (dispatch::isMainThread()) {
     task();

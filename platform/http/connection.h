@@ -63,8 +63,6 @@ class Connection {
   // server stops first, so a stop from the main thread never waits on a request that waits on the
   // main thread. `task` may then still run later: it must own everything it touches.
   bool performOnMainThreadAndWait(std::function<void()> task);
-  // True once the server has begun to stop.
-  bool isStopping() const;
 
  private:
   friend class Server;

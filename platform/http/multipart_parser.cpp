@@ -40,16 +40,33 @@ MultipartParser::MultipartParser(std::string boundary, MultipartParserDelegate& 
 bool MultipartParser::appendData(std::string_view data) {
   if (state_ == State::Failed) return false;
   if (state_ == State::Done) return true;
-  buffer_.append(data);
-  run();
+  const std::size_t d = delimiter_.size();
+  if (!buffer_.empty() && (state_ == State::Body || state_ == State::Preamble) && buffer_.size() < d && data.size() >= d) {
+    // Content is read where it lies, never copied: only the few held-back bytes, where a boundary
+    // could straddle two pieces, are settled together with the start of the new piece.
+    std::string seam = buffer_;
+    seam.append(data.substr(0, d));
+    // run() always gets past the held-back bytes here: it either finds the delimiter (longer than
+    // they are) or reports all but the delimiter's length minus one as content.
+    const std::size_t used = run(seam);
+    data.remove_prefix(used - buffer_.size());
+    buffer_.clear();
+  } else if (!buffer_.empty()) {
+    buffer_.append(data);
+    buffer_.erase(0, run(buffer_));
+    if (state_ == State::Done || state_ == State::Failed) buffer_.clear();
+    return state_ != State::Failed;
+  }
+  if (state_ == State::Done || state_ == State::Failed) return state_ != State::Failed;
+  buffer_.assign(data.substr(run(data)));
+  if (state_ == State::Done || state_ == State::Failed) buffer_.clear();
   return state_ != State::Failed;
 }
 
-void MultipartParser::run() {
+std::size_t MultipartParser::run(std::string_view input) {
   std::size_t consumed = 0;
-  auto rest = [&] { return std::string_view(buffer_).substr(consumed); };
   for (;;) {
-    std::string_view pending = rest();
+    std::string_view pending = input.substr(consumed);
     switch (state_) {
       case State::Preamble:
       case State::Body: {
@@ -59,11 +76,7 @@ void MultipartParser::run() {
                               : pending.size() >= delimiter_.size() ? pending.size() - delimiter_.size() + 1
                                                                     : 0;
         if (state_ == State::Body && content > 0) delegate_.processContent(pending.substr(0, content), header_);
-        if (at == std::string_view::npos) {
-          consumed += content;
-          buffer_.erase(0, consumed);
-          return;
-        }
+        if (at == std::string_view::npos) return consumed + content;
         if (state_ == State::Body) delegate_.processEndOfPartWithHeader(header_);
         consumed += at + delimiter_.size();
         state_ = State::AfterBoundary;
@@ -71,21 +84,19 @@ void MultipartParser::run() {
       }
       case State::AfterBoundary: {
         // "--" closes the body; otherwise optional blanks, then a line break, then a part's header.
-        std::size_t i = 0;
         if (pending.size() >= 2 && pending.substr(0, 2) == "--") {
           state_ = State::Done;
-          buffer_.clear();
-          return;
+          return input.size();
         }
+        std::size_t i = 0;
         while (i < pending.size() && (pending[i] == ' ' || pending[i] == '\t')) ++i;
         if (i + 2 > pending.size()) {
           if (i > 256) state_ = State::Failed;
-          buffer_.erase(0, consumed);
-          return;
+          return consumed;
         }
         if (pending.substr(i, 2) != "\r\n") {
           state_ = State::Failed;
-          return;
+          return consumed;
         }
         consumed += i + 2;
         state_ = State::Headers;
@@ -95,12 +106,11 @@ void MultipartParser::run() {
         std::size_t end = pending.substr(0, 2) == "\r\n" ? 0 : find(pending, "\r\n\r\n");
         if (end == std::string_view::npos) {
           if (pending.size() > kMaxHeaderSize) state_ = State::Failed;
-          buffer_.erase(0, consumed);
-          return;
+          return consumed;
         }
         if (end > kMaxHeaderSize || !parseHeaders(pending.substr(0, end))) {
           state_ = State::Failed;
-          return;
+          return consumed;
         }
         consumed += end == 0 ? 2 : end + 4;
         state_ = State::Body;
@@ -108,9 +118,9 @@ void MultipartParser::run() {
         break;
       }
       case State::Done:
+        return input.size();
       case State::Failed:
-        buffer_.clear();
-        return;
+        return consumed;
     }
   }
 }

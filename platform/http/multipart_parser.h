@@ -38,18 +38,17 @@ class MultipartParser {
   // The closing boundary has been read; anything after it is ignored.
   bool isFinished() const { return state_ == State::Done; }
   bool hasFailed() const { return state_ == State::Failed; }
-  // A part has started and not ended (what a truncated body leaves behind).
-  bool isInsidePart() const { return state_ == State::Body; }
 
  private:
   enum class State { Preamble, AfterBoundary, Headers, Body, Done, Failed };
-  void run();
+  // Parses from the start of `input` as far as it can; answers how many bytes it used.
+  std::size_t run(std::string_view input);
   bool parseHeaders(std::string_view block);
 
   std::string delimiter_;  // CRLF "--" boundary
   MultipartParserDelegate& delegate_;
   State state_ = State::Preamble;
-  std::string buffer_;  // bytes not yet reported: never more than a header block or a delimiter's length
+  std::string buffer_;  // bytes waiting for more: a delimiter's length, or a header block, at most
   MultipartPartHeader header_;
 };
 

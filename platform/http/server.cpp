@@ -320,9 +320,4 @@ bool Server::isRunning() const { return impl_->started && !impl_->state->stoppin
 
 int Server::port() const { return impl_->port; }
 
-std::string Server::mDNSHostName() const {
-  std::lock_guard lock(impl_->announcerMutex);
-  return impl_->announcer ? impl_->announcer->hostName() : localHostName() + ".local";
-}
-
 }  // namespace http

@@ -49,8 +49,6 @@ class Server {
   // The port being listened on once started; the configured one before.
   int port() const;
   const ServerSettings& settings() const { return settings_; }
-  // The mDNS host name while announced, else "<host name>.local". Any thread.
-  std::string mDNSHostName() const;
 
   struct Impl;
 

@@ -30,24 +30,15 @@ struct ServiceAnnouncer::State {
   AvahiClient* client = nullptr;
   AvahiEntryGroup* group = nullptr;
 
-  mutable std::mutex mutex;  // guards the two names, read from other threads
-  std::string name;
-  std::string hostName;
+  std::string name;  // the service name; only Avahi's thread touches it once announcing has begun
 
-  void setName(std::string value) {
-    std::lock_guard lock(mutex);
-    name = std::move(value);
-  }
+  mutable std::mutex mutex;  // guards hostName, read from other threads
+  std::string hostName;
 
   // Takes Avahi's next alternative after a collision ("Name" → "Name #2").
   void takeAlternativeName() {
-    std::string current;
-    {
-      std::lock_guard lock(mutex);
-      current = name;
-    }
-    char* alternative = avahi_alternative_service_name(current.c_str());
-    setName(alternative);
+    char* alternative = avahi_alternative_service_name(name.c_str());
+    name = alternative;
     avahi_free(alternative);
   }
 
@@ -59,13 +50,8 @@ struct ServiceAnnouncer::State {
     }
     if (!avahi_entry_group_is_empty(group)) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string current;
-      {
-        std::lock_guard lock(mutex);
-        current = name;
-      }
       int error = avahi_entry_group_add_service(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0),
-                                                current.c_str(), type.c_str(), nullptr, nullptr,
+                                                name.c_str(), type.c_str(), nullptr, nullptr,
                                                 static_cast<uint16_t>(port), nullptr);
       if (error == AVAHI_ERR_COLLISION) {
         takeAlternativeName();
@@ -157,11 +143,6 @@ ServiceAnnouncer::~ServiceAnnouncer() {
 std::string ServiceAnnouncer::hostName() const {
   std::lock_guard lock(state_->mutex);
   return state_->hostName;
-}
-
-std::string ServiceAnnouncer::serviceName() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->name;
 }
 
 }  // namespace http

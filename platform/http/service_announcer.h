@@ -17,8 +17,6 @@ class ServiceAnnouncer {
   // The host name under which the machine answers on mDNS ("name.local", "name-2.local" after a
   // collision); "<host name>.local" until the daemon tells. Any thread.
   std::string hostName() const;
-  // The service name currently announced (it changes after a collision); empty while none is.
-  std::string serviceName() const;
 
   struct State;
 

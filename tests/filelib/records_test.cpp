@@ -125,6 +125,18 @@ TEST(WPJFMCollection, CollectionsHoldDocumentsAndCloneUnderANewName) {
   EXPECT_TRUE(WPJFMFile::fileExistsWithFilename("a.chm"));
 }
 
+TEST(WPJFMCollection, LookUpByOrderValueNeverByPosition) {
+  LibraryHome lib;
+  // Orders with a gap, as deletions leave them: 0 and 5 at positions 0 and 1.
+  auto poems = addCollection(lib, "Poems", 0);
+  auto novels = addCollection(lib, "Novels", 5);
+  ASSERT_TRUE(lib.context()->save());
+  EXPECT_EQ(WPJFMCollection::collectionWithOrder(0), poems);
+  EXPECT_EQ(WPJFMCollection::collectionWithOrder(5), novels);
+  for (std::int64_t order : {std::int64_t(-1), std::int64_t(1), std::int64_t(2), std::int64_t(1) << 32 | 5, INT64_MIN})
+    EXPECT_FALSE(WPJFMCollection::collectionWithOrder(order)) << order;
+}
+
 TEST(WPJFMCollection, SelectedCollectionIsKeptAsItsURI) {
   LibraryHome lib;
   auto fiction = addCollection(lib, "Fiction", 0);
