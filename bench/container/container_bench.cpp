@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/interleaved.h"
 #include "engine/chm_document.h"
 
 namespace fs = std::filesystem;
@@ -138,12 +139,8 @@ struct Collector : benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Runs of the two readers alternate, so that a busy moment of the machine does not favour one.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  // Runs of the two readers alternate.
+  bench::initializeInterleaved(argc, argv);
   const char* fixtures = std::getenv("TOMELET_FIXTURES");
   fs::path work = fs::temp_directory_path() / ("tomelet-bench-container-" + std::to_string(::getpid()));
   books["putty"] = {fs::path(fixtures ? fixtures : "../shared/fixtures") / "putty.chm", {}};

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bench/support/collector.h"
+#include "bench/support/interleaved.h"
 #include "bench/upload/bare_sink.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
@@ -103,11 +104,7 @@ void Sink(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::initializeInterleaved(argc, argv);
 
   testing_support::TempHome home;
   testing_support::TempDir scratch;

@@ -14,13 +14,13 @@ bool sameName(std::string_view a, std::string_view b) {
          });
 }
 
-std::string_view trimmed(std::string_view s) {
+}  // namespace
+
+std::string_view trimmedBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
-
-}  // namespace
 
 std::optional<std::string> HeaderFields::value(std::string_view name) const {
   for (const auto& [n, v] : fields_)
@@ -50,13 +50,13 @@ std::vector<std::pair<std::string, std::string>> headerParameters(std::string_vi
       if (text[end] == '"') quoted = !quoted;
       ++end;
     }
-    std::string_view piece = trimmed(text.substr(i, end - i));
+    std::string_view piece = trimmedBlanks(text.substr(i, end - i));
     if (!piece.empty()) {
       std::size_t eq = piece.find('=');
-      std::string name = base::lowercased(trimmed(piece.substr(0, eq)));
+      std::string name = base::lowercased(trimmedBlanks(piece.substr(0, eq)));
       std::string value;
       if (eq != std::string_view::npos) {
-        std::string_view v = trimmed(piece.substr(eq + 1));
+        std::string_view v = trimmedBlanks(piece.substr(eq + 1));
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         value = std::string(v);
       }

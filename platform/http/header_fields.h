@@ -21,6 +21,9 @@ class HeaderFields {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// Without the blanks (spaces and tabs) around it.
+std::string_view trimmedBlanks(std::string_view s);
+
 // Splits "a=1; b=\"x;y\"; c" at the semicolons outside quotes into trimmed name/value pairs: names
 // lower-cased, values unquoted (taken literally between the quotes, as browsers write them).
 std::vector<std::pair<std::string, std::string>> headerParameters(std::string_view text);

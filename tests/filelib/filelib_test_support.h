@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/base/user_defaults.h"
@@ -28,3 +29,11 @@ struct LibraryHome {
 
   testing_support::TempHome home;
 };
+
+// A new, unsaved collection in the main context.
+inline std::shared_ptr<WPJFMCollection> addCollection(LibraryHome& lib, const std::string& name, int order) {
+  auto collection = std::dynamic_pointer_cast<WPJFMCollection>(lib.context()->insertNewObjectForEntityForName("WPJFMCollection"));
+  collection->setName(name);
+  collection->setOrder(order);
+  return collection;
+}

@@ -18,13 +18,6 @@ std::shared_ptr<WPJFMFile> addRecord(LibraryHome& lib, const std::string& filena
                                                          collection);
 }
 
-std::shared_ptr<WPJFMCollection> addCollection(LibraryHome& lib, const std::string& name, int order) {
-  auto collection = std::dynamic_pointer_cast<WPJFMCollection>(lib.context()->insertNewObjectForEntityForName("WPJFMCollection"));
-  collection->setName(name);
-  collection->setOrder(order);
-  return collection;
-}
-
 }  // namespace
 
 TEST(WPJFMConfiguration, SupportedFormatsIgnoreCase) {

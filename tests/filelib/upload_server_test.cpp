@@ -39,13 +39,6 @@ std::string fileURL(const fs::path& p) { return base::URL::fileURLWithPath(p.str
 // The delete form's body for an item's file URL, as a browser encodes it.
 std::string deleteBody(const std::string& url) { return "file-path=" + base::percentEncode(url, std::string_view("-._~")) ; }
 
-std::shared_ptr<WPJFMCollection> addCollection(LibraryHome& lib, const std::string& name, int order) {
-  auto c = std::dynamic_pointer_cast<WPJFMCollection>(lib.context()->insertNewObjectForEntityForName("WPJFMCollection"));
-  c->setName(name);
-  c->setOrder(order);
-  return c;
-}
-
 }  // namespace
 
 TEST(UploadServer, ListsDocumentsWithoutHiddenItemsAndRedirectsFoldersToTheirSlash) {
