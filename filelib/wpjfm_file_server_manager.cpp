@@ -1,13 +1,17 @@
 #include "filelib/wpjfm_file_server_manager.h"
 
+#include <cassert>
+
 #include "filelib/wpjfm_http_connection.h"
 #include "filelib/wpjfm_resources.h"
 #include "platform/base/app_paths.h"
 #include "platform/base/string_format.h"
+#include "platform/dispatch/run_loop.h"
 
 std::shared_ptr<WPJFMFileServerManager> WPJFMFileServerManager::sharedManager() {
-  static const auto shared = create({});
-  return shared;
+  // Never destroyed: a server still running at exit must not be torn down while the process ends.
+  static const auto* shared = new std::shared_ptr<WPJFMFileServerManager>(create({}));
+  return *shared;
 }
 
 std::shared_ptr<WPJFMFileServerManager> WPJFMFileServerManager::create(Options options) {
@@ -15,6 +19,7 @@ std::shared_ptr<WPJFMFileServerManager> WPJFMFileServerManager::create(Options o
 }
 
 std::shared_ptr<http::Server> WPJFMFileServerManager::server() {
+  assert(dispatch::isMainThread());
   if (server_) return server_;
   auto context = std::make_shared<WPJFMHTTPServerContext>();
   context->configuration = WPJFMConfiguration::sharedConfiguration();
@@ -53,6 +58,7 @@ bool WPJFMFileServerManager::startServer(base::Error* error) {
 }
 
 void WPJFMFileServerManager::stopServer() {
+  assert(dispatch::isMainThread());
   if (!server_) return;
   server_->stop();
   stopped_ = std::move(server_);
