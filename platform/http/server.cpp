@@ -131,7 +131,7 @@ struct Server::Impl {
   std::vector<std::string> acceptedHostNames() const {
     std::string host = localHostName();
     std::lock_guard lock(announcerMutex);
-    return {host, host + ".local", announcer ? announcer->hostName() : std::string()};
+    return {systemHostName(), host, host + ".local", announcer ? announcer->hostName() : std::string()};
   }
 
   static void requestStarted(SoupServer*, SoupServerMessage* msg, gpointer userdata) {

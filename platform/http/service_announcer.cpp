@@ -103,10 +103,14 @@ struct ServiceAnnouncer::State {
   }
 };
 
-std::string localHostName() {
+std::string systemHostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
-  std::string host = name;
+  return name;
+}
+
+std::string localHostName() {
+  std::string host = systemHostName();
   return host.substr(0, host.find('.'));
 }
 

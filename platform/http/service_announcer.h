@@ -25,7 +25,9 @@ class ServiceAnnouncer {
   std::unique_ptr<State> state_;
 };
 
-// The machine's host name (gethostname), without a domain.
+// The machine's host name as the system has it (gethostname), possibly with a domain.
+std::string systemHostName();
+// That name without its domain.
 std::string localHostName();
 
 }  // namespace http
