@@ -1,8 +1,6 @@
 #include "platform/http/response.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "platform/base/file_helpers.h"
 #include "platform/base/url.h"
 
 namespace http {
@@ -42,11 +40,9 @@ Response Response::content(int code, std::string contentType, std::string body) 
 
 std::optional<Response> Response::templateFile(const std::filesystem::path& path, std::string_view separator,
                                                const std::map<std::string, std::string>& values, int code) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return content(code, "text/html; charset=utf-8", fillTemplate(text.str(), separator, values));
+  std::optional<std::string> text = base::files::readWholeTextFile(path, base::files::kSmallFileLimit);
+  if (!text) return std::nullopt;
+  return content(code, "text/html; charset=utf-8", fillTemplate(*text, separator, values));
 }
 
 std::string fillTemplate(std::string_view text, std::string_view separator, const std::map<std::string, std::string>& values) {

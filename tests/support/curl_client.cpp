@@ -7,10 +7,10 @@
 #include <sys/wait.h>
 
 #include <atomic>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/base/file_helpers.h"
 #include "platform/base/strings.h"
 #include "platform/dispatch/run_loop.h"
 #include "tests/support/temp_home.h"
@@ -22,10 +22,7 @@ namespace testing_support {
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return base::files::readWholeTextFile(path, std::uintmax_t(1) << 31).value_or("");
 }
 
 }  // namespace
