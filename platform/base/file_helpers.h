@@ -1,9 +1,11 @@
 #pragma once
 // File operations the platform offers and the C++ library does not.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/value.h"
@@ -28,5 +30,18 @@ std::optional<std::vector<std::uint8_t>> extendedAttribute(const std::filesystem
 // then removing the source when the two lie on different file systems.
 bool moveItemWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::error_code& ec);
+
+// Writes every byte to the descriptor, going on after interrupted or partial writes.
+bool writeAll(int fd, const void* bytes, std::size_t size);
+
+// Replaces the file with the bytes through a flushed temporary file beside it and a rename: a reader
+// or a crash sees the old file or the new one, never half of one. False (the old file kept) on failure.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Flushes a file's or a folder's data and entries to the disk (a folder's flush makes the renames
+// and removals inside it durable).
+bool synchronizeItem(const std::filesystem::path& path);
+// Flushes everything written to the file system that holds the path.
+bool synchronizeFileSystem(const std::filesystem::path& path);
 
 }  // namespace base::files

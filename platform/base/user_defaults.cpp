@@ -1,8 +1,5 @@
 #include "platform/base/user_defaults.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/base/app_paths.h"
@@ -61,19 +58,6 @@ Dictionary readFile(const fs::path& file) {
     if (!v.isNull()) out.emplace(k, decodeData(v));
   }
   return out;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 std::mutex gStandardMutex;
@@ -170,19 +154,11 @@ Dictionary UserDefaults::dictionaryRepresentation() const {
   return values_;
 }
 
-// A temporary file beside the store, flushed and renamed over it: a reader or a crash sees the old
-// file or the new one, never half of one. A failed write leaves the old file and keeps the values
-// in memory (writes never fail visibly).
+// A failed write leaves the old file and keeps the values in memory (writes never fail visibly).
 void UserDefaults::writeLocked() const {
-  std::string text = encodeData(Value(values_)).toJSON();
   std::error_code ec;
   fs::create_directories(file_.parent_path(), ec);
-  std::string temp = (file_.parent_path() / ("." + file_.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return;
-  bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temp.c_str(), file_.c_str()) != 0) ::unlink(temp.c_str());
+  base::files::writeFileAtomically(file_, encodeData(Value(values_)).toJSON());
 }
 
 }  // namespace base
