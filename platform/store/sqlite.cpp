@@ -62,12 +62,20 @@ std::unique_ptr<Database> Database::open(const std::filesystem::path& path, std:
   return database;
 }
 
-Database::~Database() {
+Database::~Database() { close(); }
+
+void Database::close() {
   for (auto& [text, stmt] : cache_) sqlite3_finalize(stmt);
+  cache_.clear();
   sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 bool Database::exec(const std::string& sql) {
+  if (!db_) {
+    lastError_ = "the database is closed";
+    return false;
+  }
   char* message = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
   lastError_ = message ? message : sqlite3_errmsg(db_);
@@ -78,6 +86,10 @@ bool Database::exec(const std::string& sql) {
 Statement Database::prepare(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end()) return Statement(it->second);
+  if (!db_) {
+    lastError_ = "the database is closed";
+    return Statement(nullptr);
+  }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
     lastError_ = sqlite3_errmsg(db_);
@@ -85,6 +97,32 @@ Statement Database::prepare(const std::string& sql) {
   }
   cache_.emplace(sql, stmt);
   return Statement(stmt);
+}
+
+bool copyDatabaseSnapshot(const std::filesystem::path& source, const std::filesystem::path& destination,
+                          std::string* error) {
+  sqlite3* from = nullptr;
+  sqlite3* to = nullptr;
+  auto finish = [&](const char* failure) {
+    if (failure && error) *error = failure;
+    sqlite3_close(from);
+    sqlite3_close(to);
+    return failure == nullptr;
+  };
+  // Read-write without create: a read-only connection cannot set up the WAL index of a closed store.
+  if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return finish(from ? sqlite3_errmsg(from) : "cannot open the database");
+  sqlite3_busy_timeout(from, 5000);
+  if (sqlite3_open_v2(destination.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    return finish(to ? sqlite3_errmsg(to) : "cannot create the copy");
+  sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+  if (!backup) return finish(sqlite3_errmsg(to));
+  // One step over every page: the copy is made inside one read transaction of the source.
+  int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) return finish(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? "the database is busy" : sqlite3_errmsg(to));
+  return finish(sqlite3_errcode(to) == SQLITE_OK ? nullptr : sqlite3_errmsg(to));
 }
 
 std::string quoted(std::string_view identifier) {

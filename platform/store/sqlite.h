@@ -45,9 +45,14 @@ class Database {
   bool exec(const std::string& sql);
   // A cached prepared statement for the text; an empty one (and lastError) on failure.
   Statement prepare(const std::string& sql);
-  std::int64_t lastInsertRowID() const { return sqlite3_last_insert_rowid(db_); }
+  std::int64_t lastInsertRowID() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
   const std::string& lastError() const { return lastError_; }
   sqlite3* raw() const { return db_; }
+
+  // Closes the connection (a WAL is checkpointed into the file and removed); from then on every
+  // statement fails with an error, so nothing more can be written through it.
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
@@ -55,6 +60,12 @@ class Database {
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::string lastError_;
 };
+
+// Copies the committed state of the database at `source` (its WAL included) into a new file at
+// `destination` with SQLite's online backup, on a connection of its own: a consistent snapshot taken
+// beside a live writer, from any thread. False (with the reason) on failure.
+bool copyDatabaseSnapshot(const std::filesystem::path& source, const std::filesystem::path& destination,
+                          std::string* error = nullptr);
 
 // Quotes an identifier for SQL text ("name" with inner quotes doubled).
 std::string quoted(std::string_view identifier);

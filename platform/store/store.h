@@ -34,6 +34,8 @@ class Store {
   std::optional<ObjectID> managedObjectIDForURIRepresentation(const base::URL& uri) const;
 
   sql::Database& database() { return *db_; }
+  // Closes the file (before its files are replaced); every later fetch or save fails with an error.
+  void close() { db_->close(); }
   base::Error lastError(std::int64_t code = 1) const;
 
  private:

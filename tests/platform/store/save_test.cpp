@@ -228,3 +228,29 @@ TEST(StoreSave, ContextMergesAnotherContextsSave) {
   EXPECT_TRUE(gone->isDeleted());
   EXPECT_EQ(stringsOf(f.context->executeFetchRequest(all("CHMFile")), "filename"), (std::vector<std::string>{"a.chm", "c.chm"}));
 }
+
+// A snapshot taken beside the live store (its commits still in the WAL) holds every commit and stands
+// alone; a closed store refuses fetches and saves with an error.
+TEST(StoreSave, SnapshotOfTheLiveStoreAndClosing) {
+  StoreFixture f;
+  for (const char* name : {"a.chm", "b.chm", "c.chm"}) makeFile(*f.context, name, name);
+  ASSERT_TRUE(f.context->save());
+  ASSERT_TRUE(std::filesystem::exists(f.path().string() + "-wal"));
+  const auto copy = f.dir.path() / "copy.sqlite";
+  std::string reason;
+  ASSERT_TRUE(sql::copyDatabaseSnapshot(f.path(), copy, &reason)) << reason;
+  EXPECT_FALSE(std::filesystem::exists(copy.string() + "-wal"));
+  auto copied = Context::create(tomeletModel(), Store::open(tomeletModel(), copy));
+  EXPECT_EQ(stringsOf(copied->executeFetchRequest(all("CHMFile")), "filename"),
+            (std::vector<std::string>{"a.chm", "b.chm", "c.chm"}));
+  EXPECT_EQ(copied->persistentStore()->identifier(), f.store->identifier());
+
+  f.store->close();
+  EXPECT_FALSE(std::filesystem::exists(f.path().string() + "-wal"));  // checkpointed into the file
+  makeFile(*f.context, "d.chm", "d");
+  base::Error error;
+  EXPECT_FALSE(f.context->save(&error));
+  EXPECT_EQ(error.domain, kStoreErrorDomain);
+  EXPECT_TRUE(f.context->executeFetchRequest(all("CHMFile"), &error).empty());
+  EXPECT_FALSE(sql::copyDatabaseSnapshot(f.dir.path() / "missing.sqlite", f.dir.path() / "none.sqlite", &reason));
+}
