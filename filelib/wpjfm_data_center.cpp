@@ -5,6 +5,7 @@
 
 #include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_configuration.h"
+#include "filelib/restore_journal.h"
 #include "filelib/wpjfm_file.h"
 #include "platform/base/app_paths.h"
 #include "platform/base/file_helpers.h"
@@ -44,9 +45,12 @@ std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::create() {
   auto center = std::shared_ptr<WPJFMDataCenter>(new WPJFMDataCenter);
   base::URL folder = wpj_appDocumentURL().URLByAppendingPathComponent(".wpjfilemanager");
   center->storeURL_ = folder.URLByAppendingPathComponent("datas.sqlite");
+  // A restore cut off by the end of the process is finished or undone before its store is opened.
+  const bool finishedRestore = WPJFMRecoverInterruptedRestore();
   std::error_code ec;
   fs::create_directories(folder.path(), ec);  // a failure shows up as a store that cannot be opened
   center->resetMainManagedObjectContext();
+  if (finishedRestore) center->didFinishRestore();
   return center;
 }
 

@@ -5,12 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/error.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
 #include "platform/store/context.h"
 
 class WPJFMCollection;
 class WPJFMFile;
+
+// Failures of backup and restore; the description says what went wrong.
+inline constexpr const char* kWPJFMBackupErrorDomain = "WPJFMBackupErrorDomain";
 
 class WPJFMDataCenter {
  public:
@@ -49,7 +53,32 @@ class WPJFMDataCenter {
                                             const base::Dictionary& additionalKeyValues,
                                             const std::shared_ptr<WPJFMCollection>& collection);
 
+  // Backup and restore. Both run to completion on the calling thread, meant to be a background queue;
+  // their steps on the store and the preferences run on the main thread.
+  //
+  // Writes the zip archive Documents/<filename>: the whole Documents folder, or the store folder alone.
+  // Unsaved changes are saved first and the store goes in as a consistent snapshot (never its live
+  // WAL); an archive of the same name already in Documents is left out. The archive is built beside
+  // Documents and renamed over the old one only when complete, so a failure (false, with the reason)
+  // leaves the old one.
+  bool backupSQLDataToFilename(const std::string& filename, bool includesDocuments, base::Error* error = nullptr);
+  // Restores from Documents/<filename>: a zip archive (extension "zip" in any case), else the older
+  // gzip-compressed file-wrapper format, whose store-folder root replaces the store folder and whose
+  // other roots replace the whole Documents folder. The backup is extracted completely beside
+  // Documents, then swapped in through the restore journal; the backup file itself stays. Meanwhile
+  // sync is detached and the store closed (saves fail); afterwards the store is opened again, and
+  // on success "ensembleIdentifier" gets a new UUID string. A failure (false, with the reason)
+  // leaves Documents and the preference as they were.
+  bool restoreFromFilename(const std::string& filename, base::Error* error = nullptr);
+
+  // Sync leaves the store before a restore and comes back to the restored one after it.
+  void detachCloudSync();
+  void attachCloudSync();
+
  private:
+  // Main thread: what follows a restore once its swap is committed (also when start-up finishes one).
+  void didFinishRestore();
+
   WPJFMDataCenter() = default;
 
   base::URL storeURL_ = base::URL::fileURLWithPath("/");

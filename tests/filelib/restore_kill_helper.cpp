@@ -1,0 +1,20 @@
+// Restores Documents/Tomelet_Backup.zip of the home in $TOMELET_HOME and kills itself with SIGKILL at
+// the swap step given as its argument (counted from 1). Exits 0 when the restore ran to its end.
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "filelib/restore_journal.h"
+#include "filelib/wpjfm_configuration.h"
+#include "filelib/wpjfm_data_center.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const int killAt = std::atoi(argv[1]);
+  int steps = 0;
+  WPJFMSetRestoreStepHookForTesting([&] {
+    if (++steps == killAt) ::raise(SIGKILL);
+  });
+  WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
+  return WPJFMDataCenter::sharedCenter()->restoreFromFilename("Tomelet_Backup.zip") ? 0 : 3;
+}
