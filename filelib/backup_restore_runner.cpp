@@ -1,0 +1,75 @@
+#include "filelib/backup_restore_runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "filelib/wpjfm_configuration.h"
+#include "filelib/wpjfm_data_center.h"
+#include "filelib/wpjfm_resources.h"
+#include "platform/base/app_paths.h"
+#include "platform/base/string_format.h"
+#include "platform/dispatch/queue.h"
+#include "toolkit/foundation/safe_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string firstBackupName() {
+  const auto& names = WPJFMConfiguration::sharedConfiguration().backupFileNames();
+  return names.empty() ? std::string() : names.front();
+}
+
+void run(bool isRestore, std::function<bool(base::Error*)> work, const WPJFMBackupRestoreCallbacks& callbacks,
+         WPJFMBackupRestoreCompletion completion) {
+  if (callbacks.backupRestoreDidStartBlock) callbacks.backupRestoreDidStartBlock(isRestore);
+  dispatch::Queue::global(dispatch::Queue::Priority::Default).async([=, work = std::move(work)] {
+    base::Error error;
+    std::optional<base::Error> failure;
+    if (!work(&error)) failure = error;
+    dispatch::Queue::main().async([=] {
+      if (callbacks.backupRestoreDidEndBlcok) callbacks.backupRestoreDidEndBlcok(isRestore);
+      if (completion) completion(failure);
+    });
+  });
+}
+
+}  // namespace
+
+void WPJFMRunBackup(bool includesDocuments, const WPJFMBackupRestoreCallbacks& callbacks,
+                    WPJFMBackupRestoreCompletion completion) {
+  auto center = WPJFMDataCenter::sharedCenter();
+  const std::string name = firstBackupName();
+  run(false, [=](base::Error* error) { return center->backupSQLDataToFilename(name, includesDocuments, error); }, callbacks,
+      std::move(completion));
+}
+
+void WPJFMRunRestore(const std::string& filename, const WPJFMBackupRestoreCallbacks& callbacks,
+                     WPJFMBackupRestoreCompletion completion) {
+  auto center = WPJFMDataCenter::sharedCenter();
+  run(true, [=](base::Error* error) { return center->restoreFromFilename(filename, error); }, callbacks, std::move(completion));
+}
+
+std::optional<std::string> WPJFMFirstBackupFileInDocuments() {
+  std::error_code ec;
+  for (const std::string& name : WPJFMConfiguration::sharedConfiguration().backupFileNames())
+    if (fs::is_regular_file(base::AppPaths::documents() / name, ec)) return name;
+  return std::nullopt;
+}
+
+void WPJFMDeleteBackupFiles() {
+  std::error_code ec;
+  for (const std::string& name : WPJFMConfiguration::sharedConfiguration().backupFileNames())
+    if (wpj_isSafePathComponent(name)) fs::remove(base::AppPaths::documents() / name, ec);
+}
+
+std::optional<WPJFMHelpPage> WPJFMBackupHelpPage() {
+  std::optional<fs::path> page = WPJFMResourcesBundle().pathForResource("help_backup_restore", "html");
+  if (!page) return std::nullopt;
+  std::ifstream in(*page, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return WPJFMHelpPage{base::stringWithFormat(text.str(), {base::Value(firstBackupName())}),
+                       base::URL::fileURLWithPath(page->parent_path().string() + "/")};
+}
