@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/support/collector.h"
+#include "bench/support/interleaved.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/base/app_paths.h"
@@ -109,12 +110,7 @@ void Unzip(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Runs of ours and the baseline alternate, so that a busy moment of the machine does not favour one.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::initializeInterleaved(argc, argv);
   library = new Library;
   // The archive that the restores read is the first backup's.
   if (!WPJFMDataCenter::sharedCenter()->backupSQLDataToFilename(kArchive, true)) return 1;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
 namespace book_fixtures {
 
 namespace fs = std::filesystem;
@@ -29,8 +31,8 @@ fs::path generateCHM(const fs::path& folder, const Files& files, const Files& co
 fs::path zipEPUB(const fs::path& folder, const fs::path& epub);
 
 void convertFile(const fs::path& file, const std::string& encoding);
-std::string readFile(const fs::path& file);
-void writeFile(const fs::path& file, const std::string& bytes);
+using testing_support::readFile;
+using testing_support::writeFile;
 // Replaces the first occurrence; fails the test when the text is not there.
 void replaceInFile(const fs::path& file, const std::string& from, const std::string& to);
 

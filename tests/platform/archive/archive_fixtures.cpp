@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -136,34 +134,31 @@ std::uint32_t crc32Of(const std::string& plain) {
   return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(plain.data()), static_cast<uInt>(plain.size())));
 }
 
-std::string deflateRaw(const std::string& plain) {
+namespace {
+
+// Raw deflate of the bytes in one call, ended by `flush`.
+std::string deflated(const std::string& plain, int flush) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, plain.size()), '\0');
+  std::string out(deflateBound(&z, plain.size()) + 64, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
   z.avail_in = static_cast<uInt>(plain.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
+  deflate(&z, flush);
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
 }
 
+}  // namespace
+
+std::string deflateRaw(const std::string& plain) { return deflated(plain, Z_FINISH); }
+
 std::string zeroBomb(std::uint64_t megabytes) {
   // One MiB of zeros ended by a full flush: byte-aligned, no reference to earlier data, so copies of
   // it can follow each other. An empty final block closes the stream.
-  const std::string zeros(1 << 20, '\0');
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string block(deflateBound(&z, zeros.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-  z.avail_in = static_cast<uInt>(zeros.size());
-  z.next_out = reinterpret_cast<Bytef*>(block.data());
-  z.avail_out = static_cast<uInt>(block.size());
-  deflate(&z, Z_FULL_FLUSH);
-  block.resize(z.total_out);
-  deflateEnd(&z);
+  const std::string block = deflated(std::string(1 << 20, '\0'), Z_FULL_FLUSH);
   std::string stream;
   stream.reserve(block.size() * megabytes + 2);
   for (std::uint64_t i = 0; i < megabytes; ++i) stream += block;
@@ -291,18 +286,6 @@ WrapperItem wrapperItemFromFolder(const fs::path& folder) {
     item.children.push_back(std::move(child));
   }
   return item;
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void writeGzip(const fs::path& path, const std::string& bytes) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+
 namespace archive_fixtures {
 
 // One entry of a hand-built zip file. Sizes and checksum default to the truth about `data`; set
@@ -51,8 +53,8 @@ std::string serializeFileWrapper(const WrapperItem& root, const std::optional<st
 // The tree of the folder on disk (files and folders, with their modes and dates).
 WrapperItem wrapperItemFromFolder(const std::filesystem::path& folder);
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
-std::string readFile(const std::filesystem::path& path);
+using testing_support::readFile;
+using testing_support::writeFile;
 void writeGzip(const std::filesystem::path& path, const std::string& bytes);
 // Bytes from a fixed-seed generator: incompressible, and the same in every run.
 std::string randomBytes(std::size_t size, std::uint32_t seed);
