@@ -31,7 +31,12 @@ constexpr std::uint32_t kFolderFlag = 1, kLinkFlag = 4;
 struct Object {
   enum class Type { Nil, Data, Dictionary } type = Type::Nil;
   std::size_t offset = 0, length = 0;
-  std::vector<std::pair<std::string, Object>> entries;
+  struct Entry;
+  std::vector<Entry> entries;  // a dictionary's keys and values, in their order
+};
+struct Object::Entry {
+  std::string first;
+  Object second;
 };
 
 struct Attributes {
@@ -120,7 +125,7 @@ class Parser {
       Object value;
       if (!object(depth + 1, value)) return false;
       if (pos_ - start != lengths[i]) return corrupt("a record's length does not match its contents");
-      if (value.type != Object::Type::Nil) out.entries.emplace_back(std::move(keys[i]), std::move(value));  // nil: dropped
+      if (value.type != Object::Type::Nil) out.entries.push_back({std::move(keys[i]), std::move(value)});  // nil: dropped
     }
     return true;
   }
