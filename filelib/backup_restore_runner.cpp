@@ -1,13 +1,12 @@
 #include "filelib/backup_restore_runner.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "filelib/wpjfm_resources.h"
 #include "platform/base/app_paths.h"
+#include "platform/base/file_helpers.h"
 #include "platform/base/string_format.h"
 #include "platform/dispatch/queue.h"
 #include "toolkit/foundation/safe_path.h"
@@ -66,10 +65,8 @@ void WPJFMDeleteBackupFiles() {
 
 std::optional<WPJFMHelpPage> WPJFMBackupHelpPage() {
   std::optional<fs::path> page = WPJFMResourcesBundle().pathForResource("help_backup_restore", "html");
-  if (!page) return std::nullopt;
-  std::ifstream in(*page, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return WPJFMHelpPage{base::stringWithFormat(text.str(), {base::Value(firstBackupName())}),
+  std::optional<std::string> text = page ? base::files::readWholeTextFile(*page, base::files::kSmallFileLimit) : std::nullopt;
+  if (!text) return std::nullopt;
+  return WPJFMHelpPage{base::stringWithFormat(*text, {base::Value(firstBackupName())}),
                        base::URL::fileURLWithPath(page->parent_path().string() + "/")};
 }

@@ -1,7 +1,5 @@
 #include "filelib/restore_journal.h"
 
-#include <cstdio>
-
 #include "platform/base/app_paths.h"
 #include "platform/base/file_helpers.h"
 #include "platform/base/uuid.h"
@@ -57,13 +55,8 @@ struct Journal {
 
   // None when there is no journal or it cannot be trusted to name only staging and Documents' items.
   static std::optional<Journal> read() {
-    std::FILE* file = std::fopen(journalPath().c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-    std::fclose(file);
-    std::optional<base::Value> value = base::Value::fromJSON(text);
+    std::optional<std::string> text = base::files::readWholeTextFile(journalPath(), base::files::kSmallFileLimit);
+    std::optional<base::Value> value = text ? base::Value::fromJSON(*text) : std::nullopt;
     const base::Dictionary* root = value ? value->dictionary() : nullptr;
     if (!root) return std::nullopt;
     Journal journal;
