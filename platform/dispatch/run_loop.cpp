@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -26,6 +28,17 @@ std::atomic<internal::EventProbe> pendingEventProbe{nullptr};
 void internal::setPendingEventProbe(EventProbe probe) { pendingEventProbe = probe; }
 
 bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+
+void checkMainThread(const char* what) {
+#ifndef NDEBUG
+  if (!isMainThread()) {
+    std::fprintf(stderr, "main-thread-only state used off the main thread: %s\n", what);
+    std::abort();
+  }
+#else
+  (void)what;
+#endif
+}
 
 struct RunLoop::State {
   mutable std::mutex mutex;

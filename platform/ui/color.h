@@ -1,20 +1,40 @@
 #pragma once
 // Colours as red, green, blue and alpha in 0...1, made from hue, saturation and brightness or taken
-// from the platform's named system colours (their light-appearance values, fixed).
+// from the platform's named system colours. A named system colour carries its dark variant and is
+// resolved against a trait collection; the plain channels are its light appearance.
+#include <optional>
 #include <string>
+
+#include "platform/ui/trait_collection.h"
 
 namespace ui {
 
 struct Color {
-  double red = 0, green = 0, blue = 0, alpha = 1;
+  struct Channels {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    friend bool operator==(const Channels&, const Channels&) = default;
+  };
+
+  constexpr Color(double r = 0, double g = 0, double b = 0, double a = 1) : red(r), green(g), blue(b), alpha(a) {}
+
+  double red, green, blue, alpha;
+  // The appearance under the dark interface style; none: the same in both.
+  std::optional<Channels> dark;
 
   static Color colorWithRGBA(double red, double green, double blue, double alpha = 1);
   // Hue wraps around (1.0 is red again); saturation and brightness are clamped to 0...1.
   static Color colorWithHSBA(double hue, double saturation, double brightness, double alpha = 1);
   static Color colorWithWhite(double white, double alpha = 1);
+  // A colour that looks like `light` in the light style and like `dark` in the dark one.
+  static Color dynamicColor(const Color& light, const Color& dark);
   Color colorWithAlphaComponent(double alpha) const;
 
-  // CSS text: "rgba(r, g, b, a)" with 0...255 channels.
+  bool isDynamic() const { return dark.has_value(); }
+  // The plain colour seen under the traits' interface style.
+  Color resolvedColorWithTraitCollection(const TraitCollection& traits) const;
+  Color resolvedColorForStyle(UserInterfaceStyle style) const;
+
+  // CSS text of the light appearance: "rgba(r, g, b, a)" with 0...255 channels.
   std::string cssString() const;
 
   static Color clearColor();

@@ -8,7 +8,12 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
 #include <mutex>
+
+#include "platform/ui/application.h"
 
 namespace ui {
 
@@ -138,13 +143,20 @@ std::optional<FontFileFace> Font::faceOfFile(const fs::path& file) {
   return result;
 }
 
+namespace {
+std::atomic<unsigned> gRegistrations{0};
+}
+
 bool Font::registerFontFiles(const std::vector<fs::path>& files) {
   bool any = false;
   for (const auto& file : files) {
     if (FcConfigAppFontAddFile(fontConfig(), reinterpret_cast<const FcChar8*>(file.c_str()))) any = true;
   }
+  if (any) ++gRegistrations;
   return any;
 }
+
+unsigned Font::registrationGeneration() { return gRegistrations; }
 
 std::set<std::string> Font::familyNames() {
   std::set<std::string> names;
@@ -159,6 +171,151 @@ std::set<std::string> Font::familyNames() {
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return names;
+}
+
+namespace {
+
+int fcWeight(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::UltraLight: return FC_WEIGHT_EXTRALIGHT;
+    case FontWeight::Thin: return FC_WEIGHT_THIN;
+    case FontWeight::Light: return FC_WEIGHT_LIGHT;
+    case FontWeight::Regular: return FC_WEIGHT_REGULAR;
+    case FontWeight::Medium: return FC_WEIGHT_MEDIUM;
+    case FontWeight::Semibold: return FC_WEIGHT_SEMIBOLD;
+    case FontWeight::Bold: return FC_WEIGHT_BOLD;
+    case FontWeight::Heavy: return FC_WEIGHT_EXTRABOLD;
+    case FontWeight::Black: return FC_WEIGHT_BLACK;
+  }
+  return FC_WEIGHT_REGULAR;
+}
+
+// The file and face index fontconfig picks for the sans-serif family in the weight.
+std::optional<std::pair<fs::path, int>> matchSansSerif(FontWeight weight) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight(weight));
+  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(fontConfig(), pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(fontConfig(), pattern, &result);
+  std::optional<std::pair<fs::path, int>> found;
+  if (match) {
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (auto file = fcString(match, FC_FILE)) found = std::make_pair(fs::path(*file), index);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+struct SystemFace {
+  std::shared_ptr<Font::Face> face;
+  fs::path file;
+};
+
+// Text style sizes at the platform's default text size, and their weights.
+struct StyleSpec {
+  double size;
+  FontWeight weight;
+};
+
+StyleSpec styleSpec(TextStyle style) {
+  switch (style) {
+    case TextStyle::LargeTitle: return {34, FontWeight::Regular};
+    case TextStyle::Title1: return {28, FontWeight::Regular};
+    case TextStyle::Title2: return {22, FontWeight::Regular};
+    case TextStyle::Title3: return {20, FontWeight::Regular};
+    case TextStyle::Headline: return {17, FontWeight::Semibold};
+    case TextStyle::Subheadline: return {15, FontWeight::Regular};
+    case TextStyle::Body: return {17, FontWeight::Regular};
+    case TextStyle::Callout: return {16, FontWeight::Regular};
+    case TextStyle::Footnote: return {13, FontWeight::Regular};
+    case TextStyle::Caption1: return {12, FontWeight::Regular};
+    case TextStyle::Caption2: return {11, FontWeight::Regular};
+  }
+  return {17, FontWeight::Regular};
+}
+
+// Points added to body text by each text size, smallest to largest.
+double bodyDelta(ContentSizeCategory category) {
+  switch (category) {
+    case ContentSizeCategory::ExtraSmall: return -3;
+    case ContentSizeCategory::Small: return -2;
+    case ContentSizeCategory::Medium: return -1;
+    case ContentSizeCategory::Large: return 0;
+    case ContentSizeCategory::ExtraLarge: return 2;
+    case ContentSizeCategory::ExtraExtraLarge: return 4;
+    case ContentSizeCategory::ExtraExtraExtraLarge: return 6;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::systemFontOfSize(double pointSize, FontWeight weight) {
+  static std::mutex mutex;
+  static std::map<FontWeight, SystemFace> cache;
+  SystemFace system;
+  {
+    std::lock_guard lock(mutex);
+    auto it = cache.find(weight);
+    if (it == cache.end()) {
+      SystemFace made;
+      if (auto found = matchSansSerif(weight)) {
+        made.face = std::make_shared<Face>();
+        std::lock_guard ftLock(gFreeTypeMutex);
+        made.face->face = openFace(found->first, found->second);
+        if (!made.face->face) made.face.reset();
+        else made.file = found->first;
+      }
+      it = cache.emplace(weight, std::move(made)).first;
+    }
+    system = it->second;
+  }
+  auto font = std::make_shared<Font>(system.face, system.file, pointSize > 0 ? pointSize : kDefaultPointSize);
+  // Without a face the weight is all that is known.
+  if (!system.face) font->weightClass_ = static_cast<unsigned>(fcWeight(weight) >= FC_WEIGHT_BOLD ? 700 : 400);
+  return font;
+}
+
+std::shared_ptr<Font> Font::boldSystemFontOfSize(double pointSize) { return systemFontOfSize(pointSize, FontWeight::Bold); }
+
+std::shared_ptr<Font> Font::preferredFontForTextStyle(TextStyle style) {
+  return preferredFontForTextStyle(style, Application::sharedApplication()->preferredContentSizeCategory());
+}
+
+std::shared_ptr<Font> Font::preferredFontForTextStyle(TextStyle style, ContentSizeCategory category) {
+  StyleSpec spec = styleSpec(style);
+  double size = std::round(spec.size * (17 + bodyDelta(category)) / 17);
+  return systemFontOfSize(size, spec.weight);
+}
+
+std::shared_ptr<Font> Font::fontWithSize(double pointSize) const {
+  auto font = std::make_shared<Font>(face_, file_, pointSize > 0 ? pointSize : kDefaultPointSize);
+  font->weightClass_ = weightClass_;
+  font->italic_ = italic_;
+  return font;
+}
+
+double Font::ascender() const { return TextMeasurer::current().metricsOfFont(*this).ascender; }
+double Font::descender() const { return TextMeasurer::current().metricsOfFont(*this).descender; }
+double Font::lineHeight() const { return TextMeasurer::current().metricsOfFont(*this).lineHeight; }
+double Font::capHeight() const { return TextMeasurer::current().metricsOfFont(*this).capHeight; }
+
+FontMetrics Font::designMetrics() const {
+  if (!face_ || !face_->face) {
+    return {0.9 * pointSize_, -0.25 * pointSize_, 1.2 * pointSize_, 0.7 * pointSize_};
+  }
+  std::lock_guard lock(gFreeTypeMutex);
+  FT_Face face = face_->face;
+  double scale = face->units_per_EM ? pointSize_ / face->units_per_EM : 0;
+  FontMetrics m{face->ascender * scale, face->descender * scale, face->height * scale, 0};
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  m.capHeight = os2 && os2->version >= 2 && os2->sCapHeight > 0 ? os2->sCapHeight * scale : 0.7 * pointSize_;
+  return m;
 }
 
 std::shared_ptr<Font> Font::fontWithName(std::string_view name, double pointSize) {
@@ -178,12 +335,23 @@ std::shared_ptr<Font> Font::fontWithName(std::string_view name, double pointSize
 
 Font::Font(std::shared_ptr<Face> face, fs::path file, double pointSize)
     : face_(std::move(face)), file_(std::move(file)), pointSize_(pointSize) {
+  if (!face_ || !face_->face) {
+    familyName_ = "sans-serif";
+    return;
+  }
   std::lock_guard lock(gFreeTypeMutex);
-  if (face_->face->family_name) familyName_ = face_->face->family_name;
-  fontName_ = postScriptName(face_->face);
+  FT_Face f = face_->face;
+  if (f->family_name) familyName_ = f->family_name;
+  fontName_ = postScriptName(f);
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->usWeightClass != 0) weightClass_ = os2->usWeightClass;
+  else weightClass_ = (f->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
+  auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST));
+  italic_ = (post && post->italicAngle != 0) || (f->style_flags & FT_STYLE_FLAG_ITALIC);
 }
 
 std::optional<double> Font::advanceForCharacter(char32_t c) const {
+  if (!face_ || !face_->face) return std::nullopt;
   std::lock_guard lock(gFreeTypeMutex);
   FT_Face face = face_->face;
   FT_UInt glyph = FT_Get_Char_Index(face, c);

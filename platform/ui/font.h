@@ -1,6 +1,7 @@
 #pragma once
 // Fonts: font files read with FreeType, registered for the process and listed through fontconfig,
-// and the glyph advances of a face at a size.
+// the glyph advances of a face at a size, the system font and the text styles, and the metrics that
+// layout needs (through the text measurer, so tests can fix them).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -9,7 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/text_measurer.h"
+#include "platform/ui/trait_collection.h"
+
 namespace ui {
+
+enum class FontWeight { UltraLight, Thin, Light, Regular, Medium, Semibold, Bold, Heavy, Black };
+// The platform's text styles; their sizes follow the reader's preferred text size.
+enum class TextStyle { LargeTitle, Title1, Title2, Title3, Headline, Subheadline, Body, Callout, Footnote, Caption1, Caption2 };
 
 // The first face of a font file, as the font registry needs it.
 struct FontFileFace {
@@ -36,12 +44,24 @@ class Font {
 
   // Makes the files' fonts available to this process only; false when none could be added.
   static bool registerFontFiles(const std::vector<std::filesystem::path>& files);
+  // Counts the registrations that added fonts (a measurer refreshes its font set when it moves).
+  static unsigned registrationGeneration();
   // The family names of the installed fonts and the ones this process registered.
   static std::set<std::string> familyNames();
 
   // The font whose PostScript name, full name or family name is `name` (in that order of preference);
   // none when no font has that name. A size of 0 means kDefaultPointSize.
   static std::shared_ptr<Font> fontWithName(std::string_view name, double pointSize = 0);
+
+  // The desktop's sans-serif face in the weight (the system font); never none, though with no font
+  // installed at all it has no face and measures by its size alone.
+  static std::shared_ptr<Font> systemFontOfSize(double pointSize, FontWeight weight = FontWeight::Regular);
+  static std::shared_ptr<Font> boldSystemFontOfSize(double pointSize);
+  // The system font of the text style at the text size (by default the application's).
+  static std::shared_ptr<Font> preferredFontForTextStyle(TextStyle style);
+  static std::shared_ptr<Font> preferredFontForTextStyle(TextStyle style, ContentSizeCategory category);
+  // The same face at another size.
+  std::shared_ptr<Font> fontWithSize(double pointSize) const;
 
   // The point size of body text: 17 scaled by the desktop's text scaling factor.
   static double preferredBodyFontSize();
@@ -53,6 +73,17 @@ class Font {
   const std::string& fontName() const { return fontName_; }
   double pointSize() const { return pointSize_; }
   const std::filesystem::path& file() const { return file_; }
+  // The OS/2 weight class (400 regular, 700 bold) and slant.
+  unsigned weightClass() const { return weightClass_; }
+  bool isItalic() const { return italic_; }
+
+  // Metrics through the text measurer.
+  double ascender() const;
+  double descender() const;  // negative
+  double lineHeight() const;
+  double capHeight() const;
+  // The face's own metrics at this size (what the real measurer reports).
+  FontMetrics designMetrics() const;
 
   // The horizontal advance of the character's glyph in points; none when the font has no glyph for it.
   std::optional<double> advanceForCharacter(char32_t c) const;
@@ -65,6 +96,8 @@ class Font {
   std::filesystem::path file_;
   std::string familyName_, fontName_;
   double pointSize_;
+  unsigned weightClass_ = 400;
+  bool italic_ = false;
 };
 
 }  // namespace ui

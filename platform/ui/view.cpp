@@ -2,38 +2,166 @@
 
 #include <algorithm>
 
+#include "platform/ui/application.h"
+#include "platform/ui/display_cycle.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
 namespace ui {
+
+Point Touch::locationInView(const View& view) const { return view.convertPointFromView(locationInWindow, nullptr); }
 
 std::shared_ptr<View> View::initWithFrame(Rect frame) { return std::make_shared<View>(frame); }
 
-View::View(Rect frame) : frame_(frame), bounds_{{0, 0}, frame.size} {}
+View::View(Rect frame) : bounds_{{0, 0}, frame.size} {
+  center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+}
+
+View::~View() = default;
+
+// --- geometry
+
+Rect View::frame() const {
+  Rect local = Rect::make(-bounds_.size.width / 2, -bounds_.size.height / 2, bounds_.size.width, bounds_.size.height);
+  if (transform_.isIdentity()) return local.offsetBy(center_.x, center_.y);
+  return transform_.apply(local).offsetBy(center_.x, center_.y);
+}
 
 void View::setFrame(Rect frame) {
-  frame_ = frame;
-  bounds_.size = frame.size;
+  Size size = frame.size;
+  if (!transform_.isIdentity()) {
+    // The bounds size whose transformed bounding box is the frame's size.
+    double a = std::fabs(transform_.a), b = std::fabs(transform_.b), c = std::fabs(transform_.c),
+           d = std::fabs(transform_.d);
+    double det = a * d - c * b;
+    if (det == 0) size = bounds_.size;
+    else size = {(frame.size.width * d - frame.size.height * c) / det, (frame.size.height * a - frame.size.width * b) / det};
+  }
+  Rect oldFrame = this->frame();
+  Size oldSize = bounds_.size;
+  center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+  bounds_.size = size;
+  if (this->frame() != oldFrame) didChange("frame");
+  if (size != oldSize) boundsSizeDidChange(oldSize);
 }
 
 void View::setBounds(Rect bounds) {
+  Rect old = bounds_;
+  if (old == bounds) return;
   bounds_ = bounds;
-  frame_.size = bounds.size;
+  if (old.origin != bounds.origin) didChange("bounds");
+  if (old.size != bounds.size) {
+    didChange("frame");
+    boundsSizeDidChange(old.size);
+  }
 }
 
-void View::addSubview(const std::shared_ptr<View>& view) {
-  if (!view || view.get() == this) return;
-  view->detachFromSuperview();
-  subviews_.push_back(view);
-  view->superview_ = weak_from_this();
+void View::setCenter(Point center) {
+  if (center == center_) return;
+  center_ = center;
+  didChange("frame");
 }
 
-void View::insertSubviewAboveSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
-  if (!view || view.get() == this) return;
-  view->detachFromSuperview();
-  auto at = std::find(subviews_.begin(), subviews_.end(), sibling);
-  subviews_.insert(at == subviews_.end() ? at : at + 1, view);
-  view->superview_ = weak_from_this();
+void View::setTransform(const AffineTransform& transform) {
+  if (transform == transform_) return;
+  transform_ = transform;
+  didChange("transform");
+  didChange("frame");
 }
 
-void View::removeFromSuperview() { detachFromSuperview(); }
+void View::boundsSizeDidChange(Size) { setNeedsLayout(); }
+
+AffineTransform View::transformToSuperview() const {
+  double bx = bounds_.origin.x + bounds_.size.width / 2, by = bounds_.origin.y + bounds_.size.height / 2;
+  return AffineTransform::translation(-bx, -by).concat(transform_).concat(AffineTransform::translation(center_.x, center_.y));
+}
+
+// --- hierarchy
+
+bool View::canAdopt(const std::shared_ptr<View>& view) const {
+  // Adding the view itself or one of its ancestors would make a cycle.
+  return view && view.get() != this && !isDescendantOfView(view.get());
+}
+
+bool View::isDescendantOfView(const View* view) const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) {
+    if (v == view) return true;
+  }
+  return false;
+}
+
+void View::adopt(const std::shared_ptr<View>& view, std::size_t index) {
+  auto self = sharedAs<View>();
+  auto oldWindow = view->window();
+  auto newWindow = window();
+  bool sameSuperview = view->superview().get() == this;
+  if (!sameSuperview) view->willMoveToSuperview(self);
+  if (oldWindow != newWindow) view->notifyWindowWillChange(newWindow);
+  if (sameSuperview) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    std::size_t at = static_cast<std::size_t>(it - subviews_.begin());
+    subviews_.erase(it);
+    if (index > at) --index;
+  } else {
+    view->detachFromSuperview();
+  }
+  subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
+  view->superview_ = self;
+  didChange("subviews");
+  if (oldWindow != newWindow) view->notifyWindowDidChange();
+  if (!sameSuperview) {
+    view->didMoveToSuperview();
+    didAddSubview(view);
+    setNeedsLayout();
+  }
+}
+
+bool View::addSubview(const std::shared_ptr<View>& view) {
+  if (!canAdopt(view)) return false;
+  adopt(view, subviews_.size());
+  return true;
+}
+
+bool View::insertSubviewAtIndex(const std::shared_ptr<View>& view, std::size_t index) {
+  if (!canAdopt(view)) return false;
+  adopt(view, index);
+  return true;
+}
+
+bool View::insertSubviewAboveSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+  if (!canAdopt(view)) return false;
+  auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+  adopt(view, it == subviews_.end() ? subviews_.size() : static_cast<std::size_t>(it - subviews_.begin()) + 1);
+  return true;
+}
+
+bool View::insertSubviewBelowSubview(const std::shared_ptr<View>& view, const std::shared_ptr<View>& sibling) {
+  if (!canAdopt(view)) return false;
+  auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+  adopt(view, it == subviews_.end() ? 0 : static_cast<std::size_t>(it - subviews_.begin()));
+  return true;
+}
+
+void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
+  if (view && view->superview().get() == this) adopt(view, subviews_.size());
+}
+
+void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
+  if (view && view->superview().get() == this) adopt(view, 0);
+}
+
+void View::removeFromSuperview() {
+  auto parent = superview();
+  if (!parent) return;
+  auto self = sharedAs<View>();
+  parent->willRemoveSubview(self);
+  willMoveToSuperview(nullptr);
+  bool hadWindow = window() != nullptr;
+  if (hadWindow) notifyWindowWillChange(nullptr);
+  detachFromSuperview();
+  if (hadWindow) notifyWindowDidChange();
+  didMoveToSuperview();
+}
 
 void View::detachFromSuperview() {
   auto parent = superview_.lock();
@@ -42,8 +170,221 @@ void View::detachFromSuperview() {
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }),
                  siblings.end());
+  parent->didChange("subviews");
 }
 
-void View::setAlpha(double alpha) { alpha_ = std::clamp(alpha, 0.0, 1.0); }
+std::shared_ptr<Window> View::window() const {
+  auto parent = superview();
+  return parent ? parent->window() : nullptr;
+}
+
+std::shared_ptr<View> View::viewWithTag(long tag) {
+  if (tag_ == tag) return sharedAs<View>();
+  for (const auto& view : subviews_) {
+    if (auto found = view->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void View::notifyWindowWillChange(const std::shared_ptr<Window>& newWindow) {
+  willMoveToWindow(newWindow);
+  auto children = subviews_;
+  for (const auto& view : children) view->notifyWindowWillChange(newWindow);
+}
+
+void View::notifyWindowDidChange() {
+  if (auto w = window(); w && needsLayout_) DisplayCycle::schedule();
+  didMoveToWindow();
+  if (auto controller = viewController()) controller->viewDidMoveToWindow(window() != nullptr);
+  auto children = subviews_;
+  for (const auto& view : children) view->notifyWindowDidChange();
+  updateTraitsIfNeeded();
+}
+
+// --- layout
+
+void View::setNeedsLayout() {
+  needsLayout_ = true;
+  if (window()) DisplayCycle::schedule();
+}
+
+void View::layoutIfNeeded() {
+  if (needsLayout_) {
+    needsLayout_ = false;
+    auto controller = viewController();
+    if (controller) controller->viewWillLayoutSubviews();
+    layoutSubviews();
+    if (controller) controller->viewDidLayoutSubviews();
+  }
+  auto children = subviews_;
+  for (const auto& view : children) view->layoutIfNeeded();
+}
+
+void View::sizeToFit() {
+  Size size = sizeThatFits(bounds_.size);
+  Rect f = frame();
+  setFrame({f.origin, size});
+}
+
+// --- safe area and margins
+
+EdgeInsets View::safeAreaInsets() const {
+  auto w = window();
+  if (!w) return {};
+  Rect safe = w->bounds().inset(w->windowSafeAreaInsets());
+  Rect mine = convertRectToView(bounds_, nullptr);
+  return {std::clamp(safe.minY() - mine.minY(), 0.0, mine.height()), std::clamp(safe.minX() - mine.minX(), 0.0, mine.width()),
+          std::clamp(mine.maxY() - safe.maxY(), 0.0, mine.height()), std::clamp(mine.maxX() - safe.maxX(), 0.0, mine.width())};
+}
+
+void View::setLayoutMargins(EdgeInsets margins) {
+  if (setProperty(layoutMargins_, margins, "layoutMargins")) setNeedsLayout();
+}
+
+void View::setInsetsLayoutMarginsFromSafeArea(bool value) {
+  if (setProperty(insetsLayoutMarginsFromSafeArea_, value, "layoutMargins")) setNeedsLayout();
+}
+
+Rect View::layoutMarginsFrame() const {
+  EdgeInsets m = layoutMargins_;
+  if (insetsLayoutMarginsFromSafeArea_) {
+    EdgeInsets s = safeAreaInsets();
+    m = {m.top + s.top, m.left + s.left, m.bottom + s.bottom, m.right + s.right};
+  }
+  return bounds_.inset(m);
+}
+
+// --- conversion
+
+namespace {
+// The transform from a view's bounds to the coordinates of its topmost ancestor.
+AffineTransform toRoot(const View* view, const std::function<AffineTransform(const View*)>& step) {
+  AffineTransform t;
+  for (auto v = view; v; v = v->superview().get()) t = t.concat(step(v));
+  return t;
+}
+}  // namespace
+
+Point View::convertPointToView(Point point, const View* view) const {
+  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
+  Point inRoot = toRoot(this, step).apply(point);
+  if (!view) return inRoot;
+  return toRoot(view, step).inverted().apply(inRoot);
+}
+
+Point View::convertPointFromView(Point point, const View* view) const {
+  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
+  Point inRoot = view ? toRoot(view, step).apply(point) : point;
+  return toRoot(this, step).inverted().apply(inRoot);
+}
+
+Rect View::convertRectToView(const Rect& rect, const View* view) const {
+  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
+  AffineTransform t = toRoot(this, step);
+  if (view) t = t.concat(toRoot(view, step).inverted());
+  return t.apply(rect);
+}
+
+Rect View::convertRectFromView(const Rect& rect, const View* view) const {
+  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
+  AffineTransform t = view ? toRoot(view, step) : AffineTransform{};
+  return t.concat(toRoot(this, step).inverted()).apply(rect);
+}
+
+// --- hit testing and touches
+
+std::shared_ptr<View> View::hitTest(Point point) {
+  if (hidden_ || !userInteractionEnabled_ || alpha_ <= 0.01) return nullptr;
+  if (!pointInside(point)) return nullptr;
+  auto children = subviews_;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    Point inChild = (*it)->convertPointFromView(point, this);
+    if (auto hit = (*it)->hitTest(inChild)) return hit;
+  }
+  return sharedAs<View>();
+}
+
+void View::touchesBegan(const Touch& touch) {
+  if (auto parent = superview()) parent->touchesBegan(touch);
+}
+void View::touchesMoved(const Touch& touch) {
+  if (auto parent = superview()) parent->touchesMoved(touch);
+}
+void View::touchesEnded(const Touch& touch) {
+  if (auto parent = superview()) parent->touchesEnded(touch);
+}
+void View::touchesCancelled(const Touch& touch) {
+  if (auto parent = superview()) parent->touchesCancelled(touch);
+}
+
+// --- appearance
+
+void View::setHidden(bool hidden) { setProperty(hidden_, hidden, "hidden"); }
+void View::setAlpha(double alpha) { setProperty(alpha_, std::clamp(alpha, 0.0, 1.0), "alpha"); }
+void View::setOpaque(bool opaque) { setProperty(opaque_, opaque, "opaque"); }
+void View::setBackgroundColor(std::optional<Color> color) { setProperty(backgroundColor_, std::move(color), "backgroundColor"); }
+void View::setClipsToBounds(bool clips) { setProperty(clipsToBounds_, clips, "clipsToBounds"); }
+void View::setContentMode(ContentMode mode) { setProperty(contentMode_, mode, "contentMode"); }
+void View::setUserInteractionEnabled(bool enabled) { setProperty(userInteractionEnabled_, enabled, "userInteractionEnabled"); }
+void View::setLayer(const LayerStyle& layer) { setProperty(layer_, layer, "layer"); }
+
+void View::setCornerRadius(double radius) {
+  LayerStyle l = layer_;
+  l.cornerRadius = radius;
+  setLayer(l);
+}
+
+void View::setBorder(double width, const Color& color) {
+  LayerStyle l = layer_;
+  l.borderWidth = width;
+  l.borderColor = color;
+  setLayer(l);
+}
+
+Color View::tintColor() const {
+  if (tintColor_) return *tintColor_;
+  if (auto parent = superview()) return parent->tintColor();
+  return Color::systemBlueColor();
+}
+
+void View::setTintColor(std::optional<Color> color) {
+  if (!setProperty(tintColor_, std::move(color), "tintColor")) return;
+  tintColorDidChange();
+  for (const auto& view : subviews_) view->propagateTintChange();
+}
+
+void View::propagateTintChange() {
+  if (tintColor_) return;  // its own tint hides the change from its subtree
+  didChange("tintColor");
+  tintColorDidChange();
+  for (const auto& view : subviews_) view->propagateTintChange();
+}
+
+// --- traits and the responder chain
+
+TraitCollection View::traitCollection() const {
+  if (auto controller = viewController()) return controller->traitCollection();
+  if (auto parent = superview()) return parent->traitCollection();
+  return Application::sharedApplication()->traitCollection();
+}
+
+void View::updateTraitsIfNeeded() {
+  if (!window()) return;
+  if (auto controller = viewController()) controller->updateTraitsIfNeeded();
+  TraitCollection now = traitCollection();
+  if (!deliveredTraits_ || *deliveredTraits_ != now) {
+    auto previous = deliveredTraits_;
+    deliveredTraits_ = now;
+    if (previous) didChange("traitCollection");
+    traitCollectionDidChange(previous);
+  }
+  auto children = subviews_;
+  for (const auto& view : children) view->updateTraitsIfNeeded();
+}
+
+std::shared_ptr<Responder> View::nextResponder() const {
+  if (auto controller = viewController()) return controller;
+  return superview();
+}
 
 }  // namespace ui

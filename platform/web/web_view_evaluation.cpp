@@ -77,7 +77,7 @@ void WebView::wpj_deselectTextWithCompletion(std::function<void()> completion) {
   // Switching interaction off and on clears the selection on the phone; here the page is told to.
   setUserInteractionEnabled(false);
   evaluateJavaScript("window.getSelection().removeAllRanges()");
-  std::weak_ptr<View> weak = weak_from_this();
+  std::weak_ptr<View> weak = sharedAs<View>();
   dispatch::RunLoop::main().post([weak, completion = std::move(completion)] {
     if (auto view = weak.lock()) view->setUserInteractionEnabled(true);
     if (completion) dispatch::RunLoop::main().post(completion);
