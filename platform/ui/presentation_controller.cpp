@@ -25,7 +25,9 @@ class PresentationContainerView final : public View {
   }
   void touchesBegan(const Touch&) override {}
   void touchesMoved(const Touch&) override {}
-  void touchesEnded(const Touch&) override {
+  void touchesEnded(const Touch& touch) override {
+    // Only a touch on the container itself fell outside; others come up the chain from inside.
+    if (touch.view.lock().get() != this) return;
     if (auto owner = owner_.lock()) owner->dismissForTapOutside();
   }
 
@@ -248,12 +250,14 @@ Rect PopoverPresentationController::frameOfPresentedViewInContainerView() {
       double w = std::min(size.width, area.width()), h = std::min(size.height, r);
       double x = std::clamp(anchor.midX() - w / 2, area.minX(), area.maxX() - w);
       double y = direction == PopoverArrowDirectionUp ? anchor.maxY() + arrow : anchor.minY() - arrow - h;
+      y = std::clamp(y, area.minY(), std::max(area.minY(), area.maxY() - h));
       frame = Rect::make(x, y, w, h);
       tip = direction == PopoverArrowDirectionUp ? Point{anchor.midX() - x, -arrow} : Point{anchor.midX() - x, h + arrow};
     } else {
       double w = std::min(size.width, r), h = std::min(size.height, area.height());
       double y = std::clamp(anchor.midY() - h / 2, area.minY(), area.maxY() - h);
       double x = direction == PopoverArrowDirectionLeft ? anchor.maxX() + arrow : anchor.minX() - arrow - w;
+      x = std::clamp(x, area.minX(), std::max(area.minX(), area.maxX() - w));
       frame = Rect::make(x, y, w, h);
       tip = direction == PopoverArrowDirectionLeft ? Point{-arrow, anchor.midY() - y} : Point{w + arrow, anchor.midY() - y};
     }

@@ -38,6 +38,8 @@ struct LayerStyle {
 // One finger on the screen, in window coordinates.
 struct Touch {
   std::weak_ptr<Window> window;
+  // The view the touch began on (handlers up the chain see it too).
+  std::weak_ptr<View> view;
   Point locationInWindow;
   int tapCount = 1;
   Point locationInView(const View& view) const;

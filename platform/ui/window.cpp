@@ -153,18 +153,18 @@ void Window::layoutSubviews() {
 std::shared_ptr<View> Window::simulateTouchDown(Point point) {
   layoutIfNeeded();
   touched_ = hitTest(point);
-  if (touched_) touched_->touchesBegan(Touch{sharedAs<Window>(), point});
+  if (touched_) touched_->touchesBegan(Touch{sharedAs<Window>(), touched_, point});
   return touched_;
 }
 
 void Window::simulateTouchMoved(Point point) {
-  if (auto view = touched_) view->touchesMoved(Touch{sharedAs<Window>(), point});
+  if (auto view = touched_) view->touchesMoved(Touch{sharedAs<Window>(), view, point});
 }
 
 void Window::simulateTouchUp(Point point) {
   auto view = std::move(touched_);
   touched_.reset();
-  if (view) view->touchesEnded(Touch{sharedAs<Window>(), point});
+  if (view) view->touchesEnded(Touch{sharedAs<Window>(), view, point});
 }
 
 std::shared_ptr<View> Window::simulateTap(Point point) {

@@ -26,3 +26,17 @@ class UITest : public ::testing::Test {
 };
 
 }  // namespace testing_support
+
+#include <ostream>
+
+// Readable values in test failures.
+namespace ui {
+inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const Size& s, std::ostream* os) { *os << s.width << " x " << s.height; }
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << "(" << r.origin.x << ", " << r.origin.y << ", " << r.size.width << " x " << r.size.height << ")";
+}
+inline void PrintTo(const EdgeInsets& e, std::ostream* os) {
+  *os << "{" << e.top << ", " << e.left << ", " << e.bottom << ", " << e.right << "}";
+}
+}  // namespace ui
