@@ -63,7 +63,10 @@ ModalPresentationStyle PresentationController::adaptivePresentationStyle(const T
   switch (style) {
     case ModalPresentationStyle::Popover:
     case ModalPresentationStyle::FormSheet:
-    case ModalPresentationStyle::PageSheet: return ModalPresentationStyle::FullScreen;
+    case ModalPresentationStyle::PageSheet: {
+      auto presented = presentedViewController();
+      return presented ? presented->adaptivePresentationStyleForCompactWidth() : ModalPresentationStyle::FullScreen;
+    }
     default: return style;
   }
 }

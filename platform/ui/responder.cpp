@@ -9,6 +9,10 @@ bool Responder::becomeFirstResponder() {
   if (!canBecomeFirstResponder()) return false;
   auto window = responderWindow();
   if (!window) return false;
+  // The current one lets go through its own resign, so that it can end what it was doing.
+  if (auto current = window->firstResponder(); current && current.get() != this && !current->resignFirstResponder()) {
+    return false;
+  }
   return window->makeFirstResponder(sharedAs<Responder>());
 }
 

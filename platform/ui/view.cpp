@@ -17,7 +17,14 @@ View::View(Rect frame) : bounds_{{0, 0}, frame.size} {
   center_ = {frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
 }
 
-View::~View() = default;
+View::~View() {
+  for (const auto& view : subviews_) view->superview_ = nullptr;
+}
+
+std::shared_ptr<View> View::superview() const {
+  if (!superview_) return nullptr;
+  return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
+}
 
 // --- geometry
 
@@ -84,17 +91,18 @@ bool View::canAdopt(const std::shared_ptr<View>& view) const {
 }
 
 bool View::isDescendantOfView(const View* view) const {
-  for (const View* v = this; v; v = v->superview_.lock().get()) {
+  for (const View* v = this; v; v = v->superview_) {
     if (v == view) return true;
   }
   return false;
 }
 
 void View::adopt(const std::shared_ptr<View>& view, std::size_t index) {
-  auto self = sharedAs<View>();
+  // None while this view is still being constructed.
+  auto self = std::static_pointer_cast<View>(weak_from_this().lock());
   auto oldWindow = view->window();
   auto newWindow = window();
-  bool sameSuperview = view->superview().get() == this;
+  bool sameSuperview = view->superview_ == this;
   if (!sameSuperview) view->willMoveToSuperview(self);
   if (oldWindow != newWindow) view->notifyWindowWillChange(newWindow);
   if (sameSuperview) {
@@ -106,7 +114,7 @@ void View::adopt(const std::shared_ptr<View>& view, std::size_t index) {
     view->detachFromSuperview();
   }
   subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
-  view->superview_ = self;
+  view->superview_ = this;
   didChange("subviews");
   if (oldWindow != newWindow) view->notifyWindowDidChange();
   if (!sameSuperview) {
@@ -143,17 +151,17 @@ bool View::insertSubviewBelowSubview(const std::shared_ptr<View>& view, const st
 }
 
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
-  if (view && view->superview().get() == this) adopt(view, subviews_.size());
+  if (view && view->superview_ == this) adopt(view, subviews_.size());
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
-  if (view && view->superview().get() == this) adopt(view, 0);
+  if (view && view->superview_ == this) adopt(view, 0);
 }
 
 void View::removeFromSuperview() {
-  auto parent = superview();
+  View* parent = superview_;
   if (!parent) return;
-  auto self = sharedAs<View>();
+  auto self = std::static_pointer_cast<View>(weak_from_this().lock());
   parent->willRemoveSubview(self);
   willMoveToSuperview(nullptr);
   bool hadWindow = window() != nullptr;
@@ -164,8 +172,8 @@ void View::removeFromSuperview() {
 }
 
 void View::detachFromSuperview() {
-  auto parent = superview_.lock();
-  superview_.reset();
+  View* parent = superview_;
+  superview_ = nullptr;
   if (!parent) return;
   auto& siblings = parent->subviews_;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }),
@@ -173,10 +181,7 @@ void View::detachFromSuperview() {
   parent->didChange("subviews");
 }
 
-std::shared_ptr<Window> View::window() const {
-  auto parent = superview();
-  return parent ? parent->window() : nullptr;
-}
+std::shared_ptr<Window> View::window() const { return superview_ ? superview_->window() : nullptr; }
 
 std::shared_ptr<View> View::viewWithTag(long tag) {
   if (tag_ == tag) return sharedAs<View>();
@@ -256,39 +261,31 @@ Rect View::layoutMarginsFrame() const {
 
 // --- conversion
 
-namespace {
-// The transform from a view's bounds to the coordinates of its topmost ancestor.
-AffineTransform toRoot(const View* view, const std::function<AffineTransform(const View*)>& step) {
+AffineTransform View::transformToRoot() const {
   AffineTransform t;
-  for (auto v = view; v; v = v->superview().get()) t = t.concat(step(v));
+  for (const View* v = this; v->superview_; v = v->superview_) t = t.concat(v->transformToSuperview());
   return t;
 }
-}  // namespace
 
 Point View::convertPointToView(Point point, const View* view) const {
-  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
-  Point inRoot = toRoot(this, step).apply(point);
-  if (!view) return inRoot;
-  return toRoot(view, step).inverted().apply(inRoot);
+  Point inRoot = transformToRoot().apply(point);
+  return view ? view->transformToRoot().inverted().apply(inRoot) : inRoot;
 }
 
 Point View::convertPointFromView(Point point, const View* view) const {
-  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
-  Point inRoot = view ? toRoot(view, step).apply(point) : point;
-  return toRoot(this, step).inverted().apply(inRoot);
+  Point inRoot = view ? view->transformToRoot().apply(point) : point;
+  return transformToRoot().inverted().apply(inRoot);
 }
 
 Rect View::convertRectToView(const Rect& rect, const View* view) const {
-  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
-  AffineTransform t = toRoot(this, step);
-  if (view) t = t.concat(toRoot(view, step).inverted());
+  AffineTransform t = transformToRoot();
+  if (view) t = t.concat(view->transformToRoot().inverted());
   return t.apply(rect);
 }
 
 Rect View::convertRectFromView(const Rect& rect, const View* view) const {
-  auto step = [](const View* v) { return v->superview() ? v->transformToSuperview() : AffineTransform{}; };
-  AffineTransform t = view ? toRoot(view, step) : AffineTransform{};
-  return t.concat(toRoot(this, step).inverted()).apply(rect);
+  AffineTransform t = view ? view->transformToRoot() : AffineTransform{};
+  return t.concat(transformToRoot().inverted()).apply(rect);
 }
 
 // --- hit testing and touches
@@ -305,16 +302,16 @@ std::shared_ptr<View> View::hitTest(Point point) {
 }
 
 void View::touchesBegan(const Touch& touch) {
-  if (auto parent = superview()) parent->touchesBegan(touch);
+  if (superview_) superview_->touchesBegan(touch);
 }
 void View::touchesMoved(const Touch& touch) {
-  if (auto parent = superview()) parent->touchesMoved(touch);
+  if (superview_) superview_->touchesMoved(touch);
 }
 void View::touchesEnded(const Touch& touch) {
-  if (auto parent = superview()) parent->touchesEnded(touch);
+  if (superview_) superview_->touchesEnded(touch);
 }
 void View::touchesCancelled(const Touch& touch) {
-  if (auto parent = superview()) parent->touchesCancelled(touch);
+  if (superview_) superview_->touchesCancelled(touch);
 }
 
 // --- appearance
@@ -343,7 +340,7 @@ void View::setBorder(double width, const Color& color) {
 
 Color View::tintColor() const {
   if (tintColor_) return *tintColor_;
-  if (auto parent = superview()) return parent->tintColor();
+  if (superview_) return superview_->tintColor();
   return Color::systemBlueColor();
 }
 
@@ -364,7 +361,7 @@ void View::propagateTintChange() {
 
 TraitCollection View::traitCollection() const {
   if (auto controller = viewController()) return controller->traitCollection();
-  if (auto parent = superview()) return parent->traitCollection();
+  if (superview_) return superview_->traitCollection();
   return Application::sharedApplication()->traitCollection();
 }
 

@@ -65,7 +65,9 @@ class View : public Responder {
   void setTransform(const AffineTransform& transform);
 
   // Hierarchy.
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  // Views may be built into a hierarchy inside their constructors; the superview is then known to
+  // its subviews from the end of its construction on.
+  std::shared_ptr<View> superview() const;
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
   // Moves the view from its superview (when any) to the top of this one. Refuses the view itself and
   // any of its ancestors (a cycle): answers whether the view was added.
@@ -170,8 +172,9 @@ class View : public Responder {
   std::shared_ptr<Window> responderWindow() const override { return window(); }
 
  protected:
-  // The transform from this view's bounds to its superview's coordinates.
+  // The transform from this view's bounds to its superview's coordinates, and to the topmost ancestor's.
   AffineTransform transformToSuperview() const;
+  AffineTransform transformToRoot() const;
   // Window changes of the subtree, with the hooks.
   void notifyWindowWillChange(const std::shared_ptr<Window>& newWindow);
   void notifyWindowDidChange();
@@ -188,7 +191,8 @@ class View : public Responder {
   Point center_;
   Rect bounds_;
   AffineTransform transform_;
-  std::weak_ptr<View> superview_;
+  // The superview owns this view through its subviews and unlinks it when it goes.
+  View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;
   std::weak_ptr<ViewController> viewController_;
   bool needsLayout_ = true;

@@ -104,6 +104,9 @@ class ViewController : public Responder {
   void setDefinesPresentationContext(bool defines) { definesPresentationContext_ = defines; }
   // The user dismissed this controller with a tap outside its popover (after the dismissal).
   virtual void didDismissByTapOutside() {}
+  // The style a popover or sheet of this controller takes in a compact width, unless the
+  // presentation's delegate chooses.
+  virtual ModalPresentationStyle adaptivePresentationStyleForCompactWidth() const { return ModalPresentationStyle::FullScreen; }
 
   // --- traits
   virtual TraitCollection traitCollection() const;

@@ -1,0 +1,73 @@
+#pragma once
+// Read-only text: plain or attributed (runs over UTF-16 ranges with colour, underline, background and
+// font), a font and colour for the whole, alignment, a line limit, truncation and a minimum scale.
+// Its size comes from the text measurer.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/attributed_string.h"
+#include "platform/ui/font.h"
+#include "platform/ui/text_measurer.h"
+#include "platform/ui/view.h"
+
+namespace ui {
+
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+enum class BaselineAdjustment { AlignBaselines, AlignCenters, None };
+
+class Label : public View {
+ public:
+  static std::shared_ptr<Label> initWithFrame(Rect frame);
+  explicit Label(Rect frame = {});
+  std::string className() const override { return "UILabel"; }
+
+  // Setting the text replaces the attributed text with the text in the label's own attributes;
+  // setting attributed text sets the plain text to its characters.
+  const std::string& text() const { return attributedText_.string(); }
+  void setText(std::string text);
+  const AttributedString& attributedText() const { return attributedText_; }
+  void setAttributedText(AttributedString text);
+
+  const std::shared_ptr<Font>& font() const { return font_; }
+  void setFont(std::shared_ptr<Font> font);
+  const Color& textColor() const { return textColor_; }
+  void setTextColor(Color color) { setProperty(textColor_, std::move(color), "textColor"); }
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment alignment) { setProperty(alignment_, alignment, "textAlignment"); }
+  // 0: any number of lines.
+  int numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int lines);
+  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(LineBreakMode mode) { setProperty(lineBreakMode_, mode, "lineBreakMode"); }
+  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+  void setAdjustsFontSizeToFitWidth(bool adjusts) { setProperty(adjustsFontSize_, adjusts, "adjustsFontSizeToFitWidth"); }
+  double minimumScaleFactor() const { return minimumScaleFactor_; }
+  void setMinimumScaleFactor(double factor) { setProperty(minimumScaleFactor_, factor, "minimumScaleFactor"); }
+  BaselineAdjustment baselineAdjustment() const { return baselineAdjustment_; }
+  void setBaselineAdjustment(BaselineAdjustment b) { setProperty(baselineAdjustment_, b, "baselineAdjustment"); }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { setProperty(enabled_, enabled, "enabled"); }
+
+  // The size the text needs within `size` (a 0 or unbounded width does not wrap), whole points.
+  Size sizeThatFits(Size size) const override;
+  Size intrinsicContentSize() const override { return sizeThatFits({0, 0}); }
+  // Where the text is drawn in the bounds: vertically centred, at most the line limit high.
+  Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
+  // The font size the text is drawn at: reduced to fit the width when allowed, not below the minimum scale.
+  double displayedFontSize() const;
+
+ private:
+  AttributedString attributedText_;
+  std::shared_ptr<Font> font_;
+  Color textColor_ = Color::labelColor();
+  TextAlignment alignment_ = TextAlignment::Natural;
+  int numberOfLines_ = 1;
+  LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
+  bool adjustsFontSize_ = false;
+  double minimumScaleFactor_ = 0;
+  BaselineAdjustment baselineAdjustment_ = BaselineAdjustment::AlignBaselines;
+  bool enabled_ = true;
+};
+
+}  // namespace ui

@@ -1,0 +1,58 @@
+#pragma once
+// A bar of items along the bottom of a screen: a button for each item (its custom view for a custom
+// item), fixed and flexible spaces, and the item's view recorded so popovers can point at it.
+#include <memory>
+#include <vector>
+
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/view.h"
+
+namespace ui {
+
+enum class BarStyle { Default = 0, Black = 1 };
+
+// The button that stands for a bar item in a bar: the item's title, image or system look, enabled
+// and tinted as the item is; a tap sends the item's action.
+class BarItemButton : public Button {
+ public:
+  explicit BarItemButton(const std::shared_ptr<BarButtonItem>& item);
+  std::string className() const override { return "_UIButtonBarButton"; }
+  std::shared_ptr<BarButtonItem> item() const { return item_.lock(); }
+  // The title or symbol of a system item.
+  static std::string titleForSystemItem(BarButtonSystemItem item);
+  static std::string symbolForSystemItem(BarButtonSystemItem item);
+
+ private:
+  void update();
+  std::weak_ptr<BarButtonItem> item_;
+  std::vector<Observation> observations_;
+};
+
+class Toolbar : public View {
+ public:
+  static constexpr double kHeight = 44;
+  static constexpr double kEdgePadding = 8;
+  static constexpr double kItemSpacing = 8;
+
+  explicit Toolbar(Rect frame = {}) : View(frame) {}
+  std::string className() const override { return "UIToolbar"; }
+
+  const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return items_; }
+  void setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
+  BarStyle barStyle() const { return barStyle_; }
+  void setBarStyle(BarStyle style) { setProperty(barStyle_, style, "barStyle"); }
+  const std::optional<Color>& barTintColor() const { return barTintColor_; }
+  void setBarTintColor(std::optional<Color> color) { setProperty(barTintColor_, std::move(color), "barTintColor"); }
+
+  Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
+  void layoutSubviews() override;
+
+ private:
+  std::vector<std::shared_ptr<BarButtonItem>> items_;
+  std::vector<std::shared_ptr<View>> itemViews_;  // null for spaces
+  BarStyle barStyle_ = BarStyle::Default;
+  std::optional<Color> barTintColor_;
+};
+
+}  // namespace ui
