@@ -68,6 +68,10 @@ class AlertController : public ViewController {
   void loadView() override;
   void viewWillAppear(bool animated) override;
   void didDismissByTapOutside() override;
+  // A sheet in a narrow window lies over the screen below, which stays shown.
+  ModalPresentationStyle adaptivePresentationStyleForCompactWidth() const override {
+    return ModalPresentationStyle::OverFullScreen;
+  }
 
   // The views that show it: title, message, one button per action in the order shown.
   const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }

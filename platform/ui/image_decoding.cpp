@@ -89,10 +89,14 @@ void readPNG(png_structp png, png_bytep out, png_size_t length) {
   in->at += length;
 }
 
+// A hostile picture is an expected input: libpng's complaints are not printed.
+void quietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietWarning(png_structp, png_const_charp) {}
+
 // Reads the picture a row at a time and averages each k × k block into one pixel.
 std::optional<Pixels> decodePNGScaled(const base::Data& data, std::uint64_t maximumPixels) {
   PNGInput input{data.data(), data.size()};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
   if (!png) return std::nullopt;
   png_infop info = png_create_info_struct(png);
   std::vector<std::uint8_t> row;

@@ -36,14 +36,24 @@ void Label::setFont(std::shared_ptr<Font> font) {
 
 void Label::setNumberOfLines(int lines) { setProperty(numberOfLines_, std::max(0, lines), "numberOfLines"); }
 
+namespace {
+// A label of more than one line wraps; its break mode only says how the last line ends.
+LineBreakMode wrapping(LineBreakMode mode, int lines) {
+  if (lines == 1) return mode;
+  return mode == LineBreakMode::ByCharWrapping ? mode : LineBreakMode::ByWordWrapping;
+}
+}  // namespace
+
 Size Label::sizeThatFits(Size size) const {
   double width = size.width > 0 && std::isfinite(size.width) ? size.width : 0;
-  Size measured = TextMeasurer::current().sizeOfText(attributedText_, *font_, width, numberOfLines_, lineBreakMode_);
+  Size measured = TextMeasurer::current().sizeOfText(attributedText_, *font_, width, numberOfLines_,
+                                                     wrapping(lineBreakMode_, numberOfLines_));
   return {std::ceil(measured.width), std::ceil(measured.height)};
 }
 
 Rect Label::textRectForBounds(const Rect& bounds, int lines) const {
-  Size measured = TextMeasurer::current().sizeOfText(attributedText_, *font_, bounds.width(), lines, lineBreakMode_);
+  Size measured =
+      TextMeasurer::current().sizeOfText(attributedText_, *font_, bounds.width(), lines, wrapping(lineBreakMode_, lines));
   double h = std::min(std::ceil(measured.height), bounds.height());
   return Rect::make(bounds.minX(), bounds.minY() + (bounds.height() - h) / 2, bounds.width(), h);
 }
