@@ -23,12 +23,6 @@ void ScrollView::setZoomScale(double scale) {
   if (auto d = delegate()) d->scrollViewDidZoom(*this);
 }
 
-void ScrollView::wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll(Point offset) {
-  Rect b = bounds();
-  b.origin = offset;
-  setBounds(b);
-}
-
 void ScrollView::simulateDrag(Point to, bool decelerate, Point restingAt) {
   dragging_ = true;
   if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);

@@ -44,9 +44,6 @@ class ScrollView : public View {
   std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<ScrollViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  // Moves the content to the point without the delegate hearing of a scroll.
-  void wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll(Point offset);
-
   // The user's gestures, for tests: a drag from the current place to `to`, optionally followed by a
   // deceleration that comes to rest at `restingAt`.
   void simulateDrag(Point to, bool decelerate = false, Point restingAt = {});

@@ -18,7 +18,7 @@ std::shared_ptr<Slider> Slider::initWithFrame(Rect frame) { return std::make_sha
 Slider::Slider(Rect frame) : Control(frame) { setOpaque(false); }
 
 void Slider::setValue(double value, bool animated) {
-  setProperty(value_, std::clamp(value, minimum_, std::max(minimum_, maximum_)), "value");
+  if (setProperty(value_, std::clamp(value, minimum_, std::max(minimum_, maximum_)), "value")) setNeedsLayout();
 }
 
 void Slider::setMinimumValue(double value) {

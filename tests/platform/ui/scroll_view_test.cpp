@@ -26,7 +26,7 @@ TEST(ScrollView, ContentOffsetIsTheBoundsOriginAndOnlySettingItTellsTheDelegate)
   scroll->setDelegate(recorder);
   scroll->setContentOffset({0, 100});
   scroll->setContentOffset({0, 200}, true);
-  scroll->wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll({0, 300});
+  scroll->setBounds({{0, 300}, {320, 480}});
   EXPECT_EQ(scroll->contentOffset(), (ui::Point{0, 300}));
   EXPECT_EQ(scroll->bounds().size, (ui::Size{320, 480}));
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"scroll 100", "scroll 200", "end animation"}));

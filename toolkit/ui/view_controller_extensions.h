@@ -1,0 +1,25 @@
+#pragma once
+// The toolkit's helpers on screen controllers, scroll views and responders: placeholder children
+// that cover the visible area, the controller that defines a presentation context, whether a screen
+// is shown in a popover, the current first responder, and moving a scroll view without telling its
+// delegate.
+#include <memory>
+
+#include "platform/ui/responder.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view_controller.h"
+
+// Adds the child over the parent's visible area as its topmost view; nothing when it is a child already.
+void wpj_addPlaceholderViewController(const std::shared_ptr<ui::ViewController>& parent,
+                                      const std::shared_ptr<ui::ViewController>& child);
+void wpj_removePlaceholderViewController(const std::shared_ptr<ui::ViewController>& parent,
+                                         const std::shared_ptr<ui::ViewController>& child);
+// The controller or its nearest ancestor that defines a presentation context, else its window's root.
+std::shared_ptr<ui::ViewController> wpj_viewControllerDefinedPresentationContext(
+    const std::shared_ptr<ui::ViewController>& controller);
+// Whether some superview of the controller's view is a popover's ("popover" in its class name, any case).
+bool wpj_isInsidePopoverController(const std::shared_ptr<ui::ViewController>& controller);
+// The responder that has the focus in the key window; none when nothing has it.
+std::shared_ptr<ui::Responder> wpj_firstResponder();
+// Sets the bounds origin (keeping the size) so that the delegate hears of no scroll.
+void wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll(ui::ScrollView& scrollView, ui::Point offset);
