@@ -199,7 +199,7 @@ TEST_F(ScriptedWebViewTest, ProgramScrollsReachThePageAndPageScrollsReachTheDele
   webView->scrollView()->setDelegate(scrolls);
   webView->scrollView()->setContentOffset({0, 40});
   EXPECT_EQ(engine->lastScrollRequest(), (ui::Point{0, 40}));
-  webView->scrollView()->wpj_setContentOffsetWithoutTriggeringScrollViewDidScroll({0, 60});
+  webView->scrollView()->setBounds({{0, 60}, webView->scrollView()->bounds().size});  // a quiet move still reaches the page
   EXPECT_EQ(engine->lastScrollRequest(), (ui::Point{0, 60}));
   EXPECT_EQ(scrolls->count, 1);
   engine->simulatePageScroll({0, 90}, {320, 2000});
