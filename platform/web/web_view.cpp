@@ -1,6 +1,6 @@
 #include "platform/web/web_view.h"
 
-#include "platform/web/webkit_engine.h"
+#include "platform/base/error.h"
 
 namespace web {
 
@@ -16,8 +16,10 @@ WebEngineFactory& defaultFactory() {
 void WebView::setDefaultEngineFactory(WebEngineFactory factory) { defaultFactory() = std::move(factory); }
 
 std::unique_ptr<WebEngine> WebView::makeDefaultEngine() {
-  if (defaultFactory()) return defaultFactory()();
-  return std::make_unique<WebKitEngine>();
+  if (!defaultFactory()) {
+    throw base::Exception("NSInternalInconsistencyException", "No web engine installed: set a default engine factory");
+  }
+  return defaultFactory()();
 }
 
 std::shared_ptr<WebView> WebView::initWithFrame(ui::Rect frame) { return initWithFrame(frame, makeDefaultEngine()); }

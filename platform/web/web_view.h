@@ -22,7 +22,9 @@ using WebEngineFactory = std::function<std::unique_ptr<WebEngine>()>;
 
 class WebView : public ui::View, private WebEngineHost {
  public:
-  // The engine made by the process's factory (WebKitEngine unless a test set another).
+  // The engine made by the process's factory: the program installs the real engine's at start-up
+  // (platform/gtk), tests install theirs. Making a view with no factory installed is a programming
+  // error.
   static std::shared_ptr<WebView> initWithFrame(ui::Rect frame);
   static std::shared_ptr<WebView> initWithFrame(ui::Rect frame, std::unique_ptr<WebEngine> engine);
   static void setDefaultEngineFactory(WebEngineFactory factory);
@@ -60,24 +62,7 @@ class WebView : public ui::View, private WebEngineHost {
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion);
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
 
-  // Synchronous evaluation, main thread only: runs the main run loop in slices of 0.01 s until the
-  // script's answer, and gives up with none after 10 s so that a hung page cannot freeze the program.
-  // Other main-loop work (another evalJavaScript included) can run inside the call.
-  std::optional<base::Value> evalJavaScript(const std::string& script);
-  // The page's image paths through "get_image_paths.js" (injected once when the page lacks it); from
-  // any thread but one the main thread waits for.
-  std::optional<base::Value> wpj_webImagePaths();
-  std::optional<std::string> wpj_selectedText();
-  bool wpj_isSelectionActive();
-  // Clears the page's selection; the completion runs two main-queue turns later, never inside the call.
-  void wpj_deselectTextWithCompletion(std::function<void()> completion = nullptr);
-
-  // The current URL's parts; none without a current URL.
-  std::optional<std::string> wpj_URLPath() const;
-  std::optional<std::string> wpj_URLStringWithoutFragment() const;
-  std::optional<std::string> wpj_URLFragment() const;
-  std::optional<std::string> wpj_URLString() const;
-  std::optional<std::string> wpj_URLPathWithFragment() const;
+  std::string className() const override { return "WKWebView"; }
 
  private:
   bool startSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override;

@@ -7,7 +7,7 @@
 #include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/font.h"
-#include "platform/web/scripted_engine.h"
+#include "tests/support/scripted_engine.h"
 #include "reader/chm_web_view.h"
 #include "reader/embeded_asset_manager.h"
 #include "reader/external_font_manager.h"
@@ -39,7 +39,7 @@ class CHMWebViewTest : public ::testing::Test {
   void SetUp() override {
     RunLoop::main().useVirtualClockForTesting();
     web::WebView::setDefaultEngineFactory([] {
-      return std::make_unique<web::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+      return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
     });
     screen = std::make_shared<Screen>();
     screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(chmFile.string()));
@@ -49,9 +49,9 @@ class CHMWebViewTest : public ::testing::Test {
   }
   void TearDown() override { web::WebView::setDefaultEngineFactory(nullptr); }
 
-  web::ScriptedEngine& engine() { return static_cast<web::ScriptedEngine&>(webView->engine()); }
+  testing_support::ScriptedEngine& engine() { return static_cast<testing_support::ScriptedEngine&>(webView->engine()); }
 
-  web::ScriptedEngine::Fetch fetch(const std::string& url) {
+  testing_support::ScriptedEngine::Fetch fetch(const std::string& url) {
     auto parsed = base::URL::URLWithString(url);
     EXPECT_TRUE(parsed) << url;
     if (!parsed) return {};

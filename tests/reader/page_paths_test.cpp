@@ -9,7 +9,8 @@
 #include "filelib/wpjfm_data_center.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/store/fetch_request.h"
-#include "platform/web/scripted_engine.h"
+#include "tests/support/scripted_engine.h"
+#include "toolkit/web/web_view_extensions.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
 #include "reader/chm_web_view.h"
@@ -61,12 +62,12 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
       fileURL, CHMFile::kEntityName, {{"title", "Paths"}, {"uid", *document->uniqueID()}}, nullptr));
   ASSERT_TRUE(record);
   web::WebView::setDefaultEngineFactory([] {
-    return std::make_unique<web::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+    return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
   });
   auto screen = std::make_shared<Screen>();
   screen->book = document;
   auto webView = CHMWebView::initWithController(screen);
-  auto& engine = static_cast<web::ScriptedEngine&>(webView->engine());
+  auto& engine = static_cast<testing_support::ScriptedEngine&>(webView->engine());
 
   struct Page {
     std::string encodedPath, contains, charset;
@@ -89,7 +90,7 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
     EXPECT_EQ(engine.pageResponse()->textEncodingName, pages[i].charset);
     EXPECT_NE(text(engine.pageData()).find(pages[i].contains), std::string::npos);
     // The page shown is found in the spine by its URL path, compared as text.
-    std::optional<std::string> shownPath = webView->wpj_URLPath();
+    std::optional<std::string> shownPath = wpj_URLPath(*webView);
     EXPECT_EQ(std::find(spine.begin(), spine.end(), shownPath.value_or("")) - spine.begin(), static_cast<std::ptrdiff_t>(i));
 
     // A highlight stored on the page shown opens it again and is fetched for it.

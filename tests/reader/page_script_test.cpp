@@ -9,7 +9,8 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/script_call.h"
 #include "platform/web/web_view.h"
-#include "platform/web/webkit_engine.h"
+#include "tests/support/hosted_web_view.h"
+#include "toolkit/web/web_view_extensions.h"
 #include "reader/chm_web_view.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
@@ -96,7 +97,7 @@ struct Navigations : web::NavigationDelegate {
 class PageScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
+    webView = testing_support::hostedWebView({{0, 0}, {800, 600}});
     pages = std::make_shared<Pages>();
     navigations = std::make_shared<Navigations>();
     webView->setURLSchemeHandler(pages, "tomelet");
@@ -117,7 +118,7 @@ class PageScriptTest : public ::testing::Test {
         << "the reload did not finish";
   }
 
-  std::optional<Value> eval(const std::string& script) { return webView->evalJavaScript(script); }
+  std::optional<Value> eval(const std::string& script) { return evalJavaScript(*webView, script); }
   std::optional<Value> call(const std::string& function, const base::Array& arguments = {}) {
     return eval(web::scriptCall("WPJWebViewAnnotator." + function, arguments));
   }
@@ -311,9 +312,9 @@ TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreList
   ASSERT_TRUE(img.query());
   EXPECT_EQ(img.query()->substr(0, img.query()->find('&')), "path=%2Fimages%2Fa%20b.gif");
   EXPECT_NE(img.query()->find("point="), std::string::npos);
-  EXPECT_EQ(webView->wpj_URLPath(), "/pics.htm");  // both calls were cancelled
+  EXPECT_EQ(wpj_URLPath(*webView), "/pics.htm");  // both calls were cancelled
 
-  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{"/images/a b.gif", "/images/c.gif"}));
+  EXPECT_EQ(wpj_webImagePaths(*webView), Value(base::Array{"/images/a b.gif", "/images/c.gif"}));
   EXPECT_EQ(eval("typeof WPJGetImagePaths"), Value("function"));
 }
 
@@ -321,14 +322,14 @@ TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
   pages->html["/a.htm"] = preparedPage(kParagraphs);
   load("/a.htm");
   select("p1", 4, 4);
-  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  EXPECT_FALSE(wpj_isSelectionActive(*webView));
   select("p1", 4, 9);
-  EXPECT_TRUE(webView->wpj_isSelectionActive());
-  EXPECT_EQ(webView->wpj_selectedText(), "quick");
+  EXPECT_TRUE(wpj_isSelectionActive(*webView));
+  EXPECT_EQ(wpj_selectedText(*webView), "quick");
   bool completed = false;
-  webView->wpj_deselectTextWithCompletion([&] { completed = true; });
+  wpj_deselectTextWithCompletion(*webView, [&] { completed = true; });
   ASSERT_TRUE(RunLoop::main().runUntil([&] { return completed; }, kDeadline)) << "clearing the selection did not complete";
-  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  EXPECT_FALSE(wpj_isSelectionActive(*webView));
 
   std::optional<bool> found;
   webView->findString("liquor", false, [&](bool f) { found = f; });
@@ -369,7 +370,9 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
   screen->book->setExtraCSS("p { line-height: 1.5; }");
   CHMPreferences preferences;
   preferences.setPageMargins(4);
+  testing_support::useRealWebEngine();
   auto webView = CHMWebView::initWithController(screen);
+  testing_support::hostInPlainWindow(webView);
   auto navigations = std::make_shared<Navigations>();
   webView->setNavigationDelegate(navigations);
   webView->setFrame({{0, 0}, {800, 600}});
@@ -379,7 +382,7 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
       << "the first page did not finish loading";
   ASSERT_EQ(navigations->failed, 0);
 
-  auto eval = [&](const std::string& script) { return webView->evalJavaScript(script); };
+  auto eval = [&](const std::string& script) { return evalJavaScript(*webView, script); };
   EXPECT_EQ(eval("document.compatMode"), Value("CSS1Compat"));
   EXPECT_EQ(eval("[typeof WPJWebViewAnnotator, typeof rangy, typeof jQuery, jQuery.fn.jquery, typeof TomeletTapsInstalled].join()"),
             Value("object,object,function,2.1.1,boolean"));

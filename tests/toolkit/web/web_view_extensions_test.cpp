@@ -6,8 +6,9 @@
 #include "platform/base/bundle.h"
 #include "platform/dispatch/queue.h"
 #include "platform/dispatch/run_loop.h"
-#include "platform/web/scripted_engine.h"
 #include "platform/web/web_view.h"
+#include "tests/support/scripted_engine.h"
+#include "toolkit/web/web_view_extensions.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class ScriptedWebViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunLoop::main().useVirtualClockForTesting();
-    auto owned = std::make_unique<web::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+    auto owned = std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
     engine = owned.get();
     webView = web::WebView::initWithFrame({{0, 0}, {320, 480}}, std::move(owned));
     handler = std::make_shared<OnePage>();
@@ -58,7 +59,7 @@ class ScriptedWebViewTest : public ::testing::Test {
   // Runs every turn that is ready, and the turns those post.
   void settle() { RunLoop::main().runFor(0.01); }
 
-  web::ScriptedEngine* engine = nullptr;
+  testing_support::ScriptedEngine* engine = nullptr;
   std::shared_ptr<web::WebView> webView;
   std::shared_ptr<OnePage> handler;
   std::shared_ptr<Events> events;
@@ -70,16 +71,16 @@ TEST_F(ScriptedWebViewTest, LoadsGoThroughTheDelegateAndTheSchemeHandlerOnLaterT
   settle();
   EXPECT_EQ(events->log, (std::vector<std::string>{"decide tomelet://book/a.htm#f", "start", "finish"}));
   EXPECT_EQ(engine->pageData(), (base::Data{'h', 'i'}));
-  EXPECT_EQ(webView->wpj_URLPath(), "/a.htm");
-  EXPECT_EQ(webView->wpj_URLFragment(), "f");
-  EXPECT_EQ(webView->wpj_URLStringWithoutFragment(), "tomelet://book/a.htm");
-  EXPECT_EQ(webView->wpj_URLPathWithFragment(), "/a.htm#f");
+  EXPECT_EQ(wpj_URLPath(*webView), "/a.htm");
+  EXPECT_EQ(wpj_URLFragment(*webView), "f");
+  EXPECT_EQ(wpj_URLStringWithoutFragment(*webView), "tomelet://book/a.htm");
+  EXPECT_EQ(wpj_URLPathWithFragment(*webView), "/a.htm#f");
 
   events->log.clear();
   webView->loadRequest(*base::URL::URLWithString("tomelet://book/missing"));
   settle();
   EXPECT_EQ(events->log, (std::vector<std::string>{"decide tomelet://book/missing", "start", "fail gone"}));
-  EXPECT_EQ(webView->wpj_URLString(), "tomelet://book/a.htm#f");
+  EXPECT_EQ(wpj_URLString(*webView), "tomelet://book/a.htm#f");
 
   events->log.clear();
   events->cancelOthers = true;
@@ -91,9 +92,9 @@ TEST_F(ScriptedWebViewTest, LoadsGoThroughTheDelegateAndTheSchemeHandlerOnLaterT
 }
 
 TEST_F(ScriptedWebViewTest, AWebViewWithoutAPageAnswersNoneFromEveryURLAccessor) {
-  EXPECT_EQ(webView->wpj_URLPath(), std::nullopt);
-  EXPECT_EQ(webView->wpj_URLString(), std::nullopt);
-  EXPECT_EQ(webView->wpj_URLPathWithFragment(), std::nullopt);
+  EXPECT_EQ(wpj_URLPath(*webView), std::nullopt);
+  EXPECT_EQ(wpj_URLString(*webView), std::nullopt);
+  EXPECT_EQ(wpj_URLPathWithFragment(*webView), std::nullopt);
 }
 
 TEST_F(ScriptedWebViewTest, NestedSynchronousEvaluationsEachGetTheirOwnAnswer) {
@@ -101,43 +102,43 @@ TEST_F(ScriptedWebViewTest, NestedSynchronousEvaluationsEachGetTheirOwnAnswer) {
   engine->answerScript("inner()", Value(7));
   std::optional<Value> inner;
   // The inner call runs from a timer that fires while the outer call waits.
-  engine->answerScript("slow()", [&](const web::ScriptedEngine::Script&, web::ScriptCompletion done) {
+  engine->answerScript("slow()", [&](const testing_support::ScriptedEngine::Script&, web::ScriptCompletion done) {
     RunLoop::main().schedule(0.05, [done] { done(Value("slow answer")); });
   });
-  RunLoop::main().schedule(0.02, [&] { inner = webView->evalJavaScript("inner()"); });
-  EXPECT_EQ(webView->evalJavaScript("slow()"), Value("slow answer"));
+  RunLoop::main().schedule(0.02, [&] { inner = evalJavaScript(*webView, "inner()"); });
+  EXPECT_EQ(evalJavaScript(*webView, "slow()"), Value("slow answer"));
   EXPECT_EQ(inner, Value(7));
-  EXPECT_EQ(webView->evalJavaScript("outer()"), Value("outer answer"));
+  EXPECT_EQ(evalJavaScript(*webView, "outer()"), Value("outer answer"));
 }
 
 TEST_F(ScriptedWebViewTest, ASilentPageIsGivenUpAfterTenSecondsAndItsLateAnswerHarmsNothing) {
   web::ScriptCompletion kept;
-  engine->answerScript("hang()", [&](const web::ScriptedEngine::Script&, web::ScriptCompletion done) { kept = done; });
+  engine->answerScript("hang()", [&](const testing_support::ScriptedEngine::Script&, web::ScriptCompletion done) { kept = done; });
   double started = RunLoop::main().now();
-  EXPECT_EQ(webView->evalJavaScript("hang()"), std::nullopt);
+  EXPECT_EQ(evalJavaScript(*webView, "hang()"), std::nullopt);
   EXPECT_NEAR(RunLoop::main().now() - started, 10.0, 0.02);
   ASSERT_TRUE(kept);
   kept(Value("too late"));
   RunLoop::main().runFor(1);
   engine->answerScript("next()", Value(1));
-  EXPECT_EQ(webView->evalJavaScript("next()"), Value(1));
+  EXPECT_EQ(evalJavaScript(*webView, "next()"), Value(1));
 }
 
 TEST_F(ScriptedWebViewTest, SelectionQuestionsReadTheScriptAnswers) {
   engine->answerScript("window.getSelection().toString()", Value("word"));
   engine->answerScript("window.getSelection().isCollapsed", Value(0));
-  EXPECT_EQ(webView->wpj_selectedText(), "word");
-  EXPECT_TRUE(webView->wpj_isSelectionActive());
+  EXPECT_EQ(wpj_selectedText(*webView), "word");
+  EXPECT_TRUE(wpj_isSelectionActive(*webView));
   engine->answerScript("window.getSelection().isCollapsed", Value(1));
-  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  EXPECT_FALSE(wpj_isSelectionActive(*webView));
   engine->answerScript("window.getSelection().isCollapsed", std::nullopt);
-  EXPECT_FALSE(webView->wpj_isSelectionActive());
+  EXPECT_FALSE(wpj_isSelectionActive(*webView));
 }
 
 TEST_F(ScriptedWebViewTest, ClearingTheSelectionCompletesTwoMainTurnsLater) {
   engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
   std::vector<std::string> order;
-  webView->wpj_deselectTextWithCompletion([&] { order.push_back("completion"); });
+  wpj_deselectTextWithCompletion(*webView, [&] { order.push_back("completion"); });
   EXPECT_FALSE(webView->isUserInteractionEnabled());
   RunLoop::main().post([&] {
     order.push_back("turn 1");
@@ -157,21 +158,21 @@ TEST_F(ScriptedWebViewTest, ImagePathsInjectTheScriptOnlyWhenThePageLacksIt) {
   ASSERT_TRUE(resource);
   std::ifstream in(*resource);
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  engine->answerScript(source, [&](const web::ScriptedEngine::Script& s, web::ScriptCompletion done) {
+  engine->answerScript(source, [&](const testing_support::ScriptedEngine::Script& s, web::ScriptCompletion done) {
     injected = s.text;
     done(std::nullopt);
   });
-  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{"/img a.png"}));
+  EXPECT_EQ(wpj_webImagePaths(*webView), Value(base::Array{"/img a.png"}));
   EXPECT_NE(injected.find("encodeURIComponent(JSON.stringify(paths))"), std::string::npos);
 
   engine->answerScript("typeof WPJGetImagePaths", Value("function"));
   engine->answerFunction("WPJGetImagePaths", Value("%5B%5D"));
   std::size_t before = engine->evaluatedScripts().size();
-  EXPECT_EQ(webView->wpj_webImagePaths(), Value(base::Array{}));
+  EXPECT_EQ(wpj_webImagePaths(*webView), Value(base::Array{}));
   EXPECT_EQ(engine->evaluatedScripts().size(), before + 2);
 
   engine->answerFunction("WPJGetImagePaths", Value("%ZZ"));
-  EXPECT_EQ(webView->wpj_webImagePaths(), std::nullopt);
+  EXPECT_EQ(wpj_webImagePaths(*webView), std::nullopt);
 }
 
 TEST_F(ScriptedWebViewTest, ImagePathsFromAnotherThreadAreWorkedOutOnTheMainThread) {
@@ -182,7 +183,7 @@ TEST_F(ScriptedWebViewTest, ImagePathsFromAnotherThreadAreWorkedOutOnTheMainThre
   // A plain thread: the virtual clock would wait for counted background work before the main thread
   // could serve it.
   std::thread worker([&] {
-    answer = webView->wpj_webImagePaths();
+    answer = wpj_webImagePaths(*webView);
     RunLoop::main().post([&] { done = true; });
   });
   while (!done) RunLoop::main().runFor(0.01);

@@ -1,11 +1,13 @@
-#include "platform/web/scripted_engine.h"
+#include "tests/support/scripted_engine.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/dispatch/run_loop.h"
 
-namespace web {
+namespace testing_support {
+
+using namespace web;
 
 namespace {
 
@@ -153,4 +155,4 @@ void ScriptedEngine::simulatePageScroll(ui::Point offset, ui::Size contentSize) 
   host_->engineDidScroll(offset, contentSize);
 }
 
-}  // namespace web
+}  // namespace testing_support

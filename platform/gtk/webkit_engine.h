@@ -1,6 +1,7 @@
 #pragma once
-// The real engine: WebKitGTK 6 in a GTK 4 window sized from the model's frame (GTK 4 has no offscreen
-// windows; headless runs use a virtual display). GLib's main context is iterated by the main run loop.
+// The real engine: WebKitGTK 6. It makes the page's widget and hands it to whoever hosts it (the
+// presenter, or a plain window in tests; GTK 4 has no offscreen windows, so headless runs use a
+// virtual display). GLib's main context is iterated by the main run loop.
 #include <map>
 #include <memory>
 
@@ -9,10 +10,17 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWidget GtkWidget;
 
-namespace web {
+namespace gtk {
+
+using web::ScriptCompletion;
+using web::WebEngine;
+using web::WebEngineHost;
 
 class WebKitEngine : public WebEngine {
  public:
+  // Makes this engine the one every new web view gets (the program does it at start-up).
+  static void installAsDefaultEngine();
+
   WebKitEngine();
   ~WebKitEngine() override;
 
@@ -34,6 +42,9 @@ class WebKitEngine : public WebEngine {
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) override;
 
   WebKitWebView* webView() const { return view_; }
+  // The widget to host; the engine keeps its own reference, so a host may let it go at any time.
+  GtkWidget* widget() const;
+  ui::Rect frame() const { return frame_; }
 
   // Signal and callback entry points (internal).
   struct Glue;
@@ -42,10 +53,10 @@ class WebKitEngine : public WebEngine {
   friend struct Glue;
 
   WebEngineHost* host_ = nullptr;
-  GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  ui::Rect frame_;
   bool failedThisLoad_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace web
+}  // namespace gtk

@@ -1,4 +1,4 @@
-#include "platform/web/webkit_engine.h"
+#include "platform/gtk/webkit_engine.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -9,8 +9,11 @@
 #include <set>
 
 #include "platform/web/script_call.h"
+#include "platform/web/web_view.h"
 
-namespace web {
+namespace gtk {
+
+using namespace web;
 
 namespace {
 
@@ -252,11 +255,13 @@ struct WebKitEngine::Glue {
   }
 };
 
+void WebKitEngine::installAsDefaultEngine() {
+  WebView::setDefaultEngineFactory([] { return std::make_unique<WebKitEngine>(); });
+}
+
 WebKitEngine::WebKitEngine() {
   ensureGtk();
-  window_ = gtk_window_new();
-  view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
-  gtk_window_set_child(GTK_WINDOW(window_), GTK_WIDGET(view_));
+  view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
   engines()[view_] = this;
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(Glue::decidePolicy), this);
@@ -273,8 +278,9 @@ WebKitEngine::WebKitEngine() {
                    G_CALLBACK(Glue::scrollMessage), this);
 
   setFrame({{0, 0}, {320, 480}});
-  gtk_window_present(GTK_WINDOW(window_));
 }
+
+GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
 
 WebKitEngine::~WebKitEngine() {
   alive_.reset();
@@ -282,7 +288,13 @@ WebKitEngine::~WebKitEngine() {
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   webkit_web_view_stop_loading(view_);
-  gtk_window_destroy(GTK_WINDOW(window_));
+  // Taken out of whatever hosts it, then let go.
+  GtkWidget* widget = GTK_WIDGET(view_);
+  if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+    if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+    else gtk_widget_unparent(widget);
+  }
+  g_object_unref(view_);
 }
 
 void WebKitEngine::registerURLScheme(const std::string& scheme) {
@@ -313,10 +325,10 @@ void WebKitEngine::evaluateJavaScript(const std::string& script, ScriptCompletio
 }
 
 void WebKitEngine::setFrame(ui::Rect frame) {
+  frame_ = frame;
   int width = std::max(1, static_cast<int>(std::lround(frame.size.width)));
   int height = std::max(1, static_cast<int>(std::lround(frame.size.height)));
   gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
-  gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
 }
 
 void WebKitEngine::scrollPageTo(ui::Point offset) {
@@ -379,4 +391,4 @@ void WebKitEngine::printToPDF(const std::filesystem::path& file, std::function<v
   webkit_print_operation_print(operation);
 }
 
-}  // namespace web
+}  // namespace gtk

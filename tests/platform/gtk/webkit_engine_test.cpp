@@ -2,7 +2,8 @@
 
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/web_view.h"
-#include "platform/web/webkit_engine.h"
+#include "tests/support/hosted_web_view.h"
+#include "toolkit/web/web_view_extensions.h"
 #include "tests/support/value_printer.h"
 
 namespace {
@@ -50,7 +51,7 @@ struct LoadWatcher : web::NavigationDelegate {
 class WebKitEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    webView = web::WebView::initWithFrame({{0, 0}, {800, 600}}, std::make_unique<web::WebKitEngine>());
+    webView = testing_support::hostedWebView({{0, 0}, {800, 600}});
     server = std::make_shared<PageServer>();
     watcher = std::make_shared<LoadWatcher>();
     webView->setURLSchemeHandler(server, "tomelet");
@@ -72,16 +73,16 @@ TEST_F(WebKitEngineTest, SynchronousEvaluationAnswersAsThePlatformCarriesValues)
   server->pages["/page.html"] = {"text/html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>"};
   ASSERT_TRUE(load("tomelet://book/page.html")) << "tomelet://book/page.html did not finish loading";
   EXPECT_EQ(watcher->finished, 1);
-  EXPECT_EQ(webView->evalJavaScript("1 + 2"), Value(3));
-  EXPECT_EQ(webView->evalJavaScript("1.5 * 2.5"), Value(3.75));
-  EXPECT_EQ(webView->evalJavaScript("document.title"), Value("T"));
-  EXPECT_EQ(webView->evalJavaScript("true"), Value(1));
-  EXPECT_EQ(webView->evalJavaScript("null"), Value());
-  EXPECT_EQ(webView->evalJavaScript("({a: [1, 'x', false]})"),
+  EXPECT_EQ(evalJavaScript(*webView, "1 + 2"), Value(3));
+  EXPECT_EQ(evalJavaScript(*webView, "1.5 * 2.5"), Value(3.75));
+  EXPECT_EQ(evalJavaScript(*webView, "document.title"), Value("T"));
+  EXPECT_EQ(evalJavaScript(*webView, "true"), Value(1));
+  EXPECT_EQ(evalJavaScript(*webView, "null"), Value());
+  EXPECT_EQ(evalJavaScript(*webView, "({a: [1, 'x', false]})"),
             Value(base::Dictionary{{"a", base::Array{1, "x", 0}}}));
-  EXPECT_EQ(webView->evalJavaScript("undefined"), std::nullopt);
-  EXPECT_EQ(webView->evalJavaScript("(function () {})"), std::nullopt);
-  EXPECT_EQ(webView->evalJavaScript("throw new Error('no')"), std::nullopt);
+  EXPECT_EQ(evalJavaScript(*webView, "undefined"), std::nullopt);
+  EXPECT_EQ(evalJavaScript(*webView, "(function () {})"), std::nullopt);
+  EXPECT_EQ(evalJavaScript(*webView, "throw new Error('no')"), std::nullopt);
 }
 
 TEST_F(WebKitEngineTest, SchemeAnswersCarryTheirCharsetAndFailuresReachTheDelegate) {
@@ -100,13 +101,13 @@ TEST_F(WebKitEngineTest, SchemeAnswersCarryTheirCharsetAndFailuresReachTheDelega
   labelled->pages = server->pages;
   webView->setURLSchemeHandler(labelled, "cyr");
   ASSERT_TRUE(load("cyr://book/cyr.htm")) << "cyr://book/cyr.htm did not finish loading";
-  EXPECT_EQ(webView->evalJavaScript("document.characterSet.toLowerCase()"), Value("windows-1251"));
-  EXPECT_EQ(webView->evalJavaScript("document.getElementById('p').textContent"), Value("\u041f\u0440\u0438\u0432\u0435\u0442"));
+  EXPECT_EQ(evalJavaScript(*webView, "document.characterSet.toLowerCase()"), Value("windows-1251"));
+  EXPECT_EQ(evalJavaScript(*webView, "document.getElementById('p').textContent"), Value("\u041f\u0440\u0438\u0432\u0435\u0442"));
 
   ASSERT_TRUE(load("tomelet://book/missing.htm")) << "tomelet://book/missing.htm did not finish loading";
   EXPECT_EQ(watcher->failed, 1);
   EXPECT_EQ(watcher->lastError, "missing");
-  EXPECT_EQ(webView->wpj_URLPath(), "/cyr.htm");
+  EXPECT_EQ(wpj_URLPath(*webView), "/cyr.htm");
 }
 
 TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
@@ -129,13 +130,13 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
   webView->evaluateJavaScript("document.getElementById('in').click()");
   ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 2; }, kDeadline))
       << "the linked page did not finish loading";
-  EXPECT_EQ(webView->wpj_URLPath(), "/b.htm");
+  EXPECT_EQ(wpj_URLPath(*webView), "/b.htm");
   EXPECT_TRUE(webView->canGoBack());
   webView->goBack();
   ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished == 3; }, kDeadline))
       << "going back did not finish loading";
   EXPECT_EQ(watcher->actions.back().navigationType, web::NavigationType::BackForward);
-  EXPECT_EQ(webView->wpj_URLPath(), "/a.htm");
+  EXPECT_EQ(wpj_URLPath(*webView), "/a.htm");
 }
 
 }  // namespace

@@ -12,7 +12,14 @@
 #include "platform/web/script_call.h"
 #include "platform/web/web_engine.h"
 
-namespace web {
+namespace testing_support {
+
+using web::NavigationAction;
+using web::ParsedScriptCall;
+using web::ScriptCompletion;
+using web::URLResponse;
+using web::WebEngine;
+using web::WebEngineHost;
 
 class ScriptedEngine : public WebEngine {
  public:
@@ -95,4 +102,4 @@ class ScriptedEngine : public WebEngine {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace web
+}  // namespace testing_support

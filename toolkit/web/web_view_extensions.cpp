@@ -1,12 +1,10 @@
-// The web view's synchronous script calls and the small page questions built on them.
+#include "toolkit/web/web_view_extensions.h"
+
 #include <future>
 
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
 #include "platform/dispatch/run_loop.h"
-#include "platform/web/web_view.h"
-
-namespace web {
 
 namespace {
 
@@ -28,9 +26,9 @@ std::optional<std::string> readResource(const char* name, const char* type, cons
 
 }  // namespace
 
-std::optional<base::Value> WebView::evalJavaScript(const std::string& script) {
+std::optional<base::Value> evalJavaScript(web::WebView& webView, const std::string& script) {
   auto slot = std::make_shared<ResultSlot>();
-  evaluateJavaScript(script, [slot](std::optional<base::Value> value) {
+  webView.evaluateJavaScript(script, [slot](std::optional<base::Value> value) {
     slot->value = std::move(value);
     slot->done = true;
   });
@@ -41,78 +39,77 @@ std::optional<base::Value> WebView::evalJavaScript(const std::string& script) {
   return slot->value;
 }
 
-std::optional<base::Value> WebView::wpj_webImagePaths() {
+std::optional<base::Value> wpj_webImagePaths(web::WebView& webView) {
   if (!dispatch::isMainThread()) {
     std::promise<std::optional<base::Value>> answer;
     auto future = answer.get_future();
-    dispatch::RunLoop::main().post([this, &answer] { answer.set_value(wpj_webImagePaths()); });
+    dispatch::RunLoop::main().post([&webView, &answer] { answer.set_value(wpj_webImagePaths(webView)); });
     return future.get();
   }
-  auto type = evalJavaScript("typeof WPJGetImagePaths");
+  auto type = evalJavaScript(webView, "typeof WPJGetImagePaths");
   if (type && type->string() && *type->string() == "undefined") {
     if (auto source = readResource("get_image_paths", "js", "UIWebViewPlusWPJHelperResources.bundle")) {
-      evaluateJavaScript(*source);
+      webView.evaluateJavaScript(*source);
     }
   }
-  auto answer = evalJavaScript("WPJGetImagePaths()");
+  auto answer = evalJavaScript(webView, "WPJGetImagePaths()");
   if (!answer || !answer->string()) return std::nullopt;
   auto json = base::percentDecode(*answer->string());
   if (!json) return std::nullopt;
   return base::Value::fromJSON(*json);
 }
 
-std::optional<std::string> WebView::wpj_selectedText() {
-  auto answer = evalJavaScript("window.getSelection().toString()");
+std::optional<std::string> wpj_selectedText(web::WebView& webView) {
+  auto answer = evalJavaScript(webView, "window.getSelection().toString()");
   if (!answer || !answer->string()) return std::nullopt;
   return *answer->string();
 }
 
-bool WebView::wpj_isSelectionActive() {
-  auto answer = evalJavaScript("window.getSelection().isCollapsed");
+bool wpj_isSelectionActive(web::WebView& webView) {
+  auto answer = evalJavaScript(webView, "window.getSelection().isCollapsed");
   if (!answer || !answer->isNumber()) return false;
   return !*answer->boolean();
 }
 
-void WebView::wpj_deselectTextWithCompletion(std::function<void()> completion) {
+void wpj_deselectTextWithCompletion(web::WebView& webView, std::function<void()> completion) {
   // Switching interaction off and on clears the selection on the phone; here the page is told to.
-  setUserInteractionEnabled(false);
-  evaluateJavaScript("window.getSelection().removeAllRanges()");
-  std::weak_ptr<View> weak = sharedAs<View>();
+  webView.setUserInteractionEnabled(false);
+  webView.evaluateJavaScript("window.getSelection().removeAllRanges()");
+  std::weak_ptr<ui::View> weak = webView.sharedAs<ui::View>();
   dispatch::RunLoop::main().post([weak, completion = std::move(completion)] {
     if (auto view = weak.lock()) view->setUserInteractionEnabled(true);
     if (completion) dispatch::RunLoop::main().post(completion);
   });
 }
 
-std::optional<std::string> WebView::wpj_URLPath() const {
-  auto url = URL();
+std::optional<std::string> wpj_URLPath(const web::WebView& webView) {
+  auto url = webView.URL();
   if (!url) return std::nullopt;
   return url->path();
 }
 
-std::optional<std::string> WebView::wpj_URLStringWithoutFragment() const {
-  auto url = URL();
+std::optional<std::string> wpj_URLStringWithoutFragment(const web::WebView& webView) {
+  auto url = webView.URL();
   if (!url) return std::nullopt;
   return url->withFragment(std::nullopt).absoluteString();
 }
 
-std::optional<std::string> WebView::wpj_URLFragment() const {
-  auto url = URL();
+std::optional<std::string> wpj_URLFragment(const web::WebView& webView) {
+  auto url = webView.URL();
   if (!url) return std::nullopt;
   return url->fragment();
 }
 
-std::optional<std::string> WebView::wpj_URLString() const {
-  auto url = URL();
+std::optional<std::string> wpj_URLString(const web::WebView& webView) {
+  auto url = webView.URL();
   if (!url) return std::nullopt;
   return url->absoluteString();
 }
 
-std::optional<std::string> WebView::wpj_URLPathWithFragment() const {
-  auto url = URL();
+std::optional<std::string> wpj_URLPathWithFragment(const web::WebView& webView) {
+  auto url = webView.URL();
   if (!url) return std::nullopt;
   if (!url->fragment()) return url->path();
   return url->path() + "#" + *url->fragment();
 }
 
-}  // namespace web

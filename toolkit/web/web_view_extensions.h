@@ -1,0 +1,29 @@
+#pragma once
+// The toolkit's extensions of the web view: synchronous evaluation on the main thread, the small page
+// questions built on it (image paths, the selection) and accessors of the current URL's parts.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/base/value.h"
+#include "platform/web/web_view.h"
+
+// Main thread only: runs the main run loop in slices of 0.01 s until the script's answer, and gives
+// up with none after 10 s so that a hung page cannot freeze the program. Other main-loop work
+// (another evaluation included) can run inside the call.
+std::optional<base::Value> evalJavaScript(web::WebView& webView, const std::string& script);
+
+// The page's image paths through "get_image_paths.js" of the toolkit's script bundle (injected once
+// when the page lacks it); from any thread but one the main thread waits for.
+std::optional<base::Value> wpj_webImagePaths(web::WebView& webView);
+std::optional<std::string> wpj_selectedText(web::WebView& webView);
+bool wpj_isSelectionActive(web::WebView& webView);
+// Clears the page's selection; the completion runs two main-queue turns later, never inside the call.
+void wpj_deselectTextWithCompletion(web::WebView& webView, std::function<void()> completion = nullptr);
+
+// The current URL's parts; none without a current URL.
+std::optional<std::string> wpj_URLPath(const web::WebView& webView);
+std::optional<std::string> wpj_URLStringWithoutFragment(const web::WebView& webView);
+std::optional<std::string> wpj_URLFragment(const web::WebView& webView);
+std::optional<std::string> wpj_URLString(const web::WebView& webView);
+std::optional<std::string> wpj_URLPathWithFragment(const web::WebView& webView);
