@@ -8,33 +8,20 @@
 
 #include "platform/ui/attributed_string.h"
 #include "platform/ui/font.h"
+#include "platform/ui/text_holder.h"
 #include "platform/ui/text_measurer.h"
 #include "platform/ui/view.h"
 
 namespace ui {
 
-enum class TextAlignment { Left, Center, Right, Justified, Natural };
 enum class BaselineAdjustment { AlignBaselines, AlignCenters, None };
 
-class Label : public View {
+class Label : public TextHolder<View> {
  public:
   static std::shared_ptr<Label> initWithFrame(Rect frame);
   explicit Label(Rect frame = {});
   std::string className() const override { return "UILabel"; }
 
-  // Setting the text replaces the attributed text with the text in the label's own attributes;
-  // setting attributed text sets the plain text to its characters.
-  const std::string& text() const { return attributedText_.string(); }
-  void setText(std::string text);
-  const AttributedString& attributedText() const { return attributedText_; }
-  void setAttributedText(AttributedString text);
-
-  const std::shared_ptr<Font>& font() const { return font_; }
-  void setFont(std::shared_ptr<Font> font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color) { setProperty(textColor_, std::move(color), "textColor"); }
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment alignment) { setProperty(alignment_, alignment, "textAlignment"); }
   // 0: any number of lines.
   int numberOfLines() const { return numberOfLines_; }
   void setNumberOfLines(int lines);
@@ -57,11 +44,10 @@ class Label : public View {
   // The font size the text is drawn at: reduced to fit the width when allowed, not below the minimum scale.
   double displayedFontSize() const;
 
+ protected:
+  void textDidChange() override { setNeedsLayout(); }
+
  private:
-  AttributedString attributedText_;
-  std::shared_ptr<Font> font_;
-  Color textColor_ = Color::labelColor();
-  TextAlignment alignment_ = TextAlignment::Natural;
   int numberOfLines_ = 1;
   LineBreakMode lineBreakMode_ = LineBreakMode::ByTruncatingTail;
   bool adjustsFontSize_ = false;

@@ -8,11 +8,7 @@
 
 namespace ui {
 
-TextField::TextField(Rect frame) : Control(frame), font_(Font::systemFontOfSize(17)) {}
-
-void TextField::setText(std::string text) { setProperty(text_, std::move(text), "text"); }
-
-void TextField::setFont(std::shared_ptr<Font> font) { setProperty(font_, font ? font : Font::systemFontOfSize(17), "font"); }
+TextField::TextField(Rect frame) : TextHolder(17, frame) {}
 
 bool TextField::becomeFirstResponder() {
   if (isFirstResponder()) return true;
@@ -39,19 +35,20 @@ bool TextField::resignFirstResponder() {
 }
 
 void TextField::simulateReplace(TextRange range, const std::string& replacement) {
-  std::size_t length = base::utf16Length(text_);
+  const std::string& current = text();
+  std::size_t length = base::utf16Length(current);
   range.location = std::min(range.location, length);
   range.length = std::min(range.length, length - range.location);
   if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRange(*this, range, replacement)) return;
-  std::string updated = base::utf16Substring(text_, 0, range.location) + replacement +
-                        base::utf16Substring(text_, range.end(), length - range.end());
+  std::string updated = base::utf16Substring(current, 0, range.location) + replacement +
+                        base::utf16Substring(current, range.end(), length - range.end());
   setText(std::move(updated));
   sendActionsForControlEvents(ControlEventEditingChanged);
   base::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
 }
 
 void TextField::simulateTyping(const std::string& text) {
-  simulateReplace({base::utf16Length(text_), 0}, text);
+  simulateReplace({base::utf16Length(this->text()), 0}, text);
 }
 
 bool TextField::simulateReturn() {
@@ -74,11 +71,11 @@ void TextField::touchesEnded(const Touch& touch) {
 }
 
 Size TextField::sizeThatFits(Size size) const {
-  Size text = TextMeasurer::current().sizeOfText(AttributedString(text_.empty() ? placeholder_ : text_), *font_, 0, 1,
-                                                 LineBreakMode::ByClipping);
-  double height = std::ceil(font_->lineHeight());
+  const std::string& shown = text().empty() ? placeholder_ : text();
+  Size measured = TextMeasurer::current().sizeOfText(AttributedString(shown), *font(), 0, 1, LineBreakMode::ByClipping);
+  double height = std::ceil(font()->lineHeight());
   if (borderStyle_ == TextBorderStyle::RoundedRect) height = std::max(height + 8, kRoundedRectHeight);
-  return {std::ceil(text.width) + (borderStyle_ == TextBorderStyle::None ? 0 : 14), height};
+  return {std::ceil(measured.width) + (borderStyle_ == TextBorderStyle::None ? 0 : 14), height};
 }
 
 }  // namespace ui

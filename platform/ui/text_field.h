@@ -7,7 +7,7 @@
 #include "platform/ui/attributed_string.h"
 #include "platform/ui/control.h"
 #include "platform/ui/font.h"
-#include "platform/ui/label.h"
+#include "platform/ui/text_holder.h"
 
 namespace ui {
 
@@ -32,7 +32,7 @@ class TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-class TextField : public Control {
+class TextField : public TextHolder<Control> {
  public:
   static constexpr double kRoundedRectHeight = 34;
   static inline const std::string kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
@@ -40,16 +40,8 @@ class TextField : public Control {
   explicit TextField(Rect frame = {});
   std::string className() const override { return "UITextField"; }
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
   void setPlaceholder(std::string text) { setProperty(placeholder_, std::move(text), "placeholder"); }
-  const std::shared_ptr<Font>& font() const { return font_; }
-  void setFont(std::shared_ptr<Font> font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color) { setProperty(textColor_, std::move(color), "textColor"); }
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment a) { setProperty(alignment_, a, "textAlignment"); }
   TextBorderStyle borderStyle() const { return borderStyle_; }
   void setBorderStyle(TextBorderStyle style) { setProperty(borderStyle_, style, "borderStyle"); }
   TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
@@ -76,10 +68,7 @@ class TextField : public Control {
   Size sizeThatFits(Size size) const override;
 
  private:
-  std::string text_, placeholder_;
-  std::shared_ptr<Font> font_;
-  Color textColor_ = Color::labelColor();
-  TextAlignment alignment_ = TextAlignment::Natural;
+  std::string placeholder_;
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;

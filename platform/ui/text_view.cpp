@@ -8,19 +8,7 @@
 
 namespace ui {
 
-TextView::TextView(Rect frame) : ScrollView(frame), font_(Font::systemFontOfSize(12)) {}
-
-void TextView::setText(std::string text) { setAttributedText(AttributedString(std::move(text))); }
-
-void TextView::setAttributedText(AttributedString text) {
-  if (text == attributedText_) return;
-  bool textChanged = text.string() != attributedText_.string();
-  attributedText_ = std::move(text);
-  if (textChanged) didChange("text");
-  didChange("attributedText");
-}
-
-void TextView::setFont(std::shared_ptr<Font> font) { setProperty(font_, font ? font : Font::systemFontOfSize(12), "font"); }
+TextView::TextView(Rect frame) : TextHolder(12, frame) {}
 
 void TextView::setTextContainerInset(EdgeInsets inset) { setProperty(textContainerInset_, inset, "textContainerInset"); }
 
@@ -51,7 +39,7 @@ bool TextView::resignFirstResponder() {
 
 void TextView::simulateReplace(TextRange range, const std::string& replacement) {
   if (!editable_) return;
-  const std::string& current = attributedText_.string();
+  const std::string& current = text();
   std::size_t length = base::utf16Length(current);
   range.location = std::min(range.location, length);
   range.length = std::min(range.length, length - range.location);
@@ -67,8 +55,8 @@ void TextView::simulateTyping(const std::string& text) { simulateReplace({base::
 
 Size TextView::sizeThatFits(Size size) const {
   double width = std::max(0.0, size.width - textContainerInset_.left - textContainerInset_.right);
-  Size text = TextMeasurer::current().sizeOfText(attributedText_, *font_, width, 0, LineBreakMode::ByWordWrapping);
-  double height = std::max(text.height, font_->lineHeight());
+  Size text = TextMeasurer::current().sizeOfText(attributedText(), *font(), width, 0, LineBreakMode::ByWordWrapping);
+  double height = std::max(text.height, font()->lineHeight());
   return {size.width, std::ceil(height + textContainerInset_.top + textContainerInset_.bottom)};
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/text_holder.h"
 
 namespace ui {
 
@@ -23,21 +24,11 @@ class TextViewDelegate {
   virtual void textViewDidChange(TextView&) {}
 };
 
-class TextView : public ScrollView {
+class TextView : public TextHolder<ScrollView> {
  public:
   explicit TextView(Rect frame = {});
   std::string className() const override { return "UITextView"; }
 
-  const std::string& text() const { return attributedText_.string(); }
-  void setText(std::string text);
-  const AttributedString& attributedText() const { return attributedText_; }
-  void setAttributedText(AttributedString text);
-  const std::shared_ptr<Font>& font() const { return font_; }
-  void setFont(std::shared_ptr<Font> font);
-  const Color& textColor() const { return textColor_; }
-  void setTextColor(Color color) { setProperty(textColor_, std::move(color), "textColor"); }
-  TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment a) { setProperty(alignment_, a, "textAlignment"); }
   bool isEditable() const { return editable_; }
   void setEditable(bool editable) { setProperty(editable_, editable, "editable"); }
   bool isSelectable() const { return selectable_; }
@@ -62,10 +53,6 @@ class TextView : public ScrollView {
   Size sizeThatFits(Size size) const override;
 
  private:
-  AttributedString attributedText_;
-  std::shared_ptr<Font> font_;
-  Color textColor_ = Color::labelColor();
-  TextAlignment alignment_ = TextAlignment::Natural;
   bool editable_ = true, selectable_ = true;
   EdgeInsets textContainerInset_{8, 0, 8, 0};
   TextRange selectedRange_;
