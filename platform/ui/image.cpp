@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/base/bundle.h"
+#include "platform/base/file_helpers.h"
 #include "platform/ui/image_decoding.h"
 
 namespace ui {
@@ -99,10 +98,8 @@ std::shared_ptr<Image> Image::imageWithData(const base::Data& data, double scale
 }
 
 std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& file, double scale) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  base::Data data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return imageWithData(data, scale);
+  auto data = base::files::readWholeFile(file, kLargestFile);
+  return data ? imageWithData(*data, scale) : nullptr;
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {

@@ -36,6 +36,8 @@ class Image {
   static constexpr std::uint64_t kDefaultMaximumPixels = 64'000'000;
   // Above this many pixels a picture is not decoded at all.
   static constexpr std::uint64_t kRefusedPixels = 1'000'000'000;
+  // A picture file larger than this is not read.
+  static constexpr std::uintmax_t kLargestFile = 256u << 20;
 
   // None for data that is no picture gdk-pixbuf reads, or too large to decode scaled.
   static std::shared_ptr<Image> imageWithData(const base::Data& data, double scale = 1);
