@@ -64,6 +64,29 @@ TEST_F(PageEdgeViewsTest, TitlesSitBelowTheTopOrEndAboveTheBottomAndALongTitleGr
   EXPECT_EQ(pulling->subviews().size(), 2u);
 }
 
+TEST_F(PageEdgeViewsTest, TheSpinnerLightsItsThreeSquaresInTurnOverNineTenthsOfASecond) {
+  auto frames = WPJActivityIndicatorView::animationImagesWithColor(ui::Color::whiteColor());
+  ASSERT_EQ(frames.size(), 4u);
+  auto square = [&](std::size_t frame, int x) { return frames[frame]->colorAtPixel(x + 1, 9); };
+  ui::Color dim = ui::Color::colorWithHSBA(0.63, 0.03, 0.76, 1);
+  auto near = [](const ui::Color& a, const ui::Color& b) {
+    return std::abs(a.red - b.red) < 0.01 && std::abs(a.green - b.green) < 0.01 && std::abs(a.blue - b.blue) < 0.01 &&
+           std::abs(a.alpha - b.alpha) < 0.01;
+  };
+  for (int x : {0, 8, 16}) EXPECT_TRUE(near(square(0, x), dim)) << x;
+  EXPECT_TRUE(near(square(1, 0), ui::Color::colorWithHSBA(0.01, 1, 1, 1)));
+  EXPECT_EQ(square(1, 8).alpha, 0);
+  EXPECT_TRUE(near(square(2, 8), ui::Color::colorWithHSBA(0.13, 1, 1, 1)));
+  EXPECT_TRUE(near(square(3, 16), ui::Color::colorWithHSBA(0.59, 1, 1, 1)));
+  EXPECT_EQ(frames[0]->colorAtPixel(1, 1).alpha, 0);  // transparent around the squares
+
+  auto spinner = WPJActivityIndicatorView::activityIndicatorView();
+  EXPECT_EQ(spinner->frame().size, (ui::Size{20, 20}));
+  EXPECT_TRUE(spinner->isAnimating());
+  advance(0.9 * 2.5 / 4);  // a little into the third frame
+  EXPECT_EQ(spinner->displayedImage()->colorAtPixel(9, 9), square(2, 8));
+}
+
 // The page controller turns the slider a quarter turn and gives it an upright frame at the right
 // edge: its track then runs down the edge, value 0 at the top.
 class ScrollIndicatorTest : public testing_support::UITest {

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "tests/support/ui_test.h"
+
+namespace {
+
+struct SceneLog : ui::SceneDelegate {
+  std::vector<std::string> events;
+  void sceneWillConnectToSession(ui::Scene&, const ui::SceneConnectionOptions& o) override {
+    events.push_back("connect " + std::to_string(o.URLContexts.size()));
+  }
+  void sceneWillEnterForeground(ui::Scene&) override { events.push_back("foreground"); }
+  void sceneDidBecomeActive(ui::Scene&) override { events.push_back("active"); }
+  void sceneWillResignActive(ui::Scene&) override { events.push_back("resign"); }
+  void sceneDidEnterBackground(ui::Scene&) override { events.push_back("background"); }
+  void sceneOpenURLContexts(ui::Scene&, const std::vector<base::URL>& urls) override {
+    events.push_back("open " + urls.front().lastPathComponent());
+  }
+  void sceneDidDisconnect(ui::Scene&) override { events.push_back("disconnect"); }
+};
+
+class ApplicationTest : public testing_support::UITest {};
+
+TEST_F(ApplicationTest, ScenesConnectStepThroughTheirStatesAndOwnTheirWindowsInLevelOrder) {
+  auto app = ui::Application::sharedApplication();
+  auto log = std::make_shared<SceneLog>();
+  std::string configuration;
+  app->setSceneDelegateFactory([&](const std::string& name) {
+    configuration = name;
+    return log;
+  });
+  auto scene = app->connectScene({{*base::URL::URLWithString("file:///tmp/a.chm")}});
+  EXPECT_EQ(configuration, "Default Configuration");
+  scene->openURLContexts({*base::URL::URLWithString("file:///tmp/b.epub")});
+  scene->setActivationState(ui::SceneActivationState::Background);
+  scene->setActivationState(ui::SceneActivationState::ForegroundActive);
+  app->disconnectScene(scene);
+  EXPECT_EQ(log->events, (std::vector<std::string>{"connect 1", "foreground", "active", "open b.epub", "resign",
+                                                   "background", "foreground", "active", "resign", "background",
+                                                   "disconnect"}));
+
+  auto hud = ui::Window::initWithWindowScene(scene);
+  hud->setWindowLevel(ui::Window::kLevelAlert);
+  auto main = ui::Window::initWithWindowScene(scene);
+  auto other = ui::Window::initWithFrame({{0, 0}, {10, 10}});
+  EXPECT_EQ(scene->windows(), (std::vector<std::shared_ptr<ui::Window>>{main, hud}));
+  main->makeKeyAndVisible();
+  hud->makeKeyAndVisible();
+  EXPECT_EQ(app->keyWindow(), hud);
+  EXPECT_FALSE(main->isKeyWindow());
+  EXPECT_EQ(app->windows().back(), hud);
+  app->setSceneDelegateFactory(nullptr);
+}
+
+TEST_F(ApplicationTest, BackgroundTasksAreCountedAndURLsGoToTheDesktopsHandler) {
+  auto app = ui::Application::sharedApplication();
+  auto first = app->beginBackgroundTask("sync");
+  auto second = app->beginBackgroundTask("save");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(app->backgroundTaskCount(), 2u);
+  app->endBackgroundTask(first);
+  app->endBackgroundTask(first);
+  EXPECT_EQ(app->backgroundTaskCount(), 1u);
+  app->endBackgroundTask(second);
+
+  std::vector<std::string> opened;
+  std::vector<bool> answers;
+  app->openURL(*base::URL::URLWithString("https://example.org/"), [&](bool ok) { answers.push_back(ok); });
+  app->setURLOpener([&](const base::URL& url, std::function<void(bool)> done) {
+    opened.push_back(url.absoluteString());
+    done(true);
+  });
+  app->openURL(*base::URL::URLWithString("https://example.org/help"), [&](bool ok) { answers.push_back(ok); });
+  EXPECT_TRUE(answers.empty());  // completions come on a later turn
+  runTurn();
+  EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/help"}));
+  app->setURLOpener(nullptr);
+}
+
+}  // namespace
