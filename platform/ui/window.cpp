@@ -72,7 +72,20 @@ void Window::makeKeyAndVisible() {
 void Window::setHidden(bool hidden) {
   if (hidden == isHidden()) return;
   View::setHidden(hidden);
-  if (hidden && key_) resignKeyWindow();
+  if (hidden) {
+    if (key_) resignKeyWindow();
+    // As on the platform, the topmost window still shown takes the keyboard when none has it.
+    auto app = Application::sharedApplication();
+    if (!app->keyWindow()) {
+      auto windows = app->windows();
+      for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (it->get() != this && !(*it)->isHidden()) {
+          (*it)->makeKeyWindow();
+          break;
+        }
+      }
+    }
+  }
   auto root = rootViewController_;
   if (!root) return;
   root->beginAppearanceTransition(!hidden, false);

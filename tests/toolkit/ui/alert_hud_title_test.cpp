@@ -111,6 +111,7 @@ TEST_F(AlertHudTitleTest, ShowingTheHudTwiceLeavesOneKeyWindowAboveTheOthers) {
   hud.dismiss();
   hud.dismiss();
   EXPECT_FALSE(hud.window());
+  EXPECT_TRUE(window->isKeyWindow());  // the window below takes the keyboard back
 }
 
 TEST_F(AlertHudTitleTest, TheTitleViewCentresItsLinesWithTheFontsOfItsBarsHeight) {
