@@ -43,7 +43,7 @@ Pixels fromPixbuf(GdkPixbuf* pixbuf) {
 }
 
 struct Probe {
-  std::uint64_t maximumPixels, refusedPixels;
+  std::uint64_t maximumPixels = 0, refusedPixels = 0;
   int width = 0, height = 0;
   std::string format;
   bool tooLarge = false;     // needs decoding scaled outside the loader
@@ -149,7 +149,9 @@ std::optional<Pixels> decodePNGScaled(const base::Data& data, std::uint64_t maxi
 
 std::optional<Pixels> decodePicture(const base::Data& data, std::uint64_t maximumPixels, std::uint64_t refusedPixels) {
   if (data.empty()) return std::nullopt;
-  Probe probe{maximumPixels, refusedPixels};
+  Probe probe;
+  probe.maximumPixels = maximumPixels;
+  probe.refusedPixels = refusedPixels;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &probe);
   GError* error = nullptr;
