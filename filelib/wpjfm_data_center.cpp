@@ -94,8 +94,10 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
   const bool fromInbox = fs::equivalent(source.parent_path(), inbox, ec);
 
   const base::URL destination = wpj_appDocumentURL().URLByAppendingPathComponent(name);
+  // A name already in Documents keeps its file: the book already in the library is the one to open.
+  const bool existed = fs::exists(fs::symlink_status(destination.path(), ec));
   bool placed = false;
-  if (!fs::exists(fs::symlink_status(destination.path(), ec))) {
+  if (!existed) {
     if (fromInbox) {
       placed = base::files::moveItemWithoutReplacing(source, destination.path(), ec);
     } else {
@@ -107,10 +109,11 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
 
   if (removesInboxFiles && fromInbox) {
     for (const auto& entry : fs::directory_iterator(inbox, ec)) {
-      if (!placed && fs::equivalent(entry.path(), source, ec)) continue;  // keep what could not be placed
+      // A file that could not be placed stays; a clash's copy goes, the library has that name.
+      if (!placed && !existed && fs::equivalent(entry.path(), source, ec)) continue;
       fs::remove_all(entry.path(), ec);
     }
   }
-  if (!placed) return std::nullopt;
+  if (!placed && !existed) return std::nullopt;
   return destination;
 }

@@ -28,12 +28,13 @@ class WPJFMDataCenter {
   // The program's own incoming folder: files handed in by other programs wait there.
   static base::URL incomingFolderURL();
 
-  // Places a file handed in from outside into Documents under its own name and answers where it went.
-  // A file of the incoming folder is moved; any other is copied and left where it was. None when the
-  // URL has no usable last component, when Documents already holds that name (nothing is replaced and
-  // the file stays where it came from), or when the file could not be placed. With `removesInboxFiles`
-  // and a file from the incoming folder, everything else in that folder is then removed, except a file
-  // that could not be placed. Creates no record.
+  // Places a file handed in from outside into Documents under its own name and answers the URL in
+  // Documents. A file of the incoming folder is moved; any other is copied and left where it was. When
+  // Documents already holds that name, nothing is replaced and that existing file's URL is answered.
+  // None when the URL has no usable last component, or when the file could not be placed and nothing
+  // of that name is in Documents. With `removesInboxFiles` and a file from the incoming folder,
+  // everything in that folder is then removed (a copy whose name was taken too), except a file that
+  // failed to move. Creates no record.
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url);
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles);
 

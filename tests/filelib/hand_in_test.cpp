@@ -25,7 +25,7 @@ TEST(HandIn, FileFromElsewhereIsCopiedAndLeftInPlace) {
   EXPECT_TRUE(fs::exists(lib.home.path() / "Downloads" / "other.txt"));
 }
 
-TEST(HandIn, IncomingFolderIsMovedFromAndEmptiedButKeepsWhatCouldNotBePlaced) {
+TEST(HandIn, IncomingFolderIsMovedFromAndEmptiedAndATakenNameAnswersTheExistingFile) {
   LibraryHome lib;
   fs::path inbox = WPJFMDataCenter::incomingFolderURL().path();
   auto fresh = lib.put(inbox / "fresh.epub", "fresh");
@@ -36,13 +36,23 @@ TEST(HandIn, IncomingFolderIsMovedFromAndEmptiedButKeepsWhatCouldNotBePlaced) {
   EXPECT_TRUE(fs::exists(inbox));
   EXPECT_TRUE(fs::is_empty(inbox));
 
-  // The name is taken in Documents: nothing is replaced, the caller gets none, the file stays.
+  // The name is taken in Documents: the existing file stays unchanged and is the one answered, so the
+  // book already in the library opens; the program's copy in the incoming folder goes with the rest.
   auto clash = lib.put(inbox / "fresh.epub", "second");
   lib.put(inbox / "junk.tmp");
-  EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(url(clash), true));
+  auto existing = WPJFMDataCenter::addFileFromOutsideApp(url(clash), true);
+  ASSERT_TRUE(existing);
+  EXPECT_EQ(existing->path(), (lib.home.documents() / "fresh.epub").string());
   EXPECT_EQ(contentOf(lib.home.documents() / "fresh.epub"), "fresh");
-  EXPECT_EQ(contentOf(clash), "second");
-  EXPECT_FALSE(fs::exists(inbox / "junk.tmp"));
+  EXPECT_TRUE(fs::is_empty(inbox));
+
+  // From elsewhere, a taken name likewise answers the existing file and leaves the source alone.
+  auto outside = lib.put(lib.home.path() / "Downloads" / "fresh.epub", "third");
+  auto again = WPJFMDataCenter::addFileFromOutsideApp(url(outside));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->path(), (lib.home.documents() / "fresh.epub").string());
+  EXPECT_EQ(contentOf(lib.home.documents() / "fresh.epub"), "fresh");
+  EXPECT_EQ(contentOf(outside), "third");
 }
 
 TEST(HandIn, UnusableNamesAreRefused) {
@@ -50,5 +60,7 @@ TEST(HandIn, UnusableNamesAreRefused) {
   EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(*base::URL::URLWithString("file:///")));
   EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(*base::URL::URLWithString("http://example.com/a.chm")));
   EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(url(lib.home.path() / "missing.chm")));
-  EXPECT_TRUE(fs::is_empty(lib.home.documents()) || !fs::exists(lib.home.documents() / "missing.chm"));
+  fs::path inbox = WPJFMDataCenter::incomingFolderURL().path();
+  EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(url(inbox / "gone.chm"), true));
+  EXPECT_TRUE(fs::is_empty(lib.home.documents()));
 }

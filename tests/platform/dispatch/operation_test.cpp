@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -79,23 +80,26 @@ TEST_F(OperationTest, CancelAllDropsWaitingWorkWhileTheRunningOneFinishes) {
   EXPECT_EQ(laterRan, 1);
 }
 
-TEST_F(OperationTest, MaxConcurrencyIsRespected) {
+TEST_F(OperationTest, MaxConcurrencyIsReachedAndRespected) {
   auto queue = OperationQueue::create();
   queue->setMaxConcurrentOperationCount(2);
   std::atomic<int> inside{0}, most{0};
+  // Each operation holds its slot until two have run side by side (or a deadline long enough for a
+  // loaded machine has passed), so a queue that ran them one at a time shows as a peak of 1.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (int i = 0; i < 40; ++i) {
     queue->addOperationWithBlock([&] {
       int now = ++inside;
       int seen = most;
       while (now > seen && !most.compare_exchange_weak(seen, now)) {
       }
+      while (most < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
       for (int k = 0; k < 50; ++k) std::this_thread::yield();
       --inside;
     });
   }
   queue->waitUntilAllOperationsAreFinished();
-  EXPECT_LE(most, 2);
-  EXPECT_GE(most, 1);
+  EXPECT_EQ(most, 2);
 }
 
 TEST_F(OperationTest, MainOperationQueueRunsOnTheMainRunLoopAndCanBeWaitedForThere) {
