@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run bench sanitize fuzz clean
+.PHONY: deps configure build test thread-safety run bench sanitize fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -13,9 +13,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, every label (unit, web, net); each web test starts a virtual display of its own.
-test: build
+# Every test, every label (unit, web, net), after the thread-safety check; each web test starts a
+# virtual display of its own.
+test: build thread-safety
 	@cd $(BUILD) && TOMELET_TEST_SCRATCH=$(CURDIR)/$(BUILD)/scratch ctest --output-on-failure -j $(JOBS)
+
+# Clang's thread-safety analysis of the libraries: checked, not compiled, in a build folder of its own.
+thread-safety: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-tsa -G Ninja -DTOMELET_THREAD_SAFETY=ON -Wno-dev >/dev/null
+	@cmake --build build-tsa -j $(JOBS) --target tomelet_libraries
 
 run: build
 	@$(BUILD)/reader/app/tomelet
@@ -34,4 +40,4 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD) build-asan build-fuzz build-bench
+	@rm -rf $(BUILD) build-asan build-fuzz build-bench build-tsa

@@ -5,6 +5,7 @@
 function(tomelet_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TOMELET_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
   foreach(pkg IN LISTS M_PKG)

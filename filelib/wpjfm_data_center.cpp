@@ -45,6 +45,7 @@ std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::create() {
   auto center = std::shared_ptr<WPJFMDataCenter>(new WPJFMDataCenter);
   base::URL folder = wpj_appDocumentURL().URLByAppendingPathComponent(".wpjfilemanager");
   center->storeURL_ = folder.URLByAppendingPathComponent("datas.sqlite");
+  center->model_ = store::Model::modelNamed(WPJFMConfiguration::sharedConfiguration().managedObjectModelName());
   // A restore cut off by the end of the process is finished or undone before its store is opened.
   const bool finishedRestore = WPJFMRecoverInterruptedRestore();
   std::error_code ec;
@@ -54,24 +55,47 @@ std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::create() {
   return center;
 }
 
+std::shared_ptr<store::Context> WPJFMDataCenter::mainManagedObjectContext() const {
+  base::MutexLock lock(contextMutex_);
+  return context_;
+}
+
 void WPJFMDataCenter::resetMainManagedObjectContext() {
-  if (!model_) model_ = store::Model::modelNamed(WPJFMConfiguration::sharedConfiguration().managedObjectModelName());
-  std::shared_ptr<store::Store> opened = model_ ? store::Store::open(model_, storeURL_.path()) : nullptr;
-  context_ = store::Context::create(model_, opened);
+  replaceMainManagedObjectContext(model_ ? store::Store::open(model_, storeURL_.path()) : nullptr);
+}
+
+void WPJFMDataCenter::resetMainManagedObjectContextForReplacedStore() {
+  replaceMainManagedObjectContext(model_ ? store::Store::openWithFreshIdentifier(model_, storeURL_.path()) : nullptr);
+}
+
+void WPJFMDataCenter::replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened) {
+  std::shared_ptr<store::Context> context = store::Context::create(model_, std::move(opened));
+  base::MutexLock lock(contextMutex_);
+  context_.swap(context);
+  // The old context goes after the lock is let go: closing its store takes a while.
 }
 
 std::shared_ptr<store::ManagedObject> WPJFMDataCenter::managedObjectForURIRepresentation(const base::URL& uri) const {
-  std::shared_ptr<store::Context> context = context_;
+  std::shared_ptr<store::Context> context = mainManagedObjectContext();
   std::shared_ptr<store::ManagedObject> object;
   context->performAndWait([&] { object = context->managedObjectForURIRepresentation(uri); });
   return object;
+}
+
+std::optional<store::ObjectID> WPJFMDataCenter::managedObjectIDForURIRepresentation(const base::URL& uri) const {
+  std::shared_ptr<store::Context> context = mainManagedObjectContext();
+  std::optional<store::ObjectID> objectID;
+  context->performAndWait([&] {
+    if (auto object = context->managedObjectForURIRepresentation(uri)) objectID = object->objectID();
+  });
+  return objectID;
 }
 
 std::shared_ptr<WPJFMFile> WPJFMDataCenter::addFileWithURL(const base::URL& fileURL, const std::string& entityName,
                                                            const base::Dictionary& additionalKeyValues,
                                                            const std::shared_ptr<WPJFMCollection>& collection) {
   addSkipBackupAttributeToItemAtURL(fileURL);
-  auto file = std::dynamic_pointer_cast<WPJFMFile>(context_->insertNewObjectForEntityForName(entityName));
+  auto file = std::dynamic_pointer_cast<WPJFMFile>(mainManagedObjectContext()->insertNewObjectForEntityForName(entityName));
   if (!file) return nullptr;
   file->setFilename(fileURL.lastPathComponent());
   file->setValuesForKeysWithDictionary(additionalKeyValues);

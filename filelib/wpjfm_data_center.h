@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
 #include "platform/store/context.h"
@@ -38,15 +39,24 @@ class WPJFMDataCenter {
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url);
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles);
 
-  const std::shared_ptr<store::Context>& mainManagedObjectContext() const { return context_; }
+  // The current main context; fetch it each time, a reset replaces it. Main thread.
+  std::shared_ptr<store::Context> mainManagedObjectContext() const;
   const base::URL& localPersistentStoreURL() const { return storeURL_; }
 
   // Opens the store again and replaces the main context; holders of the old one keep it. A store that
-  // cannot be opened leaves a context that fetches nothing and cannot save.
+  // cannot be opened leaves a context that fetches nothing and cannot save. Main thread.
   void resetMainManagedObjectContext();
+  // The same after the store's files at localPersistentStoreURL were replaced by other ones (a
+  // restore): the store found there gets a fresh identity, so no object ID or stored URI from before
+  // the replacement resolves to one of its records, even where a row key is handed out again.
+  void resetMainManagedObjectContextForReplacedStore();
 
-  // The object of the main context with that URI representation, or none; callable from any thread.
+  // The object of the main context with that URI representation, or none. Callable from any thread,
+  // but the object belongs to the main thread: elsewhere ask for its ID below.
   std::shared_ptr<store::ManagedObject> managedObjectForURIRepresentation(const base::URL& uri) const;
+  // The ID of the object of the main context with that URI representation, or none; for callers off
+  // the main thread, who get the ID alone (the look-up itself runs on the main queue).
+  std::optional<store::ObjectID> managedObjectIDForURIRepresentation(const base::URL& uri) const;
 
   // A new record of `entityName` for the file (not saved): its filename, then every key of
   // `additionalKeyValues`, then the collection.
@@ -83,6 +93,10 @@ class WPJFMDataCenter {
   WPJFMDataCenter() = default;
 
   base::URL storeURL_ = base::URL::fileURLWithPath("/");
-  std::shared_ptr<const store::Model> model_;
-  std::shared_ptr<store::Context> context_;
+  void replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened);
+
+  std::shared_ptr<const store::Model> model_;  // set at creation
+  // The main context is replaced on the main thread and read from any thread.
+  mutable base::Mutex contextMutex_;
+  std::shared_ptr<store::Context> context_ GUARDED_BY(contextMutex_);
 };

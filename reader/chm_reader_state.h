@@ -16,8 +16,9 @@ namespace CHMReaderState {
 std::shared_ptr<CHMFile> file(const CHMDocument& document);
 // Links the record and applies its chosen text encoding (-1: none, the detected one stays).
 void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file);
-// The record fetched again from the data center's current main context: by object ID, and when that
-// no longer resolves (the store was replaced) by file name; none when the record is gone.
+// The record fetched again from the data center's current main context: by object ID while the store
+// is the one the record came from; after the store was replaced, by file name when that record has
+// the linked record's uid. None when the record is gone.
 std::shared_ptr<CHMFile> existingFile(const CHMDocument& document);
 
 std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document);

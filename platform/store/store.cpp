@@ -51,6 +51,16 @@ const char* sqlType(const Column& column) {
 
 std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
                                    base::Error* error) {
+  return open(std::move(model), path, false, error);
+}
+
+std::shared_ptr<Store> Store::openWithFreshIdentifier(std::shared_ptr<const Model> model,
+                                                      const std::filesystem::path& path, base::Error* error) {
+  return open(std::move(model), path, true, error);
+}
+
+std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
+                                   bool freshIdentifier, base::Error* error) {
   auto fail = [&](const std::string& reason) -> std::shared_ptr<Store> {
     if (error) *error = base::Error{kStoreErrorDomain, 1, {{base::kLocalizedDescriptionKey, reason}}};
     return nullptr;
@@ -63,11 +73,11 @@ std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std
   store->db_ = sql::Database::open(path, &reason);
   if (!store->db_) return fail("cannot open " + path.string() + ": " + reason);
   sqlite3_create_collation_v2(store->db_->raw(), kLocalizedCollation, SQLITE_UTF8, nullptr, collateLocalized, nullptr);
-  if (!store->migrate(&reason)) return fail("cannot prepare " + path.string() + ": " + reason);
+  if (!store->migrate(freshIdentifier, &reason)) return fail("cannot prepare " + path.string() + ": " + reason);
   return store;
 }
 
-bool Store::migrate(std::string* failure) {
+bool Store::migrate(bool freshIdentifier, std::string* failure) {
   sql::Database& db = *db_;
   auto failed = [&] {
     *failure = db.lastError();
@@ -95,7 +105,7 @@ bool Store::migrate(std::string* failure) {
   };
 
   base::Value uuid = readMetadata("uuid");
-  if (!uuid.string()) {
+  if (!uuid.string() || freshIdentifier) {
     uuid = base::UUID().UUIDString();
     if (!writeMetadata("uuid", uuid)) return failed();
   }

@@ -21,11 +21,16 @@ class Store {
   // Opens or creates the store file; none (and an error) when it cannot be opened or migrated.
   static std::shared_ptr<Store> open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
                                      base::Error* error = nullptr);
+  // The same for a store file that replaced another (a restored copy): it is given a fresh UUID, so
+  // no object ID handed out before the replacement resolves to one of its records, even where a row
+  // key was handed out again.
+  static std::shared_ptr<Store> openWithFreshIdentifier(std::shared_ptr<const Model> model,
+                                                        const std::filesystem::path& path, base::Error* error = nullptr);
 
   const Model& model() const { return *model_; }
   std::shared_ptr<const Model> sharedModel() const { return model_; }
   const std::filesystem::path& path() const { return path_; }
-  // The store's UUID, made when the file was created.
+  // The store's UUID, made when the file was created or replaced another.
   const std::string& identifier() const { return identifier_; }
   // The schema version the file was written with before this opening (0 for a new file).
   std::int64_t previousSchemaVersion() const { return previousVersion_; }
@@ -40,7 +45,9 @@ class Store {
 
  private:
   Store() = default;
-  bool migrate(std::string* failure);
+  static std::shared_ptr<Store> open(std::shared_ptr<const Model> model, const std::filesystem::path& path,
+                                     bool freshIdentifier, base::Error* error);
+  bool migrate(bool freshIdentifier, std::string* failure);
 
   std::shared_ptr<const Model> model_;
   std::filesystem::path path_;

@@ -9,6 +9,7 @@
 #include "platform/base/user_defaults.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
+#include "tests/filelib/filelib_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -154,7 +155,7 @@ TEST(CHMFile, DeletingARecordWhoseBookIsMissingStillCompletes) {
   EXPECT_TRUE(fs::exists(mht));  // no document could be opened to name it
 }
 
-TEST(CHMReaderState, LinkedRecordEncodingAndExistingFileAfterARestore) {
+TEST(CHMReaderState, LinkedRecordAndItsEncoding) {
   BookHome home;
   auto book = home.addBook();
   ASSERT_TRUE(home.context()->save());
@@ -168,22 +169,48 @@ TEST(CHMReaderState, LinkedRecordEncodingAndExistingFileAfterARestore) {
   book->setUserTextEncoding(1);
   CHMReaderState::setFile(*document, book);
   EXPECT_EQ(document->userTextEncoding(), 1u);
-
-  // A restore: a new store file with the same book; the old object ID names nothing there.
-  fs::path storePath = WPJFMDataCenter::sharedCenter()->localPersistentStoreURL().path();
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  fs::remove(storePath);
-  auto restored = home.addBook("copy.chm");
-  restored->setFilename("putty.chm");
-  ASSERT_TRUE(home.context()->save());
-  auto existing = CHMReaderState::existingFile(*document);
-  ASSERT_TRUE(existing);
-  EXPECT_EQ(existing, restored);
-  home.context()->deleteObject(restored);
+  EXPECT_EQ(CHMReaderState::existingFile(*document), book);
+  home.context()->deleteObject(book);
   EXPECT_FALSE(CHMReaderState::existingFile(*document));
 
   CHMReaderState::setFirstVisbleTOCIndexPath(*document, base::IndexPath{0, 3});
   EXPECT_EQ(CHMReaderState::firstVisbleTOCIndexPath(*document), (base::IndexPath{0, 3}));
+}
+
+// A restore from an older backup: a book added later hands out a row key again, and the open books
+// must still reach their own records only.
+TEST(CHMReaderState, ExistingFileAfterARestoreIsTheBooksOwnRecordOrNone) {
+  BookHome home;
+  auto kept = home.addBook("kept.chm");
+  ASSERT_TRUE(home.context()->save());
+  fs::path backup = home.home.path() / "backup";
+  copyStoreFolder(backup);
+  auto gone = home.addBook("gone.chm");
+  ASSERT_TRUE(home.context()->save());
+  auto keptDocument = CHMDocument::initWithFileURL(*kept->fileURL());
+  auto goneDocument = CHMDocument::initWithFileURL(*gone->fileURL());
+  ASSERT_TRUE(keptDocument && goneDocument);
+  CHMReaderState::setFile(*keptDocument, kept);
+  CHMReaderState::setFile(*goneDocument, gone);
+
+  replaceStoreFolder(backup);
+  WPJFMDataCenter::sharedCenter()->resetMainManagedObjectContextForReplacedStore();
+  auto added = home.addBook("added.chm");
+  ASSERT_TRUE(home.context()->save());
+  ASSERT_EQ(added->objectID().primaryKey, gone->objectID().primaryKey);
+
+  EXPECT_FALSE(CHMReaderState::existingFile(*goneDocument));
+  auto restored = CHMReaderState::existingFile(*keptDocument);
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->filename(), "kept.chm");
+  EXPECT_EQ(restored->managedObjectContext(), home.context());
+
+  // Another book under the same file name is not this book's record.
+  home.context()->deleteObject(restored);
+  ASSERT_TRUE(std::dynamic_pointer_cast<CHMFile>(WPJFMDataCenter::sharedCenter()->addFileWithURL(
+      *kept->fileURL(), CHMFile::kEntityName, {{"title", "Other"}, {"uid", "another book"}}, nullptr)));
+  ASSERT_TRUE(home.context()->save());
+  EXPECT_FALSE(CHMReaderState::existingFile(*keptDocument));
 }
 
 TEST(CHMReaderState, PageURLOfAStoredPosition) {
