@@ -1,16 +1,16 @@
 #pragma once
-// Notification observers that live exactly as long as the object that registered them: when the
-// owner is destroyed its observers leave the default notification centre, so a handler never runs
-// for an owner that is gone. Screens register this way and never remove their observers by hand.
+// Notification observers that live exactly as long as their owner: the owner keeps a
+// base::ScopedObservations as its last member and registers through it, so its observers leave the
+// default notification centre before any other member of the owner goes, and a handler never runs
+// for an owner that is gone or going. Screens register this way and never remove observers by hand.
 #include <string>
 #include <vector>
 
-#include "platform/base/notification_center.h"
-#include "platform/base/object.h"
+#include "platform/base/scoped_observations.h"
 
 // Observes `name` from any sender; the handler runs synchronously on the posting thread.
-base::ObserverToken addDeallocRemovalObserverForName(const base::Object& owner, std::string name,
+base::ObserverToken addDeallocRemovalObserverForName(base::ScopedObservations& observers, std::string name,
                                                      base::NotificationCenter::Handler handler);
-void removeDeallocRemovalObserver(const base::Object& owner, const base::ObserverToken& token);
+void removeDeallocRemovalObserver(base::ScopedObservations& observers, const base::ObserverToken& token);
 // The owner's observers, in registration order.
-std::vector<base::ObserverToken> wpj_deallocRemovalObservers(const base::Object& owner);
+std::vector<base::ObserverToken> wpj_deallocRemovalObservers(const base::ScopedObservations& observers);

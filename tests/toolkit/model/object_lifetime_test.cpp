@@ -21,28 +21,55 @@ TEST(ObjectLifetime, EveryAttachedCallbackRunsOnceWhenTheObjectGoes) {
   EXPECT_EQ(second, 1);
 }
 
+// A screen-like owner: its observers are its last member.
+struct Observer : base::Object {
+  base::ScopedObservations observers;
+};
+
 TEST(ObjectLifetime, ObserversGoWithTheirOwner) {
   auto& center = base::NotificationCenter::defaultCenter();
   int runs = 0;
-  auto owner = std::make_shared<Owner>();
-  const void* address = owner.get();
-  auto a = addDeallocRemovalObserverForName(*owner, "LifetimeTestA", [&](const base::Notification&) { ++runs; });
-  auto b = addDeallocRemovalObserverForName(*owner, "LifetimeTestB", [&](const base::Notification&) { ++runs; });
-  EXPECT_EQ(wpj_deallocRemovalObservers(*owner), (std::vector<base::ObserverToken>{a, b}));
+  auto owner = std::make_shared<Observer>();
+  auto a = addDeallocRemovalObserverForName(owner->observers, "LifetimeTestA", [&](const base::Notification&) { ++runs; });
+  auto b = addDeallocRemovalObserverForName(owner->observers, "LifetimeTestB", [&](const base::Notification&) { ++runs; });
+  EXPECT_EQ(wpj_deallocRemovalObservers(owner->observers), (std::vector<base::ObserverToken>{a, b}));
   int sender = 0;
   center.post("LifetimeTestA", &sender);  // no sender filter: any sender reaches the handler
   EXPECT_EQ(runs, 1);
 
-  removeDeallocRemovalObserver(*owner, a);
+  removeDeallocRemovalObserver(owner->observers, a);
   center.post("LifetimeTestA");
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(wpj_deallocRemovalObservers(*owner), (std::vector<base::ObserverToken>{b}));
+  EXPECT_EQ(wpj_deallocRemovalObservers(owner->observers), (std::vector<base::ObserverToken>{b}));
 
   owner.reset();
   center.post("LifetimeTestA");
   center.post("LifetimeTestB");
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(WPJObjectRetainer::objectForPointerKey<void>(address), nullptr);
+}
+
+// A screen whose member posts while the screen is being destroyed: by then the screen's observers
+// are gone, so no handler reads the members that went before it.
+TEST(ObjectLifetime, ObserversEndBeforeTheOwnersOtherMembers) {
+  struct PostsWhenGoing {
+    ~PostsWhenGoing() { base::NotificationCenter::defaultCenter().post("LifetimeTestGoing"); }
+  };
+  struct Screen : base::Object {
+    explicit Screen(std::vector<std::string>& seen) {
+      addDeallocRemovalObserverForName(observers, "LifetimeTestGoing", [this, &seen](const base::Notification&) {
+        seen.push_back(title);
+      });
+    }
+    PostsWhenGoing poster;  // goes after `title`
+    std::string title = "Library";
+    base::ScopedObservations observers;
+  };
+  std::vector<std::string> seen;
+  auto screen = std::make_shared<Screen>(seen);
+  base::NotificationCenter::defaultCenter().post("LifetimeTestGoing");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Library"}));
+  screen.reset();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Library"}));
 }
 
 TEST(ObjectRetainer, KeysAreIdentitiesAndEntriesLiveUntilReleasedReplacedOrTargetGone) {
