@@ -23,6 +23,7 @@
 #include "platform/base/string_encoding.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
+#include "platform/dispatch/main_thread_check.h"
 
 struct chmFile;
 struct epub;
@@ -159,8 +160,14 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   std::optional<std::string> plainTextForHTMLData(const base::Data& bytes);
 
   // The whole-book search's record, kept between searches. Main thread only.
-  std::shared_ptr<CHMSearchInfo> lastSearchInfo() const { return lastSearchInfo_; }
-  void setLastSearchInfo(std::shared_ptr<CHMSearchInfo> info) { lastSearchInfo_ = std::move(info); }
+  std::shared_ptr<CHMSearchInfo> lastSearchInfo() const {
+    dispatch::requireMainThread("a document's last search");
+    return lastSearchInfo_;
+  }
+  void setLastSearchInfo(std::shared_ptr<CHMSearchInfo> info) {
+    dispatch::requireMainThread("a document's last search");
+    lastSearchInfo_ = std::move(info);
+  }
 
  private:
   CHMDocument() = default;

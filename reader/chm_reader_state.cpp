@@ -1,10 +1,10 @@
 #include "reader/chm_reader_state.h"
 
 #include <map>
-#include <mutex>
 
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
+#include "platform/dispatch/main_thread_check.h"
 #include "reader/chm_records.h"
 
 namespace {
@@ -19,12 +19,13 @@ struct Entry {
   State state;
 };
 
-std::mutex mutex;
+// Main thread only, as the records it holds.
 std::map<const CHMDocument*, Entry> table;
 
 // The entry of a live document; entries of documents that have gone are dropped on the way, so a
 // new document at a reused address never sees an old one's state.
 State* find(const CHMDocument& document, bool create) {
+  dispatch::requireMainThread("a document's reader state");
   std::erase_if(table, [](const auto& item) { return item.second.document.expired(); });
   auto it = table.find(&document);
   if (it != table.end()) return &it->second.state;
@@ -37,16 +38,12 @@ State* find(const CHMDocument& document, bool create) {
 namespace CHMReaderState {
 
 std::shared_ptr<CHMFile> file(const CHMDocument& document) {
-  std::lock_guard lock(mutex);
   State* state = find(document, false);
   return state ? state->file : nullptr;
 }
 
 void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file) {
-  {
-    std::lock_guard lock(mutex);
-    find(document, true)->file = file;
-  }
+  find(document, true)->file = file;
   if (file) {
     std::int64_t encoding = file->userTextEncoding();
     document.setUserTextEncoding(encoding == -1 ? base::kStringEncodingNone : static_cast<base::StringEncoding>(encoding));
@@ -73,13 +70,11 @@ std::shared_ptr<CHMFile> existingFile(const CHMDocument& document) {
 }
 
 std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document) {
-  std::lock_guard lock(mutex);
   State* state = find(document, false);
   return state ? state->firstVisbleTOCIndexPath : std::nullopt;
 }
 
 void setFirstVisbleTOCIndexPath(const CHMDocument& document, std::optional<base::IndexPath> indexPath) {
-  std::lock_guard lock(mutex);
   find(document, true)->firstVisbleTOCIndexPath = std::move(indexPath);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the Reader keeps with each open CHMDocument: the book's record and the contents panel's place.
-// It lives in a side table keyed by the document and goes with the document.
+// It lives in a side table keyed by the document and goes with the document. Main thread only.
 #include <memory>
 #include <optional>
 

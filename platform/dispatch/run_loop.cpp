@@ -27,7 +27,10 @@ std::atomic<internal::EventProbe> pendingEventProbe{nullptr};
 
 void internal::setPendingEventProbe(EventProbe probe) { pendingEventProbe = probe; }
 
-bool isMainThread() { return ::syscall(SYS_gettid) == ::getpid(); }
+bool isMainThread() {
+  thread_local const bool main = ::syscall(SYS_gettid) == ::getpid();  // asked on every use of main-only state
+  return main;
+}
 
 void checkMainThread(const char* what) {
 #ifndef NDEBUG

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/dispatch/run_loop.h"
 #include "tests/platform/store/store_test_support.h"
@@ -57,3 +60,25 @@ TEST(StoreMainQueue, PerformAndWaitFromAnotherThreadRunsOnTheMainThread) {
   f.context->performAndWait([&] { inline_ = true; });
   EXPECT_TRUE(inline_);
 }
+
+#if TOMELET_MAIN_THREAD_CHECKS
+// The main context and its records belong to the main thread: a use from any other thread stops
+// the program at once instead of racing with the main thread.
+TEST(StoreMainQueueDeathTest, TheContextAndItsRecordsRefuseOtherThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  StoreFixture f;
+  auto file = makeFile(*f.context, "a.chm", "A");
+  const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+      {"fetch", [&] { f.context->executeFetchRequest(FetchRequest::fetchRequestWithEntityName("CHMFile")); }},
+      {"insert", [&] { makeFile(*f.context, "b.chm", "B"); }},
+      {"save", [&] { f.context->save(); }},
+      {"read a record", [&] { file->stringForKey("filename"); }},
+      {"write a record", [&] { file->setValueForKey("title", "T"); }},
+      {"follow a relationship", [&] { file->objectsForKey("annotations"); }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    EXPECT_DEATH(std::thread(use).join(), "off the main thread");
+  }
+}
+#endif

@@ -2,6 +2,10 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_configuration.h"
@@ -227,3 +231,23 @@ TEST(CHMReaderState, PageURLOfAStoredPosition) {
   position->setPageIndex(static_cast<std::int32_t>(document->spine()->size()));
   EXPECT_FALSE(CHMReaderState::pageURLForPagePosition(*document, *position));
 }
+
+#if TOMELET_MAIN_THREAD_CHECKS
+TEST(CHMReaderStateDeathTest, ReaderStateAndTheLastSearchRefuseOtherThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  BookHome home;
+  auto book = home.addBook();
+  auto document = CHMDocument::initWithFileURL(*book->fileURL());
+  ASSERT_TRUE(document);
+  const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+      {"linked record", [&] { CHMReaderState::file(*document); }},
+      {"existing record", [&] { CHMReaderState::existingFile(*document); }},
+      {"contents place", [&] { CHMReaderState::setFirstVisbleTOCIndexPath(*document, base::IndexPath{0}); }},
+      {"last search", [&] { document->setLastSearchInfo(nullptr); }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    EXPECT_DEATH(std::thread(use).join(), "off the main thread");
+  }
+}
+#endif
