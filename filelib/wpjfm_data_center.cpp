@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<WPJFMDataCenter> shared;
+base::Mutex sharedMutex;
+std::shared_ptr<WPJFMDataCenter> shared GUARDED_BY(sharedMutex);
 
 void registerRecordClasses() {
   static std::once_flag once;
@@ -31,13 +31,13 @@ void registerRecordClasses() {
 }  // namespace
 
 std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::sharedCenter() {
-  std::lock_guard lock(sharedMutex);
+  base::MutexLock lock(sharedMutex);
   if (!shared) shared = create();
   return shared;
 }
 
 void WPJFMDataCenter::resetSharedCenterForTesting() {
-  std::lock_guard lock(sharedMutex);
+  base::MutexLock lock(sharedMutex);
   shared.reset();
 }
 

@@ -1,8 +1,9 @@
 #include "platform/base/app_paths.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <optional>
+
+#include "platform/base/mutex.h"
 
 namespace base {
 
@@ -14,8 +15,8 @@ struct Folders {
   fs::path documents, library, caches, temporary, preferences;
 };
 
-std::mutex gMutex;
-std::optional<Folders> gFolders;
+Mutex gMutex;
+std::optional<Folders> gFolders GUARDED_BY(gMutex);
 
 fs::path xdg(const char* variable, const char* fallbackUnderHome) {
   const char* value = std::getenv(variable);
@@ -40,8 +41,8 @@ Folders resolve() {
   return f;
 }
 
-const Folders& folders() {
-  std::lock_guard lock(gMutex);
+Folders folders() {
+  MutexLock lock(gMutex);
   if (!gFolders) gFolders = resolve();
   return *gFolders;
 }
@@ -55,7 +56,7 @@ fs::path AppPaths::temporary() { return folders().temporary; }
 fs::path AppPaths::preferencesFile() { return folders().preferences; }
 
 void AppPaths::resetForTesting() {
-  std::lock_guard lock(gMutex);
+  MutexLock lock(gMutex);
   gFolders.reset();
 }
 

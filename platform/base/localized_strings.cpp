@@ -1,21 +1,22 @@
 #include "platform/base/localized_strings.h"
 
 #include <map>
-#include <mutex>
 
 #include "platform/base/file_helpers.h"
 #include "platform/base/locale.h"
+#include "platform/base/mutex.h"
 #include "platform/base/value.h"
 
 namespace base {
 
 namespace {
 
-// Tables are read once per process; a missing or malformed file reads as an empty table.
+Mutex tablesMutex;
+std::map<std::filesystem::path, Dictionary> tables GUARDED_BY(tablesMutex);
+
+// Tables are read once per process and never dropped; a missing or malformed file reads as an empty table.
 const Dictionary& tableAt(const std::filesystem::path& path) {
-  static std::mutex mutex;
-  static std::map<std::filesystem::path, Dictionary> tables;
-  std::lock_guard lock(mutex);
+  MutexLock lock(tablesMutex);
   auto it = tables.find(path);
   if (it != tables.end()) return it->second;
   Dictionary table;

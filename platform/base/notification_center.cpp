@@ -10,7 +10,7 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 ObserverToken NotificationCenter::addObserver(std::string name, const void* object, Handler handler) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::uint64_t id = nextId_++;
   entries_.push_back({id, std::move(name), object, std::make_shared<Handler>(std::move(handler))});
   return ObserverToken(id);
@@ -18,7 +18,7 @@ ObserverToken NotificationCenter::addObserver(std::string name, const void* obje
 
 void NotificationCenter::removeObserver(const ObserverToken& token) {
   if (!token) return;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::erase_if(entries_, [&](const Entry& e) { return e.id == token.id(); });
 }
 
@@ -26,7 +26,7 @@ void NotificationCenter::post(const Notification& notification) {
   // Handlers run outside the lock, so they may observe, remove or post themselves.
   std::vector<std::pair<std::uint64_t, std::shared_ptr<Handler>>> matching;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& e : entries_) {
       if ((e.name.empty() || e.name == notification.name) && (!e.object || e.object == notification.object))
         matching.emplace_back(e.id, e.handler);
@@ -36,7 +36,7 @@ void NotificationCenter::post(const Notification& notification) {
     const std::uint64_t id = matchedId;  // clang 14 cannot capture a structured binding
     {
       // An observer removed by an earlier handler of this post does not run.
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (std::none_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.id == id; })) continue;
     }
     (*handler)(notification);

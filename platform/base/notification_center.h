@@ -2,10 +2,10 @@
 // Process-wide notifications: delivered synchronously on the posting thread.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/value.h"
 
 namespace base {
@@ -55,9 +55,9 @@ class NotificationCenter {
     const void* object;
     std::shared_ptr<Handler> handler;
   };
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
-  std::uint64_t nextId_ = 1;
+  Mutex mutex_;
+  std::vector<Entry> entries_ GUARDED_BY(mutex_);
+  std::uint64_t nextId_ GUARDED_BY(mutex_) = 1;
 };
 
 }  // namespace base

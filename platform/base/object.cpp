@@ -5,7 +5,7 @@ namespace base {
 Object::~Object() {
   std::vector<std::function<void()>> blocks;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     blocks.swap(deallocBlocks_);
   }
   for (auto& block : blocks) {
@@ -14,7 +14,7 @@ Object::~Object() {
 }
 
 void Object::performBlockOnDealloc(std::function<void()> block) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   deallocBlocks_.push_back(std::move(block));
 }
 

@@ -3,8 +3,9 @@
 // with the object instead of being remembered by its owner: the attached callbacks run once each
 // when the object is destroyed, on the thread that releases it.
 #include <functional>
-#include <mutex>
 #include <vector>
+
+#include "platform/base/mutex.h"
 
 namespace base {
 
@@ -21,8 +22,8 @@ class Object {
   void performBlockOnDealloc(std::function<void()> block) const;
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::vector<std::function<void()>> deallocBlocks_;
+  mutable Mutex mutex_;
+  mutable std::vector<std::function<void()>> deallocBlocks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace base

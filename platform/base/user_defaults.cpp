@@ -60,26 +60,26 @@ Dictionary readFile(const fs::path& file) {
   return out;
 }
 
-std::mutex gStandardMutex;
-std::shared_ptr<UserDefaults> gStandard;
+Mutex gStandardMutex;
+std::shared_ptr<UserDefaults> gStandard GUARDED_BY(gStandardMutex);
 
 }  // namespace
 
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)), values_(readFile(file_)) {}
 
 std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
-  std::lock_guard lock(gStandardMutex);
+  MutexLock lock(gStandardMutex);
   if (!gStandard) gStandard = std::make_shared<UserDefaults>(AppPaths::preferencesFile());
   return gStandard;
 }
 
 void UserDefaults::resetStandardUserDefaultsForTesting() {
-  std::lock_guard lock(gStandardMutex);
+  MutexLock lock(gStandardMutex);
   gStandard.reset();
 }
 
 std::optional<Value> UserDefaults::objectForKey(std::string_view key) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = values_.find(std::string(key));
   if (it == values_.end()) return std::nullopt;
   return it->second;
@@ -130,7 +130,7 @@ std::optional<URL> UserDefaults::URLForKey(std::string_view key) const {
 }
 
 void UserDefaults::setObject(Value value, std::string_view key) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (value.isNull()) values_.erase(std::string(key));
   else values_[std::string(key)] = std::move(value);
   writeLocked();
@@ -150,7 +150,7 @@ void UserDefaults::setURL(const std::optional<URL>& url, std::string_view key) {
 void UserDefaults::removeObjectForKey(std::string_view key) { setObject(Value(), key); }
 
 Dictionary UserDefaults::dictionaryRepresentation() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return values_;
 }
 

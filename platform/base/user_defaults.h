@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/mutex.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
 
@@ -56,11 +56,11 @@ class UserDefaults {
   Dictionary dictionaryRepresentation() const;
 
  private:
-  void writeLocked() const;
+  void writeLocked() const REQUIRES(mutex_);
 
   std::filesystem::path file_;
-  mutable std::mutex mutex_;
-  Dictionary values_;
+  mutable Mutex mutex_;
+  Dictionary values_ GUARDED_BY(mutex_);
 };
 
 }  // namespace base

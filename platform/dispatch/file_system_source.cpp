@@ -51,7 +51,7 @@ class Inotify {
   bool valid() const { return fd_ >= 0; }
 
   int add(FileSystemSource* source) {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     // Or'ed into an existing watch of the same file, so other sources on it keep their events.
     int wd = ::inotify_add_watch(fd_, source->path_.c_str(), inotifyMask(source->mask_) | IN_MASK_ADD);
     if (wd < 0) return -1;
@@ -60,7 +60,7 @@ class Inotify {
   }
 
   void remove(int wd, FileSystemSource* source) {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     auto it = watches_.find(wd);
     if (it == watches_.end()) return;  // the kernel dropped the watch already (file gone)
     std::erase(it->second, source);
@@ -71,7 +71,7 @@ class Inotify {
   }
 
   bool drain() {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     return readLocked();
   }
 
@@ -90,7 +90,7 @@ class Inotify {
     }
   }
 
-  bool readLocked() {
+  bool readLocked() REQUIRES(mutex_) {
     bool any = false;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
@@ -105,7 +105,7 @@ class Inotify {
     }
   }
 
-  void dispatchLocked(const inotify_event& event) {
+  void dispatchLocked(const inotify_event& event) REQUIRES(mutex_) {
     auto it = watches_.find(event.wd);
     if (it == watches_.end()) return;
     if (event.mask & IN_IGNORED) {
@@ -118,9 +118,9 @@ class Inotify {
     }
   }
 
-  int fd_;
-  std::mutex mutex_;
-  std::unordered_map<int, std::vector<FileSystemSource*>> watches_;
+  const int fd_;
+  base::Mutex mutex_;
+  std::unordered_map<int, std::vector<FileSystemSource*>> watches_ GUARDED_BY(mutex_);
 };
 
 FileSystemSource::FileSystemSource(std::string path, std::uint32_t events, Queue queue)
@@ -131,8 +131,10 @@ std::shared_ptr<FileSystemSource> FileSystemSource::create(const std::string& pa
   Inotify& inotify = Inotify::shared();
   if (!inotify.valid() || events == 0) return nullptr;
   auto source = std::make_shared<FileSystemSource>(path, events, std::move(queue));
-  source->watch_ = inotify.add(source.get());
-  if (source->watch_ < 0) return nullptr;
+  const int watch = inotify.add(source.get());
+  if (watch < 0) return nullptr;
+  base::MutexLock lock(source->mutex_);
+  source->watch_ = watch;
   return source;
 }
 
@@ -141,17 +143,17 @@ FileSystemSource::~FileSystemSource() {
 }
 
 void FileSystemSource::setEventHandler(EventHandler handler) {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   handler_ = std::move(handler);
 }
 
 void FileSystemSource::setCancelHandler(Task handler) {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   cancelHandler_ = std::move(handler);
 }
 
 void FileSystemSource::resume() {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   if (resumed_ || cancelled_) return;
   resumed_ = true;
   if (pending_) scheduleLocked();
@@ -162,7 +164,7 @@ void FileSystemSource::cancel() {
   EventHandler handler;  // released outside the lock: it may own objects that cancel sources
   int watch;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     if (cancelled_) return;
     cancelled_ = true;
     cancelHandler = std::move(cancelHandler_);
@@ -174,7 +176,7 @@ void FileSystemSource::cancel() {
 }
 
 bool FileSystemSource::isCancelled() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return cancelled_;
 }
 
@@ -185,7 +187,7 @@ bool FileSystemSource::deliverPendingEvents() {
 
 // Called with the instance's lock held, so the source cannot be destroyed meanwhile.
 void FileSystemSource::signal(std::uint32_t events) {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   if (cancelled_) return;
   pending_ |= events;
   if (resumed_ && !scheduled_) scheduleLocked();
@@ -202,7 +204,7 @@ void FileSystemSource::deliver() {
   EventHandler handler;
   std::uint32_t events;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     scheduled_ = false;
     if (cancelled_) return;
     events = std::exchange(pending_, 0);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/base/mutex.h"
 #include "platform/dispatch/queue.h"
 
 namespace dispatch {
@@ -47,20 +47,20 @@ class FileSystemSource : public std::enable_shared_from_this<FileSystemSource> {
   friend class Inotify;
   void signal(std::uint32_t events);
   void deliver();
-  void scheduleLocked();
+  void scheduleLocked() REQUIRES(mutex_);
 
   const std::string path_;
   const std::uint32_t mask_;
   const Queue queue_;
-  int watch_ = -1;
 
-  mutable std::mutex mutex_;
-  EventHandler handler_;
-  Task cancelHandler_;
-  std::uint32_t pending_ = 0;
-  bool resumed_ = false;
-  bool scheduled_ = false;
-  bool cancelled_ = false;
+  mutable base::Mutex mutex_;
+  int watch_ GUARDED_BY(mutex_) = -1;
+  EventHandler handler_ GUARDED_BY(mutex_);
+  Task cancelHandler_ GUARDED_BY(mutex_);
+  std::uint32_t pending_ GUARDED_BY(mutex_) = 0;
+  bool resumed_ GUARDED_BY(mutex_) = false;
+  bool scheduled_ GUARDED_BY(mutex_) = false;
+  bool cancelled_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace dispatch

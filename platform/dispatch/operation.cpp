@@ -25,7 +25,7 @@ std::shared_ptr<Operation> Operation::blockOperationWithBlock(Task task) {
 void Operation::cancel() {
   std::shared_ptr<OperationQueue> queue;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     if (cancelled_ || phase_ == Phase::Finished) return;
     cancelled_ = true;
     queue = queue_.lock();
@@ -35,36 +35,36 @@ void Operation::cancel() {
 }
 
 bool Operation::isCancelled() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return cancelled_;
 }
 
 bool Operation::isExecuting() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return phase_ == Phase::Executing;
 }
 
 bool Operation::isFinished() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return phase_ == Phase::Finished;
 }
 
 void Operation::waitUntilFinished() {
   bool onMainQueue;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     onMainQueue = onMainQueue_;
   }
   if (onMainQueue && isMainThread()) {
     RunLoop::main().runUntil([this] { return isFinished(); });
     return;
   }
-  std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return phase_ == Phase::Finished; });
+  base::MutexLock lock(mutex_);
+  while (phase_ != Phase::Finished) finished_.wait(mutex_);
 }
 
 void Operation::setCompletionBlock(Task block) {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   completion_ = std::move(block);
 }
 
@@ -75,7 +75,7 @@ void Operation::setName(std::string name) { name_ = std::move(name); }
 void Operation::start() {
   bool cancelled;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     if (phase_ != Phase::Ready) return;
     phase_ = Phase::Executing;
     cancelled = cancelled_;
@@ -87,11 +87,11 @@ void Operation::start() {
 void Operation::finish() {
   Task completion;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     phase_ = Phase::Finished;
     completion = std::move(completion_);
   }
-  finished_.notify_all();
+  finished_.notifyAll();
   if (completion) completion();
 }
 
@@ -104,6 +104,7 @@ std::shared_ptr<OperationQueue> OperationQueue::create(std::string name) {
 std::shared_ptr<OperationQueue> OperationQueue::mainQueue() {
   static const auto queue = [] {
     auto q = std::make_shared<OperationQueue>(Queue::main(), "main");
+    base::MutexLock lock(q->mutex_);
     q->maxConcurrent_ = 1;
     return q;
   }();
@@ -115,13 +116,13 @@ const std::string& OperationQueue::name() const { return name_; }
 void OperationQueue::setName(std::string name) { name_ = std::move(name); }
 
 int OperationQueue::maxConcurrentOperationCount() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return maxConcurrent_;
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     maxConcurrent_ = count;
   }
   startWaitingOperations();
@@ -134,12 +135,12 @@ size_t OperationQueue::limit() const {
 
 void OperationQueue::addOperation(const std::shared_ptr<Operation>& operation) {
   {
-    std::lock_guard operationLock(operation->mutex_);
+    base::MutexLock operationLock(operation->mutex_);
     operation->onMainQueue_ = target_.isMain();
     operation->queue_ = weak_from_this();
   }
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     waiting_.push_back(operation);
   }
   startWaitingOperations();
@@ -150,7 +151,7 @@ void OperationQueue::addOperationWithBlock(Task task) { addOperation(Operation::
 void OperationQueue::cancelAllOperations() {
   std::vector<std::shared_ptr<Operation>> running;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     running = running_;
     for (auto& op : waiting_) running.push_back(op);
   }
@@ -160,7 +161,7 @@ void OperationQueue::cancelAllOperations() {
 void OperationQueue::startWaitingOperations() {
   std::vector<std::shared_ptr<Operation>> dropped, started;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     std::erase_if(waiting_, [&](const std::shared_ptr<Operation>& op) {
       if (!op->isCancelled()) return false;
       dropped.push_back(op);
@@ -173,7 +174,7 @@ void OperationQueue::startWaitingOperations() {
     }
   }
   for (auto& op : dropped) op->finish();
-  if (!dropped.empty()) allFinished_.notify_all();
+  if (!dropped.empty()) allFinished_.notifyAll();
   for (auto& op : started) {
     target_.async([self = shared_from_this(), op] {
       op->start();
@@ -184,11 +185,11 @@ void OperationQueue::startWaitingOperations() {
 
 void OperationQueue::operationFinished(const std::shared_ptr<Operation>& operation) {
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     std::erase(running_, operation);
   }
   startWaitingOperations();
-  allFinished_.notify_all();
+  allFinished_.notifyAll();
 }
 
 void OperationQueue::waitUntilAllOperationsAreFinished() {
@@ -196,19 +197,19 @@ void OperationQueue::waitUntilAllOperationsAreFinished() {
     RunLoop::main().runUntil([this] { return operationCount() == 0; });
     return;
   }
-  std::unique_lock lock(mutex_);
-  allFinished_.wait(lock, [this] { return waiting_.empty() && running_.empty(); });
+  base::MutexLock lock(mutex_);
+  while (!waiting_.empty() || !running_.empty()) allFinished_.wait(mutex_);
 }
 
 std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   std::vector<std::shared_ptr<Operation>> all(running_.begin(), running_.end());
   all.insert(all.end(), waiting_.begin(), waiting_.end());
   return all;
 }
 
 size_t OperationQueue::operationCount() const {
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   return running_.size() + waiting_.size();
 }
 

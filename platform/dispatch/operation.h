@@ -1,13 +1,12 @@
 #pragma once
 // Operations and operation queues: units of work that can be cancelled and waited for, run by a
 // queue with a limit on how many run at once.
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/object.h"
 #include "platform/dispatch/queue.h"
 
@@ -52,13 +51,13 @@ class Operation : public base::Object, public std::enable_shared_from_this<Opera
   void start();
   void finish();
 
-  mutable std::mutex mutex_;
-  std::condition_variable finished_;
-  Phase phase_ = Phase::Ready;
-  bool cancelled_ = false;
-  bool onMainQueue_ = false;
-  std::weak_ptr<OperationQueue> queue_;
-  Task completion_;
+  mutable base::Mutex mutex_;
+  base::ConditionVariable finished_;
+  Phase phase_ GUARDED_BY(mutex_) = Phase::Ready;
+  bool cancelled_ GUARDED_BY(mutex_) = false;
+  bool onMainQueue_ GUARDED_BY(mutex_) = false;
+  std::weak_ptr<OperationQueue> queue_ GUARDED_BY(mutex_);
+  Task completion_ GUARDED_BY(mutex_);
   std::string name_;
 };
 
@@ -93,15 +92,15 @@ class OperationQueue : public base::Object, public std::enable_shared_from_this<
   friend class Operation;  // a cancelled operation leaves the waiting line at once
   void startWaitingOperations();
   void operationFinished(const std::shared_ptr<Operation>& operation);
-  size_t limit() const;
+  size_t limit() const REQUIRES(mutex_);
 
   Queue target_;
-  mutable std::mutex mutex_;
-  std::condition_variable allFinished_;
+  mutable base::Mutex mutex_;
+  base::ConditionVariable allFinished_;
   std::string name_;
-  int maxConcurrent_ = kDefaultMaxConcurrentOperationCount;
-  std::deque<std::shared_ptr<Operation>> waiting_;
-  std::vector<std::shared_ptr<Operation>> running_;
+  int maxConcurrent_ GUARDED_BY(mutex_) = kDefaultMaxConcurrentOperationCount;
+  std::deque<std::shared_ptr<Operation>> waiting_ GUARDED_BY(mutex_);
+  std::vector<std::shared_ptr<Operation>> running_ GUARDED_BY(mutex_);
 };
 
 }  // namespace dispatch

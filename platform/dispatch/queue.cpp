@@ -4,6 +4,7 @@
 #include <deque>
 #include <future>
 
+#include "platform/base/mutex.h"
 #include "platform/dispatch/thread_pool.h"
 
 namespace dispatch {
@@ -14,9 +15,9 @@ struct Queue::Impl {
   std::string label;
   Priority priority;
 
-  std::mutex mutex;
-  std::deque<Task> waiting;  // serial queues only
-  bool draining = false;
+  base::Mutex mutex;
+  std::deque<Task> waiting GUARDED_BY(mutex);  // serial queues only
+  bool draining GUARDED_BY(mutex) = false;
 };
 
 namespace {
@@ -47,7 +48,7 @@ void drain(const std::shared_ptr<Queue::Impl>& queue) {
   for (;;) {
     Task task;
     {
-      std::lock_guard lock(queue->mutex);
+      base::MutexLock lock(queue->mutex);
       if (queue->waiting.empty()) {
         queue->draining = false;
         return;
@@ -105,7 +106,7 @@ void Queue::async(Task task) const {
       });
       return;
     case Impl::Kind::Serial: {
-      std::lock_guard lock(impl_->mutex);
+      base::MutexLock lock(impl_->mutex);
       impl_->waiting.push_back(std::move(task));
       if (impl_->draining) return;
       impl_->draining = true;

@@ -10,13 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/base/error.h"
+#include "platform/base/mutex.h"
 #include "platform/dispatch/internal.h"
 
 namespace dispatch {
@@ -44,18 +43,18 @@ void checkMainThread(const char* what) {
 }
 
 struct RunLoop::State {
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Task> posted;
-  std::map<std::pair<double, TimerId>, Task> timers;  // by due time, then creation order
-  std::unordered_map<TimerId, double> timerDue;
-  TimerId nextTimer = 1;
-  bool virtualClock = false;
-  double virtualNow = 0;
-  int background = 0;
-  std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+  mutable base::Mutex mutex;
+  base::ConditionVariable wake;
+  std::deque<Task> posted GUARDED_BY(mutex);
+  std::map<std::pair<double, TimerId>, Task> timers GUARDED_BY(mutex);  // by due time, then creation order
+  std::unordered_map<TimerId, double> timerDue GUARDED_BY(mutex);
+  TimerId nextTimer GUARDED_BY(mutex) = 1;
+  bool virtualClock GUARDED_BY(mutex) = false;
+  double virtualNow GUARDED_BY(mutex) = 0;
+  int background GUARDED_BY(mutex) = 0;
+  const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 
-  double nowLocked() const {
+  double nowLocked() const REQUIRES(mutex) {
     if (virtualClock) return virtualNow;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
   }
@@ -92,36 +91,36 @@ RunLoop& RunLoop::main() {
 }
 
 double RunLoop::now() const {
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   return state_->nowLocked();
 }
 
 void RunLoop::post(Task task) {
   {
-    std::lock_guard lock(state_->mutex);
+    base::MutexLock lock(state_->mutex);
     state_->posted.push_back(std::move(task));
   }
-  state_->wake.notify_all();
+  state_->wake.notifyAll();
   wakeGLib();
 }
 
 RunLoop::TimerId RunLoop::schedule(double delaySeconds, Task task) {
   TimerId id;
   {
-    std::lock_guard lock(state_->mutex);
+    base::MutexLock lock(state_->mutex);
     id = state_->nextTimer++;
     double due = state_->nowLocked() + std::max(delaySeconds, 0.0);
     state_->timers.emplace(std::make_pair(due, id), std::move(task));
     state_->timerDue.emplace(id, due);
   }
-  state_->wake.notify_all();
+  state_->wake.notifyAll();
   wakeGLib();
   return id;
 }
 
 bool RunLoop::cancelTimer(TimerId id) {
   Task dropped;  // destroyed outside the lock: its captures may post or cancel in turn
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   auto it = state_->timerDue.find(id);
   if (it == state_->timerDue.end()) return false;
   auto timer = state_->timers.find({it->second, id});
@@ -154,13 +153,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     if (auto probe = pendingEventProbe.load(); probe && usesVirtualClock()) probe();
     size_t count;
     {
-      std::lock_guard lock(s.mutex);
+      base::MutexLock lock(s.mutex);
       count = s.posted.size();
     }
     for (size_t i = 0; i < count; ++i) {
       Task task;
       {
-        std::lock_guard lock(s.mutex);
+        base::MutexLock lock(s.mutex);
         if (s.posted.empty()) break;
         task = std::move(s.posted.front());
         s.posted.pop_front();
@@ -172,7 +171,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     for (;;) {
       Task task;
       {
-        std::lock_guard lock(s.mutex);
+        base::MutexLock lock(s.mutex);
         if (s.timers.empty() || s.timers.begin()->first.first > turnTime) break;
         auto first = s.timers.begin();
         task = std::move(first->second);
@@ -188,7 +187,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
   };
 
   auto wait = [&]() -> Wait {
-    std::unique_lock lock(s.mutex);
+    base::MutexLock lock(s.mutex);
     if (!s.posted.empty()) return Wait::Continue;
     double nextTimer = s.timers.empty() ? kForever : s.timers.begin()->first.first;
     if (!s.virtualClock) {
@@ -198,7 +197,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
       return Wait::Continue;
     }
     if (s.background > 0) {
-      s.wake.wait(lock, [&] { return !s.posted.empty() || s.background == 0; });
+      while (s.posted.empty() && s.background != 0) s.wake.wait(s.mutex);
       return Wait::Continue;
     }
     if (auto probe = pendingEventProbe.load()) {
@@ -228,7 +227,7 @@ void RunLoop::useVirtualClockForTesting() {
   requireMainThread();
   std::deque<Task> droppedTasks;
   std::map<std::pair<double, TimerId>, Task> droppedTimers;
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   state_->virtualClock = true;
   droppedTasks.swap(state_->posted);
   droppedTimers.swap(state_->timers);
@@ -236,23 +235,23 @@ void RunLoop::useVirtualClockForTesting() {
 }
 
 bool RunLoop::usesVirtualClock() const {
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   return state_->virtualClock;
 }
 
 void RunLoop::advance(double seconds) { runFor(seconds); }
 
 void RunLoop::backgroundWorkBegan() {
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   ++state_->background;
 }
 
 void RunLoop::backgroundWorkEnded() {
   {
-    std::lock_guard lock(state_->mutex);
+    base::MutexLock lock(state_->mutex);
     --state_->background;
   }
-  state_->wake.notify_all();
+  state_->wake.notifyAll();
 }
 
 }  // namespace dispatch

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <thread>
+
+#include "platform/base/mutex.h"
 
 namespace dispatch::internal {
 
@@ -15,11 +16,11 @@ class Pool {
   void submit(Queue::Priority priority, Task task) {
     // Counted as in flight from now until the task has returned, so an idle virtual clock waits for it.
     RunLoop::main().backgroundWorkBegan();
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     queues_[static_cast<size_t>(priority)].push_back(std::move(task));
     ++queued_;
     if (idle_ >= queued_) {
-      wake_.notify_one();
+      wake_.notifyOne();
     } else {
       ++threads_;
       std::thread([this] { work(); }).detach();
@@ -28,12 +29,14 @@ class Pool {
 
  private:
   void work() {
-    std::unique_lock lock(mutex_);
+    base::MutexLock lock(mutex_);
     for (;;) {
       ++idle_;
-      bool woke = wake_.wait_for(lock, std::chrono::seconds(10), [&] { return queued_ > 0; });
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (queued_ == 0 && wake_.waitUntil(mutex_, deadline)) {
+      }
       --idle_;
-      if (!woke) {
+      if (queued_ == 0) {
         --threads_;
         return;
       }
@@ -46,7 +49,7 @@ class Pool {
     }
   }
 
-  Task take() {
+  Task take() REQUIRES(mutex_) {
     for (auto& queue : queues_) {
       if (!queue.empty()) {
         Task task = std::move(queue.front());
@@ -58,12 +61,12 @@ class Pool {
     return nullptr;
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::array<std::deque<Task>, 4> queues_;
-  size_t queued_ = 0;
-  size_t idle_ = 0;
-  size_t threads_ = 0;
+  base::Mutex mutex_;
+  base::ConditionVariable wake_;
+  std::array<std::deque<Task>, 4> queues_ GUARDED_BY(mutex_);
+  size_t queued_ GUARDED_BY(mutex_) = 0;
+  size_t idle_ GUARDED_BY(mutex_) = 0;
+  size_t threads_ GUARDED_BY(mutex_) = 0;
 };
 
 Pool& pool() {

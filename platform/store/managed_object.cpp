@@ -1,8 +1,8 @@
 #include "platform/store/managed_object.h"
 
-#include <mutex>
 
 #include "platform/base/error.h"
+#include "platform/base/mutex.h"
 #include "platform/dispatch/main_thread_check.h"
 #include "platform/store/context.h"
 #include "platform/store/model.h"
@@ -48,14 +48,15 @@ base::Value coerced(const Attribute& attribute, base::Value v) {
                         "Unacceptable type of value for attribute: property = \"" + attribute.name + "\"");
 }
 
-std::mutex& registryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// Which class to make for each entity, registered from any thread.
+struct ClassRegistry {
+  base::Mutex mutex;
+  std::map<std::string, ManagedObjectFactory> factories GUARDED_BY(mutex);
+};
 
-std::map<std::string, ManagedObjectFactory>& factories() {
-  static std::map<std::string, ManagedObjectFactory> map;
-  return map;
+ClassRegistry& classRegistry() {
+  static ClassRegistry registry;
+  return registry;
 }
 
 }  // namespace
@@ -218,17 +219,19 @@ void ManagedObject::removeObjectForKey(const std::string& key, const std::shared
 }
 
 void registerManagedObjectClass(const std::string& entityName, ManagedObjectFactory factory) {
-  std::lock_guard lock(registryMutex());
-  factories()[entityName] = std::move(factory);
+  ClassRegistry& registry = classRegistry();
+  base::MutexLock lock(registry.mutex);
+  registry.factories[entityName] = std::move(factory);
 }
 
 std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity) {
   ManagedObjectFactory factory;
   {
-    std::lock_guard lock(registryMutex());
+    ClassRegistry& registry = classRegistry();
+    base::MutexLock lock(registry.mutex);
     for (const Entity* e = &entity; e && !factory; e = e->parent()) {
-      auto it = factories().find(e->name());
-      if (it != factories().end()) factory = it->second;
+      auto it = registry.factories.find(e->name());
+      if (it != registry.factories.end()) factory = it->second;
     }
   }
   auto object = factory ? factory() : std::make_shared<ManagedObject>();

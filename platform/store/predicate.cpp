@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <charconv>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/base/error.h"
+#include "platform/base/mutex.h"
 #include "platform/base/strings.h"
 #include "platform/store/managed_object.h"
 #include "platform/store/model.h"
@@ -232,19 +232,23 @@ struct Parsed {
   std::vector<base::Value> literals;
 };
 
+struct ParseCache {
+  base::Mutex mutex;
+  std::unordered_map<std::string, Parsed> parsed GUARDED_BY(mutex);
+};
+
 // The few formats of the program are parsed once each.
 Parsed parseCached(std::string_view format) {
-  static std::mutex mutex;
-  static std::unordered_map<std::string, Parsed> cache;
-  std::lock_guard lock(mutex);
-  auto it = cache.find(std::string(format));
-  if (it != cache.end()) return it->second;
+  static ParseCache cache;
+  base::MutexLock lock(cache.mutex);
+  auto it = cache.parsed.find(std::string(format));
+  if (it != cache.parsed.end()) return it->second;
   Parser parser(format, tokenize(format));
   Parsed parsed;
   parsed.root = std::make_shared<const PredicateNode>(parser.parse());
   parsed.argumentCount = parser.argumentCount();
   parsed.literals = parser.literals();
-  if (cache.size() < 512) cache.emplace(std::string(format), parsed);
+  if (cache.parsed.size() < 512) cache.parsed.emplace(std::string(format), parsed);
   return parsed;
 }
 

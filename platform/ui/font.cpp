@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <mutex>
 
+#include "platform/base/mutex.h"
 #include "platform/ui/application.h"
 
 namespace ui {
@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // FreeType's library object may not be used from two threads at once; every call goes under this lock.
-std::mutex gFreeTypeMutex;
+base::Mutex gFreeTypeMutex;
 
-FT_Library freeType() {
+FT_Library freeType() REQUIRES(gFreeTypeMutex) {
   static FT_Library library = [] {
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) l = nullptr;
@@ -33,14 +33,14 @@ FT_Library freeType() {
   return library;
 }
 
-FT_Face openFace(const fs::path& file, int index) {
+FT_Face openFace(const fs::path& file, int index) REQUIRES(gFreeTypeMutex) {
   FT_Library library = freeType();
   FT_Face face = nullptr;
   if (!library || FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
   return face;
 }
 
-std::string postScriptName(FT_Face face) {
+std::string postScriptName(FT_Face face) REQUIRES(gFreeTypeMutex) {
   const char* name = FT_Get_Postscript_Name(face);
   return name ? name : "";
 }
@@ -87,8 +87,8 @@ std::optional<std::pair<fs::path, int>> findFont(const char* object, std::string
   return found;
 }
 
-std::mutex gPreferredSizeMutex;
-std::optional<double> gPreferredSizeForTesting;
+base::Mutex gPreferredSizeMutex;
+std::optional<double> gPreferredSizeForTesting GUARDED_BY(gPreferredSizeMutex);
 
 // The desktop's text scaling factor (GNOME's interface setting), 1 when the setting is not installed.
 double desktopTextScale() {
@@ -111,7 +111,7 @@ double desktopTextScale() {
 struct Font::Face {
   FT_Face face = nullptr;
   ~Face() {
-    std::lock_guard lock(gFreeTypeMutex);
+    base::MutexLock lock(gFreeTypeMutex);
     if (face) FT_Done_Face(face);
   }
 };
@@ -124,7 +124,7 @@ float weightTraitForWeightClass(unsigned weightClass) {
 }
 
 std::optional<FontFileFace> Font::faceOfFile(const fs::path& file) {
-  std::lock_guard lock(gFreeTypeMutex);
+  base::MutexLock lock(gFreeTypeMutex);
   FT_Face face = openFace(file, 0);
   if (!face) return std::nullopt;
   std::optional<FontFileFace> result;
@@ -256,22 +256,25 @@ double bodyDelta(ContentSizeCategory category) {
 }  // namespace
 
 std::shared_ptr<Font> Font::systemFontOfSize(double pointSize, FontWeight weight) {
-  static std::mutex mutex;
-  static std::map<FontWeight, SystemFace> cache;
+  struct Cache {
+    base::Mutex mutex;
+    std::map<FontWeight, SystemFace> faces GUARDED_BY(mutex);
+  };
+  static Cache cache;
   SystemFace system;
   {
-    std::lock_guard lock(mutex);
-    auto it = cache.find(weight);
-    if (it == cache.end()) {
+    base::MutexLock lock(cache.mutex);
+    auto it = cache.faces.find(weight);
+    if (it == cache.faces.end()) {
       SystemFace made;
       if (auto found = matchSansSerif(weight)) {
         made.face = std::make_shared<Face>();
-        std::lock_guard ftLock(gFreeTypeMutex);
+        base::MutexLock ftLock(gFreeTypeMutex);
         made.face->face = openFace(found->first, found->second);
         if (!made.face->face) made.face.reset();
         else made.file = found->first;
       }
-      it = cache.emplace(weight, std::move(made)).first;
+      it = cache.faces.emplace(weight, std::move(made)).first;
     }
     system = it->second;
   }
@@ -309,7 +312,7 @@ FontMetrics Font::designMetrics() const {
   if (!face_ || !face_->face) {
     return {0.9 * pointSize_, -0.25 * pointSize_, 1.2 * pointSize_, 0.7 * pointSize_};
   }
-  std::lock_guard lock(gFreeTypeMutex);
+  base::MutexLock lock(gFreeTypeMutex);
   FT_Face face = face_->face;
   double scale = face->units_per_EM ? pointSize_ / face->units_per_EM : 0;
   FontMetrics m{face->ascender * scale, face->descender * scale, face->height * scale, 0};
@@ -326,7 +329,7 @@ std::shared_ptr<Font> Font::fontWithName(std::string_view name, double pointSize
   if (!found) return nullptr;
   auto face = std::make_shared<Face>();
   {
-    std::lock_guard lock(gFreeTypeMutex);
+    base::MutexLock lock(gFreeTypeMutex);
     face->face = openFace(found->first, found->second);
   }
   if (!face->face) return nullptr;
@@ -339,7 +342,7 @@ Font::Font(std::shared_ptr<Face> face, fs::path file, double pointSize)
     familyName_ = "sans-serif";
     return;
   }
-  std::lock_guard lock(gFreeTypeMutex);
+  base::MutexLock lock(gFreeTypeMutex);
   FT_Face f = face_->face;
   if (f->family_name) familyName_ = f->family_name;
   fontName_ = postScriptName(f);
@@ -352,7 +355,7 @@ Font::Font(std::shared_ptr<Face> face, fs::path file, double pointSize)
 
 std::optional<double> Font::advanceForCharacter(char32_t c) const {
   if (!face_ || !face_->face) return std::nullopt;
-  std::lock_guard lock(gFreeTypeMutex);
+  base::MutexLock lock(gFreeTypeMutex);
   FT_Face face = face_->face;
   FT_UInt glyph = FT_Get_Char_Index(face, c);
   if (glyph == 0 || face->units_per_EM == 0) return std::nullopt;
@@ -363,14 +366,14 @@ std::optional<double> Font::advanceForCharacter(char32_t c) const {
 
 double Font::preferredBodyFontSize() {
   {
-    std::lock_guard lock(gPreferredSizeMutex);
+    base::MutexLock lock(gPreferredSizeMutex);
     if (gPreferredSizeForTesting) return *gPreferredSizeForTesting;
   }
   return 17.0 * desktopTextScale();
 }
 
 void Font::setPreferredBodyFontSizeForTesting(std::optional<double> size) {
-  std::lock_guard lock(gPreferredSizeMutex);
+  base::MutexLock lock(gPreferredSizeMutex);
   gPreferredSizeForTesting = size;
 }
 

@@ -1,13 +1,14 @@
 #include "toolkit/model/object_retainer.h"
 
-#include <mutex>
 #include <unordered_map>
+
+#include "platform/base/mutex.h"
 
 namespace {
 
 struct Registry {
-  std::mutex mutex;
-  std::unordered_map<const void*, WPJObjectRetainer::Entry> entries;
+  base::Mutex mutex;
+  std::unordered_map<const void*, WPJObjectRetainer::Entry> entries GUARDED_BY(mutex);
 };
 
 Registry& registry() {
@@ -21,7 +22,7 @@ void WPJObjectRetainer::store(Entry entry, const void* key, const base::Object* 
   Registry& r = registry();
   Entry previous;  // released outside the lock: its destruction may use the registry
   {
-    std::lock_guard lock(r.mutex);
+    base::MutexLock lock(r.mutex);
     Entry& slot = r.entries[key];
     previous = std::move(slot);
     slot = std::move(entry);
@@ -31,7 +32,7 @@ void WPJObjectRetainer::store(Entry entry, const void* key, const base::Object* 
 
 WPJObjectRetainer::Entry WPJObjectRetainer::lookup(const void* key) {
   Registry& r = registry();
-  std::lock_guard lock(r.mutex);
+  base::MutexLock lock(r.mutex);
   auto it = r.entries.find(key);
   return it == r.entries.end() ? Entry() : it->second;
 }
@@ -40,7 +41,7 @@ void WPJObjectRetainer::releaseObjectForPointerKey(const void* key) {
   Registry& r = registry();
   Entry released;
   {
-    std::lock_guard lock(r.mutex);
+    base::MutexLock lock(r.mutex);
     auto it = r.entries.find(key);
     if (it == r.entries.end()) return;
     released = std::move(it->second);
