@@ -29,8 +29,8 @@ namespace {
 constexpr std::string_view kHostCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=";
 
-std::mutex currentDocumentMutex;
-std::shared_ptr<CHMDocument> currentDocumentSlot;
+base::Mutex currentDocumentMutex;
+std::shared_ptr<CHMDocument> currentDocumentSlot GUARDED_BY(currentDocumentMutex);
 
 bool isHomePageCandidate(std::string_view path) {
   std::string extension = base::lowercased(base::path::pathExtension(path));
@@ -77,7 +77,7 @@ std::shared_ptr<CHMDocument> CHMDocument::initWithFileURL(const base::URL& fileU
   document->fileURL_ = fileURL;
   bool isEPUB = base::lowercased(base::path::pathExtension(fileURL.path())) == "epub";
   document->bookType_ = isEPUB ? CHMBookTypeEPUB : CHMBookTypeCHM;
-  std::lock_guard guard(document->lock_);
+  base::RecursiveMutexLock guard(document->lock_);
   bool opened = isEPUB ? document->openEPUB() : document->openCHM();
   return opened ? document : nullptr;
 }
@@ -125,14 +125,14 @@ CHMDocument::~CHMDocument() {
 // MARK: - Current document
 
 std::shared_ptr<CHMDocument> CHMDocument::currentDocument() {
-  std::lock_guard guard(currentDocumentMutex);
+  base::MutexLock guard(currentDocumentMutex);
   return currentDocumentSlot;
 }
 
 void CHMDocument::setCurrentDocument(std::shared_ptr<CHMDocument> document) {
   std::shared_ptr<CHMDocument> previous;
   {
-    std::lock_guard guard(currentDocumentMutex);
+    base::MutexLock guard(currentDocumentMutex);
     previous = std::move(currentDocumentSlot);
     currentDocumentSlot = document;
   }
@@ -215,12 +215,12 @@ std::optional<std::string> CHMDocument::objectNameForPath(std::string_view path)
 }
 
 bool CHMDocument::objectExistsOnPath(std::string_view path) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   return objectNameForPath(path).has_value();
 }
 
 std::optional<base::Data> CHMDocument::rawDataWithObjectPath(std::string_view path) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   std::string objectPath(path);
   if (objectPath == "/") objectPath = homePath().value_or("");
   if (objectPath.empty()) return std::nullopt;
@@ -244,7 +244,7 @@ std::optional<base::Data> CHMDocument::dataWithObjectPath(std::optional<std::str
 // MARK: - Identity and metadata
 
 std::optional<std::string> CHMDocument::metadataWithType(epub_metadata type) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (!epub_) return std::nullopt;
   int count = 0;
   unsigned char** values = epub_get_metadata(epub_, type, &count);
@@ -261,7 +261,7 @@ std::optional<std::string> CHMDocument::metadataWithType(epub_metadata type) {
 }
 
 std::optional<std::string> CHMDocument::uniqueID() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (bookType_ == CHMBookTypeEPUB) {
     auto identifier = metadataWithType(EPUB_ID);
     if (!identifier) return std::nullopt;
@@ -278,7 +278,7 @@ std::optional<std::string> CHMDocument::uniqueID() {
 }
 
 std::optional<std::string> CHMDocument::encodedUniqueID() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (!encodedUniqueID_) {
     auto identifier = uniqueID();
     if (!identifier) return std::nullopt;
@@ -288,7 +288,7 @@ std::optional<std::string> CHMDocument::encodedUniqueID() {
 }
 
 std::optional<std::string> CHMDocument::title() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (bookType_ == CHMBookTypeEPUB) return metadataWithType(EPUB_TITLE);
   if (!chmTitle_) {
     auto text = stringWithOffset(kCHMWindowTitle, kCHMSystemTitle);
@@ -305,7 +305,7 @@ std::optional<std::string> CHMDocument::title() {
 base::StringEncoding CHMDocument::userTextEncoding() const { return userTextEncoding_; }
 
 void CHMDocument::setUserTextEncoding(base::StringEncoding encoding) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   userTextEncoding_ = encoding;
   chmTitle_.reset();
 }
@@ -323,7 +323,7 @@ std::optional<std::string> CHMDocument::stringWithOffset(std::uint64_t windowOff
 
 std::optional<std::string> CHMDocument::stringWithOffset(std::uint64_t windowOffset, std::uint16_t systemCode,
                                                          base::StringEncoding encoding) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   std::optional<std::string> text;
   auto windows = rawDataWithObjectPath("/#WINDOWS");
   auto strings = rawDataWithObjectPath("/#STRINGS");
@@ -335,7 +335,7 @@ std::optional<std::string> CHMDocument::stringWithOffset(std::uint64_t windowOff
 }
 
 std::optional<std::string> CHMDocument::homePath() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (!homePath_) homePath_ = computeHomePath();
   return *homePath_;
 }
@@ -363,7 +363,7 @@ std::optional<std::string> CHMDocument::computeHomePath() {
 }
 
 std::optional<std::string> CHMDocument::tableOfContentsPath() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (!tableOfContentsPath_) {
     auto path = stringWithOffset(kCHMWindowContentsFile, kCHMSystemContentsFile);
     if (!path || path->find("::") != std::string::npos || !wpj_hasCaseInsensitiveSuffix(*path, "hhc"))
@@ -424,7 +424,7 @@ base::URL CHMDocument::protocolURLForTOCItem(const CHMTOCItem& item) {
 // MARK: - Right-to-left page progression
 
 bool CHMDocument::isRTLMode() {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   if (rtl_) return *rtl_;
   rtl_ = false;
   if (bookType_ != CHMBookTypeEPUB || !epub_) return false;

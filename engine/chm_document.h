@@ -20,6 +20,7 @@
 #include "engine/chm_search_result.h"
 #include "engine/chm_toc_item.h"
 #include "engine/page_preparation.h"
+#include "platform/base/mutex.h"
 #include "platform/base/string_encoding.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
@@ -171,57 +172,60 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
 
  private:
   CHMDocument() = default;
-  bool openEPUB();
-  bool openCHM();
+  bool openEPUB() REQUIRES(lock_);
+  bool openCHM() REQUIRES(lock_);
 
-  // Container reads by the object's own name; the caller holds the lock.
-  std::optional<base::Data> readCHMObject(const std::string& decodedPath);
-  std::optional<base::Data> readEPUBObject(const std::string& decodedPath);
-  bool hasObjectNamed(const std::string& decodedPath);
+  // Container reads by the object's own name.
+  std::optional<base::Data> readCHMObject(const std::string& decodedPath) REQUIRES(lock_);
+  std::optional<base::Data> readEPUBObject(const std::string& decodedPath) REQUIRES(lock_);
+  bool hasObjectNamed(const std::string& decodedPath) REQUIRES(lock_);
   // The name under which the container holds the object of a path (see objectExistsOnPath).
-  std::optional<std::string> objectNameForPath(std::string_view path);
+  std::optional<std::string> objectNameForPath(std::string_view path) REQUIRES(lock_);
   // A file of the ZIP container by its full name; none when missing or absurdly large.
-  std::optional<base::Data> readEPUBContainerFile(const std::string& name);
-  std::optional<std::string> firstEnumeratedObject(bool (*matches)(std::string_view path));
-  std::optional<std::string> computeHomePath();
+  std::optional<base::Data> readEPUBContainerFile(const std::string& name) REQUIRES(lock_);
+  std::optional<std::string> firstEnumeratedObject(bool (*matches)(std::string_view path)) REQUIRES(lock_);
+  std::optional<std::string> computeHomePath() REQUIRES(lock_);
 
-  // Contents tree and spine.
-  void parseCHMTOC();
-  void parseEPUBTOC();
+  // Contents tree and spine, built while the book opens.
+  void parseCHMTOC() REQUIRES(lock_);
+  void parseEPUBTOC() REQUIRES(lock_);
   void buildLinearAndMap();
 
-  mutable std::recursive_mutex lock_;
-  CHMPageResources pageResources_;
+  // Every read of the container, and the state below that changes after opening.
+  mutable base::RecursiveMutex lock_;
+  CHMPageResources pageResources_ GUARDED_BY(lock_);
   // The elements injected into every page, built once per change of the resources.
-  std::shared_ptr<const std::string> injectedElements_;
-  chmFile* chm_ = nullptr;
+  std::shared_ptr<const std::string> injectedElements_ GUARDED_BY(lock_);
+  chmFile* chm_ GUARDED_BY(lock_) = nullptr;
   // How many bytes each CHM space holds: the file (uncompressed), the compressed content expanded.
-  std::array<std::uint64_t, 2> spaceLengths_{};
-  epub* epub_ = nullptr;
-  std::unique_ptr<EPUBArchive> archive_;
-  std::string epubDataPath_;
-  bool epubHasSpineItems_ = false;
+  std::array<std::uint64_t, 2> spaceLengths_ GUARDED_BY(lock_){};
+  epub* epub_ GUARDED_BY(lock_) = nullptr;
+  std::unique_ptr<EPUBArchive> archive_ GUARDED_BY(lock_);
+  std::string epubDataPath_ GUARDED_BY(lock_);
+  bool epubHasSpineItems_ GUARDED_BY(lock_) = false;
 
+  // Worked out on first use and kept.
+  std::optional<std::string> chmUniqueID_ GUARDED_BY(lock_), encodedUniqueID_ GUARDED_BY(lock_);
+  std::optional<std::optional<std::string>> chmTitle_ GUARDED_BY(lock_), homePath_ GUARDED_BY(lock_),
+      tableOfContentsPath_ GUARDED_BY(lock_);
+  std::optional<bool> rtl_ GUARDED_BY(lock_);
+
+  // Set while the book opens, read-only afterwards.
   base::URL fileURL_ = base::URL::fileURLWithPath("/");
   std::int64_t bookType_ = CHMBookTypeCHM;
   base::StringEncoding detectedTextEncoding_ = base::kStringEncodingNone;
-  // Read without the lock: page text is extracted on several threads while a page is being read.
-  std::atomic<base::StringEncoding> userTextEncoding_ = base::kStringEncodingNone;
-
-  // Worked out on first use and kept.
-  std::optional<std::string> chmUniqueID_, encodedUniqueID_;
-  std::optional<std::optional<std::string>> chmTitle_, homePath_, tableOfContentsPath_;
-  std::optional<bool> rtl_;
-
   std::shared_ptr<CHMTOCItem> rootTOCItem_;
   std::optional<std::vector<std::string>> spine_;
   std::optional<TOCPathItemMap> pathItemMap_;
 
+  // Read without the lock: page text is extracted on several threads while a page is being read.
+  std::atomic<base::StringEncoding> userTextEncoding_ = base::kStringEncodingNone;
+
   // MHT unpacking: one operation at a time, dropped when the document goes away.
   void unpackMHT(const std::string& path, const CHMMHTAvailableBlock& availableBlock);
-  std::mutex mhtMutex_;
-  std::shared_ptr<dispatch::OperationQueue> mhtQueue_;
-  std::optional<base::URL> mhtExtrationURL_;
+  base::Mutex mhtMutex_;
+  std::shared_ptr<dispatch::OperationQueue> mhtQueue_ GUARDED_BY(mhtMutex_);
+  std::optional<base::URL> mhtExtrationURL_ GUARDED_BY(mhtMutex_);
 
   std::shared_ptr<CHMSearchInfo> lastSearchInfo_;
 };

@@ -32,7 +32,7 @@ struct FileCloser {
 }  // namespace
 
 base::URL CHMDocument::mhtExtrationURL() {
-  std::lock_guard guard(mhtMutex_);
+  base::MutexLock guard(mhtMutex_);
   if (!mhtExtrationURL_)
     mhtExtrationURL_ = base::URL::fileURLWithPath((fs::path(wpj_appLibraryURL().path()) / kCHMMHTRootFolderName).string());
   return *mhtExtrationURL_;
@@ -73,7 +73,7 @@ std::optional<base::Data> CHMDocument::mhtPartDataForPath(std::string_view path)
 }
 
 std::shared_ptr<dispatch::OperationQueue> CHMDocument::mhtOperationQueue() {
-  std::lock_guard guard(mhtMutex_);
+  base::MutexLock guard(mhtMutex_);
   if (!mhtQueue_) {
     mhtQueue_ = dispatch::OperationQueue::create("CHMDocument.mht");
     mhtQueue_->setMaxConcurrentOperationCount(1);
@@ -92,7 +92,7 @@ void CHMDocument::loadMHTAtPath(std::string_view path, CHMMHTAvailableBlock avai
 }
 
 void CHMDocument::cancelLoadMHT() {
-  std::lock_guard guard(mhtMutex_);
+  base::MutexLock guard(mhtMutex_);
   if (mhtQueue_) mhtQueue_->cancelAllOperations();
 }
 
@@ -135,7 +135,7 @@ bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_
   if (!file) return false;
   chmUnitInfo info;
   {
-    std::lock_guard guard(lock_);
+    base::RecursiveMutexLock guard(lock_);
     std::string path(objectPath);
     if (path == "/") path = homePath().value_or("");
     auto name = objectNameForPath(path);
@@ -145,7 +145,7 @@ bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_
   bool copied = CHMCopyInSlices(
       info.length,
       [&](std::uint64_t offset, unsigned char* buffer, std::uint64_t length) -> std::uint64_t {
-        std::lock_guard guard(lock_);  // a slice at a time, so pages are served between slices
+        base::RecursiveMutexLock guard(lock_);  // a slice at a time, so pages are served between slices
         LONGINT64 read = chm_retrieve_object(chm_, &info, buffer, static_cast<LONGUINT64>(offset),
                                              static_cast<LONGINT64>(length));
         return read < 0 ? 0 : static_cast<std::uint64_t>(read);

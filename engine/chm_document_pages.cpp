@@ -4,45 +4,45 @@
 #include "engine/mht_folders.h"
 
 std::vector<std::string> CHMDocument::extraCSSFiles() const {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   return pageResources_.extraCSSFiles;
 }
 
 void CHMDocument::setExtraCSSFiles(std::vector<std::string> names) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   pageResources_.extraCSSFiles = std::move(names);
   injectedElements_.reset();
 }
 
 std::vector<std::string> CHMDocument::extraJSFiles() const {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   return pageResources_.extraJSFiles;
 }
 
 void CHMDocument::setExtraJSFiles(std::vector<std::string> names) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   pageResources_.extraJSFiles = std::move(names);
   injectedElements_.reset();
 }
 
 std::optional<std::string> CHMDocument::extraCSS() const {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   return pageResources_.extraCSS;
 }
 
 void CHMDocument::setExtraCSS(std::optional<std::string> css) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   pageResources_.extraCSS = std::move(css);
   injectedElements_.reset();
 }
 
 bool CHMDocument::extraTextFormatEnabled() const {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   return pageResources_.extraTextFormatEnabled;
 }
 
 void CHMDocument::setExtraTextFormatEnabled(bool enabled) {
-  std::lock_guard guard(lock_);
+  base::RecursiveMutexLock guard(lock_);
   pageResources_.extraTextFormatEnabled = enabled;
   injectedElements_.reset();
 }
@@ -52,7 +52,7 @@ std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data>
   std::shared_ptr<const std::string> injected;
   bool hasScripts;
   {
-    std::lock_guard guard(lock_);
+    base::RecursiveMutexLock guard(lock_);
     if (!injectedElements_) {
       injectedElements_ = std::make_shared<const std::string>(
           CHMInjectedElements(pageResources_, {bookType_ == CHMBookTypeEPUB, isRTLMode()}));

@@ -2,6 +2,7 @@
 
 #include "engine/chm_document.h"
 #include "engine/xml_support.h"
+#include "platform/base/mutex.h"
 #include "platform/dispatch/queue.h"
 
 struct CHMPageSearchPipeline::Shared {
@@ -10,9 +11,9 @@ struct CHMPageSearchPipeline::Shared {
   base::TextFinder matcher;
   std::vector<std::string> spine;
   dispatch::Queue reading = dispatch::Queue::serial("CHMSearchQueue.read");
-  std::mutex mutex;
-  std::condition_variable searched;
-  std::map<std::size_t, Results> done;
+  base::Mutex mutex;
+  base::ConditionVariable searched;
+  std::map<std::size_t, Results> done GUARDED_BY(mutex);
 
   Shared(std::shared_ptr<CHMDocument> d, std::string t, std::vector<std::string> s)
       : document(std::move(d)), term(std::move(t)), matcher(term), spine(std::move(s)) {}
@@ -37,9 +38,9 @@ void CHMPageSearchPipeline::startThrough(std::size_t index) {
         if (bytes)
           if (auto text = shared->document->plainTextForHTMLData(*bytes))
             results = CHMSearchResult::resultsInText(shared->matcher, shared->term, *text);
-        std::lock_guard guard(shared->mutex);
+        base::MutexLock guard(shared->mutex);
         shared->done.emplace(k, std::move(results));
-        shared->searched.notify_all();
+        shared->searched.notifyAll();
       });
     });
   }
@@ -49,8 +50,8 @@ CHMPageSearchPipeline::Results CHMPageSearchPipeline::take(std::size_t index) {
   if (index >= shared_->spine.size()) return std::nullopt;
   if (nextToStart_ < index) nextToStart_ = index;  // pages passed over are never searched
   startThrough(index + depth_ - 1);
-  std::unique_lock lock(shared_->mutex);
-  shared_->searched.wait(lock, [&] { return shared_->done.contains(index); });
+  base::MutexLock lock(shared_->mutex);
+  while (!shared_->done.contains(index)) shared_->searched.wait(shared_->mutex);
   Results results = std::move(shared_->done[index]);
   shared_->done.erase(shared_->done.begin(), shared_->done.upper_bound(index));
   return results;

@@ -3,11 +3,9 @@
 // several pages overlap while reports still go out in page order. Pages are read one at a time in
 // page order (chmlib restarts decompression at every jump, so reads from several threads are
 // slower than in order on one); their text is extracted and matched on the global queue.
-#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>

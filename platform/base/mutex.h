@@ -25,15 +25,31 @@ class CAPABILITY("mutex") Mutex {
   std::mutex mutex_;
 };
 
-// Held from construction to destruction; unlock() and lock() let go for a while in between.
-class SCOPED_CAPABILITY MutexLock {
+// A mutex its holder may take again, for objects whose locked operations call one another. The
+// analysis sees no nesting: a function that takes it twice itself is still reported.
+class CAPABILITY("mutex") RecursiveMutex {
  public:
-  explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
-  ~MutexLock() RELEASE() {
+  RecursiveMutex() = default;
+  RecursiveMutex(const RecursiveMutex&) = delete;
+  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
+
+  void lock() ACQUIRE() { mutex_.lock(); }
+  void unlock() RELEASE() { mutex_.unlock(); }
+
+ private:
+  std::recursive_mutex mutex_;
+};
+
+// Held from construction to destruction; unlock() and lock() let go for a while in between.
+template <class M>
+class SCOPED_CAPABILITY BasicMutexLock {
+ public:
+  explicit BasicMutexLock(M& mutex) ACQUIRE(mutex) : mutex_(mutex) { mutex_.lock(); }
+  ~BasicMutexLock() RELEASE() {
     if (held_) mutex_.unlock();
   }
-  MutexLock(const MutexLock&) = delete;
-  MutexLock& operator=(const MutexLock&) = delete;
+  BasicMutexLock(const BasicMutexLock&) = delete;
+  BasicMutexLock& operator=(const BasicMutexLock&) = delete;
 
   void unlock() RELEASE() {
     mutex_.unlock();
@@ -45,9 +61,11 @@ class SCOPED_CAPABILITY MutexLock {
   }
 
  private:
-  Mutex& mutex_;
+  M& mutex_;
   bool held_ = true;
 };
+using MutexLock = BasicMutexLock<Mutex>;
+using RecursiveMutexLock = BasicMutexLock<RecursiveMutex>;
 
 // Waits on a Mutex the caller holds: the mutex is let go while waiting and held again on return.
 // Callers loop on their condition, so the analysis sees every read of guarded state under the lock.
