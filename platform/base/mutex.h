@@ -10,35 +10,25 @@
 
 namespace base {
 
-class CAPABILITY("mutex") Mutex {
+// A mutex over the standard one it wraps; RecursiveMutex may be taken again by its holder, for
+// objects whose locked operations call one another (the analysis sees no nesting: a function that
+// takes it twice itself is still reported).
+template <class Standard>
+class CAPABILITY("mutex") BasicMutex {
  public:
-  Mutex() = default;
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
+  BasicMutex() = default;
+  BasicMutex(const BasicMutex&) = delete;
+  BasicMutex& operator=(const BasicMutex&) = delete;
 
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
-  bool try_lock() TRY_ACQUIRE(true) { return mutex_.try_lock(); }
 
  private:
   friend class ConditionVariable;
-  std::mutex mutex_;
+  Standard mutex_;
 };
-
-// A mutex its holder may take again, for objects whose locked operations call one another. The
-// analysis sees no nesting: a function that takes it twice itself is still reported.
-class CAPABILITY("mutex") RecursiveMutex {
- public:
-  RecursiveMutex() = default;
-  RecursiveMutex(const RecursiveMutex&) = delete;
-  RecursiveMutex& operator=(const RecursiveMutex&) = delete;
-
-  void lock() ACQUIRE() { mutex_.lock(); }
-  void unlock() RELEASE() { mutex_.unlock(); }
-
- private:
-  std::recursive_mutex mutex_;
-};
+using Mutex = BasicMutex<std::mutex>;
+using RecursiveMutex = BasicMutex<std::recursive_mutex>;
 
 // Held from construction to destruction; unlock() and lock() let go for a while in between.
 template <class M>
