@@ -39,7 +39,7 @@ class WPJFMDataCenter {
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url);
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles);
 
-  // The current main context; fetch it each time, a reset replaces it. Main thread.
+  // The current main context, to be used on the main thread; fetch it each time, a reset replaces it.
   std::shared_ptr<store::Context> mainManagedObjectContext() const;
   const base::URL& localPersistentStoreURL() const { return storeURL_; }
 
@@ -91,10 +91,9 @@ class WPJFMDataCenter {
   void didFinishRestore();
 
   WPJFMDataCenter() = default;
-
-  base::URL storeURL_ = base::URL::fileURLWithPath("/");
   void replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened);
 
+  base::URL storeURL_ = base::URL::fileURLWithPath("/");
   std::shared_ptr<const store::Model> model_;  // set at creation
   // The main context is replaced on the main thread and read from any thread.
   mutable base::Mutex contextMutex_;
