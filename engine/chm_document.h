@@ -24,7 +24,7 @@
 #include "platform/base/string_encoding.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
-#include "platform/dispatch/main_thread_check.h"
+#include "platform/dispatch/run_loop.h"
 
 struct chmFile;
 struct epub;
@@ -162,11 +162,11 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
 
   // The whole-book search's record, kept between searches. Main thread only.
   std::shared_ptr<CHMSearchInfo> lastSearchInfo() const {
-    dispatch::requireMainThread("a document's last search");
+    dispatch::checkMainThread("a document's last search");
     return lastSearchInfo_;
   }
   void setLastSearchInfo(std::shared_ptr<CHMSearchInfo> info) {
-    dispatch::requireMainThread("a document's last search");
+    dispatch::checkMainThread("a document's last search");
     lastSearchInfo_ = std::move(info);
   }
 

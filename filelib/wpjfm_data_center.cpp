@@ -9,7 +9,7 @@
 #include "filelib/wpjfm_file.h"
 #include "platform/base/app_paths.h"
 #include "platform/base/file_helpers.h"
-#include "platform/dispatch/main_thread_check.h"
+#include "platform/dispatch/run_loop.h"
 #include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/foundation/safe_path.h"
 
@@ -70,7 +70,7 @@ void WPJFMDataCenter::resetMainManagedObjectContextForReplacedStore() {
 }
 
 void WPJFMDataCenter::replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened) {
-  dispatch::requireMainThread("the data center's main context");
+  dispatch::checkMainThread("the data center's main context");
   std::shared_ptr<store::Context> context = store::Context::create(model_, std::move(opened));
   base::MutexLock lock(contextMutex_);
   context_.swap(context);

@@ -4,7 +4,7 @@
 
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/dispatch/main_thread_check.h"
+#include "platform/dispatch/run_loop.h"
 #include "reader/chm_records.h"
 
 namespace {
@@ -25,7 +25,7 @@ std::map<const CHMDocument*, Entry> table;
 // The entry of a live document; entries of documents that have gone are dropped on the way, so a
 // new document at a reused address never sees an old one's state.
 State* find(const CHMDocument& document, bool create) {
-  dispatch::requireMainThread("a document's reader state");
+  dispatch::checkMainThread("a document's reader state");
   std::erase_if(table, [](const auto& item) { return item.second.document.expired(); });
   auto it = table.find(&document);
   if (it != table.end()) return &it->second.state;

@@ -32,7 +32,7 @@ bool isMainThread() {
 }
 
 void checkMainThread(const char* what) {
-#ifndef NDEBUG
+#if TOMELET_MAIN_THREAD_CHECKS
   if (!isMainThread()) {
     std::fprintf(stderr, "main-thread-only state used off the main thread: %s\n", what);
     std::abort();

@@ -16,8 +16,9 @@ using Task = std::function<void()>;
 // True on the process's initial thread, which owns the main run loop.
 bool isMainThread();
 
-// Debug builds: stops the program with a message naming `what` when called off the main thread, so
-// main-thread-only state touched from a queue is caught where it happens. Release builds: nothing.
+// Every build but Release and MinSizeRel: stops the program with a message naming `what` when called
+// off the main thread, so main-thread-only state touched from a queue is caught where it happens.
+// Release builds: nothing.
 void checkMainThread(const char* what);
 
 class RunLoop {

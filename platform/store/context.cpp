@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/store/fetch_sql.h"
-#include "platform/dispatch/main_thread_check.h"
 #include "platform/dispatch/queue.h"
+#include "platform/store/fetch_sql.h"
 
 namespace store {
 
 namespace {
 
 // Every use of a context but perform and performAndWait is the main thread's.
-void requireMainThread() { dispatch::requireMainThread("the store's main context"); }
+void checkMainThread() { dispatch::checkMainThread("the store's main context"); }
 
 base::Error storeError(const std::string& reason, std::int64_t code = 1) {
   return base::Error{kStoreErrorDomain, code, {{base::kLocalizedDescriptionKey, reason}}};
@@ -48,7 +47,7 @@ std::shared_ptr<Context> Context::create(std::shared_ptr<const Model> model, std
 Context::~Context() = default;
 
 ManagedObjectPtr Context::insertNewObjectForEntityForName(const std::string& entityName) {
-  requireMainThread();
+  checkMainThread();
   const Entity* entity = model_ ? model_->entity(entityName) : nullptr;
   if (!entity || entity->isAbstract())
     throw base::Exception("NSInternalInconsistencyException", "cannot insert an object of entity \"" + entityName + "\"");
@@ -88,7 +87,7 @@ void Context::objectDidChange(ManagedObject& object) {
 }
 
 void Context::deleteObject(const ManagedObjectPtr& object) {
-  requireMainThread();
+  checkMainThread();
   if (!object || object->deleted_) return;
   if (object->context_.lock().get() != this)
     throw base::Exception("NSInvalidArgumentException", "an object can only be deleted from its own context");
@@ -118,7 +117,7 @@ void Context::deleteObject(const ManagedObjectPtr& object) {
 }
 
 bool Context::hasChanges() const {
-  requireMainThread();
+  checkMainThread();
   if (!inserted_.empty() || !deleted_.empty()) return true;
   return std::any_of(updated_.begin(), updated_.end(), [](const ManagedObjectPtr& o) { return !o->deleted_; });
 }
@@ -132,7 +131,7 @@ void Context::scheduleProcessing() {
 }
 
 void Context::processPendingChanges() {
-  requireMainThread();
+  checkMainThread();
   processingScheduled_ = false;
   if (pending_.inserted.empty() && pending_.updated.empty() && pending_.deleted.empty()) return;
   auto changes = std::make_shared<ContextChanges>(std::move(pending_));
@@ -189,7 +188,7 @@ bool Context::hasChangesIn(const Entity& root) const {
 }
 
 std::vector<ManagedObjectPtr> Context::executeFetchRequest(const FetchRequest& request, base::Error* error) {
-  requireMainThread();
+  checkMainThread();
   const Entity* entity = model_ ? model_->entity(request.entityName) : nullptr;
   if (!entity) throw base::Exception("NSInvalidArgumentException", "no entity named \"" + request.entityName + "\"");
   if (!store_) {
@@ -252,7 +251,7 @@ std::vector<ManagedObjectPtr> Context::executeFetchRequest(const FetchRequest& r
 }
 
 std::optional<std::size_t> Context::countForFetchRequest(const FetchRequest& request, base::Error* error) {
-  requireMainThread();
+  checkMainThread();
   const Entity* entity = model_ ? model_->entity(request.entityName) : nullptr;
   if (!entity) throw base::Exception("NSInvalidArgumentException", "no entity named \"" + request.entityName + "\"");
   if (!store_) {
@@ -284,7 +283,7 @@ std::optional<std::size_t> Context::countForFetchRequest(const FetchRequest& req
 }
 
 bool Context::save(base::Error* error) {
-  requireMainThread();
+  checkMainThread();
   processPendingChanges();
   if (!hasChanges()) return true;
   if (!store_) {
@@ -429,7 +428,7 @@ bool Context::save(base::Error* error) {
 }
 
 ManagedObjectPtr Context::existingObjectWithID(const ObjectID& objectID, base::Error* error) {
-  requireMainThread();
+  checkMainThread();
   auto missing = [&]() -> ManagedObjectPtr {
     if (error) *error = storeError("no object with this ID", 133000);
     return nullptr;
@@ -446,7 +445,7 @@ ManagedObjectPtr Context::existingObjectWithID(const ObjectID& objectID, base::E
 }
 
 ManagedObjectPtr Context::managedObjectForURIRepresentation(const base::URL& uri) {
-  requireMainThread();
+  checkMainThread();
   if (!store_) return nullptr;
   std::optional<ObjectID> id = store_->managedObjectIDForURIRepresentation(uri);
   return id ? existingObjectWithID(*id) : nullptr;
@@ -474,7 +473,7 @@ void Context::forget(ManagedObject& object) {
 }
 
 void Context::mergeChangesFromContextDidSaveNotification(const base::Notification& notification) {
-  requireMainThread();
+  checkMainThread();
   if (notification.name != kDidSaveNotification || notification.object == this || !store_) return;
   auto changes = std::static_pointer_cast<ContextChanges>(notification.payload);
   if (!changes) return;

@@ -3,7 +3,7 @@
 
 #include "platform/base/error.h"
 #include "platform/base/mutex.h"
-#include "platform/dispatch/main_thread_check.h"
+#include "platform/dispatch/run_loop.h"
 #include "platform/store/context.h"
 #include "platform/store/model.h"
 
@@ -76,14 +76,14 @@ std::vector<std::string> ManagedObject::changedKeys() const {
 }
 
 int ManagedObject::attributeColumn(const std::string& key) const {
-  dispatch::requireMainThread("a record of the store's main context");
+  dispatch::checkMainThread("a record of the store's main context");
   const Attribute* attribute = entity_->attribute(key);
   if (!attribute) unknownKey(*entity_, key);
   return attribute->column;
 }
 
 const Relationship& ManagedObject::relationshipNamed(const std::string& key, bool toMany) const {
-  dispatch::requireMainThread("a record of the store's main context");
+  dispatch::checkMainThread("a record of the store's main context");
   const Relationship* relationship = entity_->relationship(key);
   if (!relationship || relationship->toMany != toMany) unknownKey(*entity_, key);
   return *relationship;
@@ -99,7 +99,7 @@ void ManagedObject::setValueForKey(const std::string& key, base::Value value) {
 }
 
 void ManagedObject::setPrimitiveValueForKey(const std::string& key, base::Value value) {
-  dispatch::requireMainThread("a record of the store's main context");
+  dispatch::checkMainThread("a record of the store's main context");
   const Attribute* attribute = entity_->attribute(key);
   if (!attribute) unknownKey(*entity_, key);
   writeColumn(attribute->column, coerced(*attribute, std::move(value)));
