@@ -19,13 +19,6 @@ std::shared_ptr<WPJFMFile> addRecord(LibraryHome& lib, const std::string& filena
   return WPJFMDataCenter::sharedCenter()->addFileWithURL(url, "WPJFMFile", {{"title", filename}, {"uid", filename}}, nullptr);
 }
 
-std::shared_ptr<WPJFMCollection> addCollection(LibraryHome& lib, const std::string& name, int order) {
-  auto collection = std::dynamic_pointer_cast<WPJFMCollection>(lib.context()->insertNewObjectForEntityForName("WPJFMCollection"));
-  collection->setName(name);
-  collection->setOrder(order);
-  return collection;
-}
-
 // What another connection to the store file sees (a backup reading it, the next start).
 std::int64_t rowsSeenFromOutside(const fs::path& store, const char* table) {
   sqlite3* db = nullptr;
