@@ -1,7 +1,5 @@
 #include "filelib/wpjfm_file_server_manager.h"
 
-#include <cassert>
-
 #include "filelib/wpjfm_http_connection.h"
 #include "filelib/wpjfm_resources.h"
 #include "platform/base/app_paths.h"
@@ -19,7 +17,7 @@ std::shared_ptr<WPJFMFileServerManager> WPJFMFileServerManager::create(Options o
 }
 
 std::shared_ptr<http::Server> WPJFMFileServerManager::server() {
-  assert(dispatch::isMainThread());
+  dispatch::checkMainThread("the upload server manager");
   if (server_) return server_;
   auto context = std::make_shared<WPJFMHTTPServerContext>();
   context->configuration = WPJFMConfiguration::sharedConfiguration();
@@ -58,7 +56,7 @@ bool WPJFMFileServerManager::startServer(base::Error* error) {
 }
 
 void WPJFMFileServerManager::stopServer() {
-  assert(dispatch::isMainThread());
+  dispatch::checkMainThread("the upload server manager");
   if (!server_) return;
   server_->stop();
   stopped_ = std::move(server_);

@@ -2,8 +2,9 @@
 // The note about a refused or failed upload that the next listing page shows to the same client,
 // once. Kept by client address, since a browser may ask for that page on a new connection. Any thread.
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "platform/base/mutex.h"
 
 class WPJFMUploadTips {
  public:
@@ -13,6 +14,6 @@ class WPJFMUploadTips {
 
  private:
   static constexpr std::size_t kMaxClients = 256;
-  std::mutex mutex_;
-  std::map<std::string, std::string> tips_;
+  base::Mutex mutex_;
+  std::map<std::string, std::string> tips_ GUARDED_BY(mutex_);
 };

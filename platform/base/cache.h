@@ -4,10 +4,11 @@
 // Values are handed out as copies, so no caller ever holds an entry that another thread removes.
 #include <cstddef>
 #include <list>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/base/mutex.h"
 
 namespace base {
 
@@ -19,7 +20,7 @@ class Cache {
   Cache& operator=(const Cache&) = delete;
 
   std::optional<Value> objectForKey(const Key& key) {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     auto it = index_.find(key);
     if (it == index_.end()) return std::nullopt;
     entries_.splice(entries_.begin(), entries_, it->second);
@@ -28,7 +29,7 @@ class Cache {
 
   // Replaces an entry of the same key. An entry that costs more than the whole limit is not kept.
   void setObjectForKey(Value value, const Key& key, std::size_t cost) {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     removeLocked(key);
     if (cost > totalCostLimit_) return;
     entries_.push_front(Entry{key, std::move(value), cost});
@@ -43,19 +44,19 @@ class Cache {
   }
 
   void removeObjectForKey(const Key& key) {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     removeLocked(key);
   }
 
   void removeAllObjects() {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     index_.clear();
     entries_.clear();
     totalCost_ = 0;
   }
 
   std::size_t totalCost() const {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     return totalCost_;
   }
 
@@ -66,7 +67,7 @@ class Cache {
     std::size_t cost;
   };
 
-  void removeLocked(const Key& key) {
+  void removeLocked(const Key& key) REQUIRES(lock_) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
     totalCost_ -= it->second->cost;
@@ -74,11 +75,11 @@ class Cache {
     index_.erase(it);
   }
 
-  mutable std::mutex lock_;
+  mutable Mutex lock_;
   const std::size_t totalCostLimit_;
-  std::size_t totalCost_ = 0;
-  std::list<Entry> entries_;  // the most recently used first
-  std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
+  std::size_t totalCost_ GUARDED_BY(lock_) = 0;
+  std::list<Entry> entries_ GUARDED_BY(lock_);  // the most recently used first
+  std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_ GUARDED_BY(lock_);
 };
 
 }  // namespace base

@@ -37,12 +37,12 @@ bool Connection::performOnMainThreadAndWait(std::function<void()> task) {
   dispatch::RunLoop::main().post([server, outcome, task = std::move(task)] {
     bool ran = !server->stopping;
     if (ran) task();
-    std::lock_guard lock(server->mutex);
+    base::MutexLock lock(server->mutex);
     *outcome = {true, ran};
-    server->changed.notify_all();
+    server->changed.notifyAll();
   });
-  std::unique_lock lock(server->mutex);
-  server->changed.wait(lock, [&] { return outcome->finished || server->stopping.load(); });
+  base::MutexLock lock(server->mutex);
+  while (!outcome->finished && !server->stopping.load()) server->changed.wait(server->mutex);
   return outcome->ran;
 }
 

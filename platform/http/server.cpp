@@ -121,16 +121,16 @@ struct Server::Impl {
   int port = 0;
   bool started = false;
 
-  mutable std::mutex announcerMutex;
-  std::unique_ptr<ServiceAnnouncer> announcer;
+  mutable base::Mutex announcerMutex;
+  std::unique_ptr<ServiceAnnouncer> announcer GUARDED_BY(announcerMutex);
 
-  std::mutex finishMutex;
-  std::condition_variable finishChanged;
-  bool finished = false;
+  base::Mutex finishMutex;
+  base::ConditionVariable finishChanged;
+  bool finished GUARDED_BY(finishMutex) = false;
 
   std::vector<std::string> acceptedHostNames() const {
     std::string host = localHostName();
-    std::lock_guard lock(announcerMutex);
+    base::MutexLock lock(announcerMutex);
     return {systemHostName(), host, host + ".local", announcer ? announcer->hostName() : std::string()};
   }
 
@@ -224,9 +224,9 @@ struct Server::Impl {
     g_main_context_unref(self->context);
     self->loop = nullptr;
     self->context = nullptr;
-    std::lock_guard lock(self->finishMutex);
+    base::MutexLock lock(self->finishMutex);
     self->finished = true;
-    self->finishChanged.notify_all();
+    self->finishChanged.notifyAll();
   }
 };
 
@@ -280,7 +280,7 @@ bool Server::start(base::Error* error) {
   impl.started = true;
   if (!settings_.bonjourType.empty()) {
     auto announcer = ServiceAnnouncer::announce(settings_.bonjourType, settings_.bonjourName, impl.port);
-    std::lock_guard lock(impl.announcerMutex);
+    base::MutexLock lock(impl.announcerMutex);
     impl.announcer = std::move(announcer);
   }
   std::shared_ptr<Impl> shared = impl_;
@@ -292,10 +292,10 @@ void Server::stop() {
   Impl& impl = *impl_;
   if (!impl.started || impl.state->stopping) return;
   {
-    std::lock_guard lock(impl.state->mutex);
+    base::MutexLock lock(impl.state->mutex);
     impl.state->stopping = true;
   }
-  impl.state->changed.notify_all();
+  impl.state->changed.notifyAll();
   // Quit from inside the loop, so a stop that comes before the loop runs is not lost.
   GMainLoop* loop = g_main_loop_ref(impl.loop);
   g_main_context_invoke_full(impl.context, G_PRIORITY_HIGH, [](gpointer l) -> gboolean {
@@ -304,7 +304,7 @@ void Server::stop() {
   }, loop, reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
   std::unique_ptr<ServiceAnnouncer> announcer;
   {
-    std::lock_guard lock(impl.announcerMutex);
+    base::MutexLock lock(impl.announcerMutex);
     announcer = std::move(impl.announcer);
   }
 }
@@ -312,8 +312,12 @@ void Server::stop() {
 bool Server::waitUntilStopped(double seconds) {
   Impl& impl = *impl_;
   if (!impl.started) return true;
-  std::unique_lock lock(impl.finishMutex);
-  return impl.finishChanged.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return impl.finished; });
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  base::MutexLock lock(impl.finishMutex);
+  while (!impl.finished && impl.finishChanged.waitUntil(impl.finishMutex, deadline)) {
+  }
+  return impl.finished;
 }
 
 bool Server::isRunning() const { return impl_->started && !impl_->state->stopping; }

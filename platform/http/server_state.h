@@ -2,9 +2,9 @@
 // What the server shares with its connections and with tasks it left on the main thread: fixed
 // settings and the stop flag. Not for use outside the http module.
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
+
+#include "platform/base/mutex.h"
 
 namespace http {
 
@@ -13,8 +13,8 @@ class ServerState {
   std::filesystem::path documentRoot;
   std::atomic<bool> stopping{false};
   // Waits on the main thread end when their task is done or the server stops.
-  std::mutex mutex;
-  std::condition_variable changed;
+  base::Mutex mutex;
+  base::ConditionVariable changed;
 };
 
 }  // namespace http

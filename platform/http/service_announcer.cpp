@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/mutex.h"
+
 namespace http {
 
 namespace {
@@ -32,8 +34,8 @@ struct ServiceAnnouncer::State {
 
   std::string name;  // the service name; only Avahi's thread touches it once announcing has begun
 
-  mutable std::mutex mutex;  // guards hostName, read from other threads
-  std::string hostName;
+  mutable base::Mutex mutex;
+  std::string hostName GUARDED_BY(mutex);  // read from other threads
 
   // Takes Avahi's next alternative after a collision ("Name" → "Name #2").
   void takeAlternativeName() {
@@ -83,7 +85,7 @@ struct ServiceAnnouncer::State {
     switch (state) {
       case AVAHI_CLIENT_S_RUNNING:
         if (const char* fqdn = avahi_client_get_host_name_fqdn(client)) {
-          std::lock_guard lock(self->mutex);
+          base::MutexLock lock(self->mutex);
           self->hostName = fqdn;
         }
         self->addService();
@@ -121,7 +123,10 @@ std::unique_ptr<ServiceAnnouncer> ServiceAnnouncer::announce(const std::string& 
   if (!state->type.empty() && state->type.back() == '.') state->type.pop_back();  // Avahi writes types without the root dot
   state->port = port;
   state->name = name.empty() ? localHostName() : name;
-  state->hostName = localHostName() + ".local";
+  {
+    base::MutexLock lock(state->mutex);
+    state->hostName = localHostName() + ".local";
+  }
   state->poll = avahi_threaded_poll_new();
   if (state->poll) {
     int error = 0;
@@ -145,7 +150,7 @@ ServiceAnnouncer::~ServiceAnnouncer() {
 }
 
 std::string ServiceAnnouncer::hostName() const {
-  std::lock_guard lock(state_->mutex);
+  base::MutexLock lock(state_->mutex);
   return state_->hostName;
 }
 
