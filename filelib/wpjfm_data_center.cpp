@@ -51,8 +51,8 @@ std::shared_ptr<WPJFMDataCenter> WPJFMDataCenter::create() {
   const bool finishedRestore = WPJFMRecoverInterruptedRestore();
   std::error_code ec;
   fs::create_directories(folder.path(), ec);  // a failure shows up as a store that cannot be opened
-  center->resetMainManagedObjectContext();
   if (finishedRestore) center->didFinishRestore();
+  else center->resetMainManagedObjectContext();
   return center;
 }
 

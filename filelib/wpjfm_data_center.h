@@ -87,7 +87,8 @@ class WPJFMDataCenter {
   void attachCloudSync();
 
  private:
-  // Main thread: what follows a restore once its swap is committed (also when start-up finishes one).
+  // Main thread: what follows a restore once its swap is committed (also when start-up finishes one):
+  // the restored store is opened with a fresh identity and becomes the main context's.
   void didFinishRestore();
 
   WPJFMDataCenter() = default;

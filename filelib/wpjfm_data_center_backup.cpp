@@ -86,7 +86,8 @@ bool WPJFMDataCenter::backupSQLDataToFilename(const std::string& filename, bool 
   const std::string failed = "The backup could not be written: ";
   if (!wpj_isSafePathComponent(filename)) return failure(error, failed + "“" + filename + "” is not a file name.");
   dispatch::Queue::main().sync([this] {
-    if (context_->hasChanges()) context_->save();
+    auto context = mainManagedObjectContext();
+    if (context->hasChanges()) context->save();
   });
   const fs::path documents = base::AppPaths::documents(), storeFile = storeURL_.path();
   const fs::path storeFolder = storeFile.parent_path();
@@ -141,17 +142,18 @@ bool WPJFMDataCenter::restoreFromFilename(const std::string& filename, base::Err
 
   // The library is closed while its files change: sync leaves, and saves fail until it is opened again.
   dispatch::Queue::main().sync([this] {
-    if (context_->hasChanges()) context_->save();
+    auto context = mainManagedObjectContext();
+    if (context->hasChanges()) context->save();
     detachCloudSync();
-    if (context_->persistentStore()) context_->persistentStore()->close();
+    if (context->persistentStore()) context->persistentStore()->close();
   });
   const std::string storeFolderName = fs::path(storeURL_.path()).parent_path().filename().string();
   std::vector<std::string> names;
   const bool restored = stageBackup(source, *staging, storeFolderName, names, &reason) &&
                         staging->swapIntoDocuments(names, &reason);
   dispatch::Queue::main().sync([&] {
-    resetMainManagedObjectContext();
     if (restored) didFinishRestore();
+    else resetMainManagedObjectContext();
     attachCloudSync();
   });
   staging->discard();
@@ -159,8 +161,8 @@ bool WPJFMDataCenter::restoreFromFilename(const std::string& filename, base::Err
 }
 
 void WPJFMDataCenter::didFinishRestore() {
-  // TODO(fresh store identity): the restored store must take a fresh store UUID before anything uses
-  // it, since object-ID URIs carry the store's UUID and a stale one would resolve to another record of
-  // the restored library. The store's call for that is being added to platform/store; it goes here.
+  // The restored store takes a fresh identity before anything uses it: object-ID URIs carry the
+  // store's UUID, and a stale one would resolve to another record of the restored library.
+  resetMainManagedObjectContextForReplacedStore();
   WPJFileManagerDefaults().setEnsembleIdentifier(base::UUID().UUIDString());
 }

@@ -8,20 +8,6 @@
 #include "platform/base/user_defaults.h"
 #include "tests/support/temp_home.h"
 
-// A backup of the store's folder taken as a backup takes it, while the store is open (its -wal and
-// -shm files too), into the folder `to`.
-inline void copyStoreFolder(const std::filesystem::path& to) {
-  std::filesystem::path folder = WPJFMDataCenter::sharedCenter()->localPersistentStoreURL().path();
-  std::filesystem::copy(folder.parent_path(), to, std::filesystem::copy_options::recursive);
-}
-// A restore of such a copy: the store's folder removed and the copy moved in while the store is open;
-// the data center is told afterwards.
-inline void replaceStoreFolder(const std::filesystem::path& copy) {
-  std::filesystem::path folder = WPJFMDataCenter::sharedCenter()->localPersistentStoreURL().path();
-  std::filesystem::remove_all(folder.parent_path());
-  std::filesystem::rename(copy, folder.parent_path());
-}
-
 // A fresh home with an empty Documents folder and the shared data center opened on it.
 struct LibraryHome {
   LibraryHome() {

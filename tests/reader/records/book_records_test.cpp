@@ -13,7 +13,6 @@
 #include "platform/base/user_defaults.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
-#include "tests/filelib/filelib_test_support.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -187,8 +186,8 @@ TEST(CHMReaderState, ExistingFileAfterARestoreIsTheBooksOwnRecordOrNone) {
   BookHome home;
   auto kept = home.addBook("kept.chm");
   ASSERT_TRUE(home.context()->save());
-  fs::path backup = home.home.path() / "backup";
-  copyStoreFolder(backup);
+  base::Error error;
+  ASSERT_TRUE(WPJFMDataCenter::sharedCenter()->backupSQLDataToFilename("Store.zip", false, &error));
   auto gone = home.addBook("gone.chm");
   ASSERT_TRUE(home.context()->save());
   auto keptDocument = CHMDocument::initWithFileURL(*kept->fileURL());
@@ -197,8 +196,7 @@ TEST(CHMReaderState, ExistingFileAfterARestoreIsTheBooksOwnRecordOrNone) {
   CHMReaderState::setFile(*keptDocument, kept);
   CHMReaderState::setFile(*goneDocument, gone);
 
-  replaceStoreFolder(backup);
-  WPJFMDataCenter::sharedCenter()->resetMainManagedObjectContextForReplacedStore();
+  ASSERT_TRUE(WPJFMDataCenter::sharedCenter()->restoreFromFilename("Store.zip", &error));
   auto added = home.addBook("added.chm");
   ASSERT_TRUE(home.context()->save());
   ASSERT_EQ(added->objectID().primaryKey, gone->objectID().primaryKey);
