@@ -109,8 +109,9 @@ TEST_F(ChangeNoticeTest, ObservationsOfOnePropertyEndWithTheirToken) {
   EXPECT_EQ(heard, 1);
 }
 
-#ifndef NDEBUG
-TEST_F(ChangeNoticeTest, ChangingTheInterfaceOffTheMainThreadStopsADebugBuild) {
+#if TOMELET_MAIN_THREAD_CHECKS
+TEST_F(ChangeNoticeTest, ChangingTheInterfaceOffTheMainThreadStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto view = ui::View::initWithFrame({});
   EXPECT_DEATH(std::thread([&] { view->setAlpha(0.5); }).join(), "off the main thread");
 }
