@@ -187,14 +187,29 @@ CompiledFetch compileCount(const Entity& entity, const FetchRequest& request) {
   return fetch;
 }
 
-bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const ManagedObject& a, const ManagedObject& b) {
-  for (const SortDescriptor& d : sort) {
-    int order = compareValues(a.valueForKey(d.key), b.valueForKey(d.key), d.comparison);
-    if (order != 0) return d.ascending ? order < 0 : order > 0;
+namespace {
+
+// The fetch order with each object's sort values read through `valueOf(side, descriptor index)`.
+template <class ValueOf>
+bool orderLess(const std::vector<SortDescriptor>& sort, const ValueOf& valueOf, const ManagedObject& a, const ManagedObject& b) {
+  for (std::size_t i = 0; i < sort.size(); ++i) {
+    int order = compareValues(valueOf(0, i), valueOf(1, i), sort[i].comparison);
+    if (order != 0) return sort[i].ascending ? order < 0 : order > 0;
   }
   ObjectID ia = a.objectID(), ib = b.objectID();
   if (ia.isTemporaryID() != ib.isTemporaryID()) return !ia.isTemporaryID();
   return ia.isTemporaryID() ? ia.temporaryKey < ib.temporaryKey : ia.primaryKey < ib.primaryKey;
+}
+
+}  // namespace
+
+bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const ManagedObject& a, const ManagedObject& b) {
+  return orderLess(sort, [&](int side, std::size_t i) -> const base::Value& { return (side ? b : a).valueForKey(sort[i].key); }, a, b);
+}
+
+bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const std::vector<base::Value>& aValues, const ManagedObject& a,
+                    const std::vector<base::Value>& bValues, const ManagedObject& b) {
+  return orderLess(sort, [&](int side, std::size_t i) -> const base::Value& { return (side ? bValues : aValues)[i]; }, a, b);
 }
 
 }  // namespace store

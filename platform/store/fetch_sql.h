@@ -28,5 +28,9 @@ std::string rowSelectSQL(const Entity& root);
 // unsaved objects in the order they were made; the same order as the compiled ORDER BY.
 class ManagedObject;
 bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const ManagedObject& a, const ManagedObject& b);
+// The same order with the sort values given apart from the objects, one per descriptor: the values a
+// list placed the objects by, which an unannounced change may since have replaced.
+bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const std::vector<base::Value>& aValues, const ManagedObject& a,
+                    const std::vector<base::Value>& bValues, const ManagedObject& b);
 
 }  // namespace store

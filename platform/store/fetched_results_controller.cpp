@@ -1,9 +1,10 @@
 #include "platform/store/fetched_results_controller.h"
 
-#include <set>
-#include <unordered_set>
+#include <algorithm>
 
 #include "platform/base/strings.h"
+#include "platform/store/fetch_sql.h"
+#include "platform/store/model.h"
 
 namespace store {
 
@@ -18,10 +19,6 @@ std::shared_ptr<FetchedResultsController> FetchedResultsController::initWithFetc
   return controller;
 }
 
-FetchedResultsController::~FetchedResultsController() {
-  if (observer_) base::NotificationCenter::defaultCenter().removeObserver(observer_);
-}
-
 bool FetchedResultsController::performFetch(base::Error* error) {
   base::Error failure;
   std::vector<ManagedObjectPtr> objects = context_->executeFetchRequest(request_, &failure);
@@ -30,16 +27,20 @@ bool FetchedResultsController::performFetch(base::Error* error) {
     return false;
   }
   place(std::move(objects));
-  fetched_ = true;
-  if (!observer_) {
+  noteFetchShape();
+  if (!fetched_) {
     std::weak_ptr<FetchedResultsController> weak = weak_from_this();
-    observer_ = base::NotificationCenter::defaultCenter().addObserver(
-        kObjectsDidChangeNotification, context_.get(), [weak](const base::Notification& n) {
-          auto self = weak.lock();
-          auto changes = std::static_pointer_cast<ContextChanges>(n.payload);
-          if (self && changes) self->contextDidChange(*changes);
-        });
+    auto observe = [&](const char* name, void (FetchedResultsController::*handle)(const ContextChanges&)) {
+      observations_.add(name, context_.get(), [weak, handle](const base::Notification& n) {
+        auto self = weak.lock();
+        auto changes = std::static_pointer_cast<ContextChanges>(n.payload);
+        if (self && changes) ((*self).*handle)(*changes);
+      });
+    };
+    observe(kObjectsDidChangeNotification, &FetchedResultsController::contextDidChange);
+    observe(kDidSaveNotification, &FetchedResultsController::contextDidSave);
   }
+  fetched_ = true;
   return true;
 }
 
@@ -58,10 +59,11 @@ std::string FetchedResultsController::sectionName(const ManagedObject& object) c
   return v.isNull() ? std::string() : v.toJSON();
 }
 
-std::vector<base::Value> FetchedResultsController::keysOf(const ManagedObject& object) const {
-  std::vector<base::Value> keys{base::Value(sectionName(object))};
-  for (const SortDescriptor& d : request_.sortDescriptors) keys.push_back(object.valueForKey(d.key));
-  return keys;
+FetchedResultsController::Placement FetchedResultsController::placementOf(const ManagedObject& object) const {
+  Placement placement{sectionName(object), {}};
+  placement.sortValues.reserve(request_.sortDescriptors.size());
+  for (const SortDescriptor& d : request_.sortDescriptors) placement.sortValues.push_back(object.valueForKey(d.key));
+  return placement;
 }
 
 std::string FetchedResultsController::sectionIndexTitleForSectionName(const std::string& name) {
@@ -71,17 +73,71 @@ std::string FetchedResultsController::sectionIndexTitleForSectionName(const std:
   return base::uppercased(base::fromUTF16(text.substr(0, length)));
 }
 
+void FetchedResultsController::noteFetchShape() {
+  entity_ = context_->model().entity(request_.entityName);
+  relatedRoots_.clear();
+  if (request_.predicate) {
+    const Predicate& predicate = *request_.predicate;
+    auto collect = [&](const PredicateNode& node, auto& self) -> void {
+      for (const PredicateNode& child : node.children) self(child, self);
+      if (node.kind != PredicateNode::Kind::Comparison) return;
+      std::vector<std::string> path = predicate.keyPath(node);
+      const Entity* step = entity_;
+      for (std::size_t i = 0; step && i + 1 < path.size(); ++i) {
+        const Relationship* r = step->relationship(path[i]);
+        step = r ? r->destination : nullptr;
+        if (step) relatedRoots_.insert(step->root());
+      }
+    };
+    collect(predicate.root(), collect);
+  }
+  // Sections then run along the fetch order, so an object's neighbours there tell its section.
+  bool sectionsFollowOrder = !sectionNameKeyPath_ ||
+                             (!request_.sortDescriptors.empty() && request_.sortDescriptors.front().key == *sectionNameKeyPath_);
+  updatesInPlace_ = request_.fetchLimit == 0 && sectionsFollowOrder;
+}
+
+bool FetchedResultsController::matchesRequest(const ManagedObject& object) const {
+  if (object.isDeleted()) return false;
+  bool kind = request_.includesSubentities ? object.entity().isKindOf(entity_) : &object.entity() == entity_;
+  return kind && (!request_.predicate || request_.predicate->evaluateWithObject(object));
+}
+
+bool FetchedResultsController::precedes(const ManagedObject& placed, const ManagedObject& object, const Placement& where) const {
+  return fetchOrderLess(request_.sortDescriptors, placements_.at(&placed).sortValues, placed, where.sortValues, object);
+}
+
+std::pair<std::size_t, std::size_t> FetchedResultsController::insertionPoint(const ManagedObject& object,
+                                                                              const Placement& where) const {
+  auto before = [&](const ManagedObjectPtr& placed) { return precedes(*placed, object, where); };
+  auto section = std::partition_point(sections_.begin(), sections_.end(),
+                                      [&](const FetchedResultsSectionInfo& s) { return before(s.objects.back()); });
+  if (section == sections_.end()) return {sections_.size(), 0};
+  auto row = std::partition_point(section->objects.begin(), section->objects.end(), before);
+  return {static_cast<std::size_t>(section - sections_.begin()), static_cast<std::size_t>(row - section->objects.begin())};
+}
+
 void FetchedResultsController::place(std::vector<ManagedObjectPtr> objects) {
   objects_ = std::move(objects);
+  objectsStale_ = false;
   sections_.clear();
   placements_.clear();
   for (const ManagedObjectPtr& object : objects_) {
-    std::string name = sectionName(*object);
-    if (sections_.empty() || sections_.back().name != name)
-      sections_.push_back({name, sectionIndexTitleForSectionName(name), {}});
+    Placement placement = placementOf(*object);
+    if (sections_.empty() || sections_.back().name != placement.section)
+      sections_.push_back({placement.section, sectionIndexTitleForSectionName(placement.section), {}});
     sections_.back().objects.push_back(object);
-    placements_[object.get()] = {base::IndexPath{sections_.size() - 1, sections_.back().objects.size() - 1}, keysOf(*object)};
+    placements_[object.get()] = std::move(placement);
   }
+}
+
+const std::vector<ManagedObjectPtr>& FetchedResultsController::fetchedObjects() const {
+  if (objectsStale_) {
+    objects_.clear();
+    for (const auto& section : sections_) objects_.insert(objects_.end(), section.objects.begin(), section.objects.end());
+    objectsStale_ = false;
+  }
+  return objects_;
 }
 
 ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const base::IndexPath& indexPath) const {
@@ -92,9 +148,12 @@ ManagedObjectPtr FetchedResultsController::objectAtIndexPath(const base::IndexPa
 }
 
 std::optional<base::IndexPath> FetchedResultsController::indexPathForObject(const ManagedObjectPtr& object) const {
-  auto it = placements_.find(object.get());
-  if (it == placements_.end()) return std::nullopt;
-  return it->second.indexPath;
+  auto placed = object ? placements_.find(object.get()) : placements_.end();
+  if (placed == placements_.end()) return std::nullopt;
+  auto [section, row] = insertionPoint(*object, placed->second);
+  if (section < sections_.size() && row < sections_[section].objects.size() && sections_[section].objects[row] == object)
+    return base::IndexPath{section, row};
+  return std::nullopt;
 }
 
 std::vector<std::string> FetchedResultsController::sectionIndexTitles() const {
@@ -102,59 +161,6 @@ std::vector<std::string> FetchedResultsController::sectionIndexTitles() const {
   for (const auto& section : sections_)
     if (titles.empty() || titles.back() != section.indexTitle) titles.push_back(section.indexTitle);
   return titles;
-}
-
-void FetchedResultsController::contextDidChange(const ContextChanges& changes) {
-  if (!fetched_) return;
-  base::Error failure;
-  std::vector<ManagedObjectPtr> objects = context_->executeFetchRequest(request_, &failure);
-  if (failure.code != 0) return;
-
-  std::unordered_set<const ManagedObject*> changed;
-  for (const ManagedObjectPtr& o : changes.updated) changed.insert(o.get());
-  auto oldPlacements = std::move(placements_);
-  auto oldSections = std::move(sections_);
-  place(std::move(objects));
-
-  std::set<std::string> oldNames, newNames;
-  for (const auto& s : oldSections) oldNames.insert(s.name);
-  for (const auto& s : sections_) newNames.insert(s.name);
-
-  struct ObjectChange {
-    ManagedObjectPtr object;
-    std::optional<base::IndexPath> from, to;
-    FetchedResultsChangeType type;
-  };
-  std::vector<ObjectChange> objectChanges;
-  for (const auto& section : oldSections)
-    for (const ManagedObjectPtr& o : section.objects)
-      if (!placements_.count(o.get()))
-        objectChanges.push_back({o, oldPlacements[o.get()].indexPath, std::nullopt, FetchedResultsChangeType::Delete});
-  for (const ManagedObjectPtr& o : objects_) {
-    const Placement& now = placements_[o.get()];
-    auto before = oldPlacements.find(o.get());
-    if (before == oldPlacements.end()) {
-      objectChanges.push_back({o, std::nullopt, now.indexPath, FetchedResultsChangeType::Insert});
-    } else if (changed.count(o.get())) {
-      bool moved = before->second.keys != now.keys;
-      objectChanges.push_back({o, before->second.indexPath, now.indexPath,
-                               moved ? FetchedResultsChangeType::Move : FetchedResultsChangeType::Update});
-    }
-  }
-  bool sectionsChanged = oldNames != newNames;
-  if (objectChanges.empty() && !sectionsChanged) return;
-
-  auto delegate = delegate_.lock();
-  if (!delegate) return;
-  delegate->controllerWillChangeContent(*this);
-  for (std::size_t i = 0; i < oldSections.size(); ++i)
-    if (!newNames.count(oldSections[i].name))
-      delegate->controllerDidChangeSection(*this, oldSections[i], i, FetchedResultsChangeType::Delete);
-  for (std::size_t i = 0; i < sections_.size(); ++i)
-    if (!oldNames.count(sections_[i].name))
-      delegate->controllerDidChangeSection(*this, sections_[i], i, FetchedResultsChangeType::Insert);
-  for (const ObjectChange& c : objectChanges) delegate->controllerDidChangeObject(*this, c.object, c.from, c.type, c.to);
-  delegate->controllerDidChangeContent(*this);
 }
 
 }  // namespace store

@@ -3,14 +3,22 @@
 // tells a delegate what changed: rows inserted, deleted, moved (a changed sort or section key) and
 // updated, and sections inserted and deleted. An object that stops matching the predicate leaves as a
 // delete.
+//
+// A change is applied in place: only the changed objects are taken out and put back by a binary
+// search in the fetch order, so a change costs in proportion to its size, not to the list's. The
+// controller fetches everything again only where the changed objects alone cannot tell the new
+// result: with a fetch limit, with sections that are not the first sort key, and when a record that
+// the predicate reads through a relationship has changed. The store answers such a predicate with
+// saved values only, so after the save of such a change it fetches once more.
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/index_path.h"
-#include "platform/base/notification_center.h"
+#include "platform/base/scoped_observations.h"
 #include "platform/store/context.h"
 
 namespace store {
@@ -47,7 +55,6 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
                                                                         std::optional<std::string> sectionNameKeyPath = std::nullopt,
                                                                         std::string cacheName = {});
   static void deleteCacheWithName(const std::string&) {}
-  ~FetchedResultsController();
 
   bool performFetch(base::Error* error = nullptr);
 
@@ -58,7 +65,8 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
   void setDelegate(std::weak_ptr<FetchedResultsControllerDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<FetchedResultsControllerDelegate> delegate() const { return delegate_.lock(); }
 
-  const std::vector<ManagedObjectPtr>& fetchedObjects() const { return objects_; }
+  // Every section's objects, section after section. Valid until the next change.
+  const std::vector<ManagedObjectPtr>& fetchedObjects() const;
   const std::vector<FetchedResultsSectionInfo>& sections() const { return sections_; }
   // Raises base::Exception "NSRangeException" for an index path outside the results.
   ManagedObjectPtr objectAtIndexPath(const base::IndexPath& indexPath) const;
@@ -70,25 +78,52 @@ class FetchedResultsController : public std::enable_shared_from_this<FetchedResu
 
  private:
   FetchedResultsController() = default;
+  // Where an object was placed: its section's name and its sort values, as they were then. The list
+  // stays ordered by these, whatever the objects hold until their change is announced.
   struct Placement {
-    base::IndexPath indexPath;
-    std::vector<base::Value> keys;  // section key, then sort keys, as they were when placed
+    std::string section;
+    std::vector<base::Value> sortValues;
+    bool operator==(const Placement&) const = default;
   };
-  void contextDidChange(const ContextChanges& changes);
+  struct ContentChange;
+
   std::string sectionName(const ManagedObject& object) const;
-  std::vector<base::Value> keysOf(const ManagedObject& object) const;
+  Placement placementOf(const ManagedObject& object) const;
+  bool matchesRequest(const ManagedObject& object) const;
+  // True when the placed object comes before `object` placed at `where` in the fetch order.
+  bool precedes(const ManagedObject& placed, const ManagedObject& object, const Placement& where) const;
+  // The first (section, row) whose object does not precede `object` at `where`; past the last section
+  // when all do.
+  std::pair<std::size_t, std::size_t> insertionPoint(const ManagedObject& object, const Placement& where) const;
   void place(std::vector<ManagedObjectPtr> objects);
+  void noteFetchShape();
+
+  void contextDidChange(const ContextChanges& changes);
+  void contextDidSave(const ContextChanges& changes);
+  bool touchesRelatedRecords(const ContextChanges& changes) const;
+  ContentChange updateInPlace(const ContextChanges& changes);
+  ContentChange updateByRefetch(const ContextChanges& changes);
+  void insertPlaced(const ManagedObjectPtr& object, Placement where,
+                    std::vector<std::pair<std::string, ManagedObjectPtr>>& newSections);
+  void report(const ContentChange& change);
 
   FetchRequest request_;
   std::shared_ptr<Context> context_;
   std::optional<std::string> sectionNameKeyPath_;
   std::string cacheName_;
   std::weak_ptr<FetchedResultsControllerDelegate> delegate_;
-  base::ObserverToken observer_;
   bool fetched_ = false;
-  std::vector<ManagedObjectPtr> objects_;
   std::vector<FetchedResultsSectionInfo> sections_;
   std::unordered_map<const ManagedObject*, Placement> placements_;
+  mutable std::vector<ManagedObjectPtr> objects_;  // built from the sections when asked for
+  mutable bool objectsStale_ = false;
+  const Entity* entity_ = nullptr;
+  // Whether a change can be applied in place (see above), and the tables of records that the predicate
+  // reads through relationships, whose changes make it fetch again.
+  bool updatesInPlace_ = false;
+  std::unordered_set<const Entity*> relatedRoots_;
+  // Last, so that the observations end before everything they read.
+  base::ScopedObservations observations_;
 };
 
 }  // namespace store

@@ -93,6 +93,11 @@ TEST(FetchedResults, EventsForInsertUpdateMoveDeleteAndLeavingThePredicate) {
   f.file("avocado.chm")->setValueForKey("title", "Avocado");
   EXPECT_EQ(f.changes(), (std::vector<std::string>{"will", "update object avocado.chm 0.1 -> 0.1", "did"}));
 
+  f.file("banana.chm")->setValueForKey("filename", "blueberry.chm");  // its section's only row moves within it
+  EXPECT_EQ(f.changes(), (std::vector<std::string>{"will", "move object blueberry.chm 1.0 -> 1.0", "did"}));
+  f.file("blueberry.chm")->setValueForKey("filename", "banana.chm");
+  f.changes();
+
   f.file("apple.chm")->setValueForKey("sectionName", "B");  // a section key change: a move across sections
   EXPECT_EQ(f.changes(), (std::vector<std::string>{"will", "move object apple.chm 0.0 -> 1.0", "did"}));
 
