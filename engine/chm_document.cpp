@@ -18,6 +18,7 @@
 #include "engine/mht_folders.h"
 #include "engine/url_scheme.h"
 #include "engine/xml_support.h"
+#include "platform/base/locale.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/path.h"
 #include "platform/base/strings.h"
@@ -421,25 +422,65 @@ base::URL CHMDocument::protocolURLForTOCItem(const CHMTOCItem& item) {
   return protocolURLForPath(*item.path());
 }
 
-// MARK: - Right-to-left page progression
+// MARK: - Right-to-left page progression and the book's language
+
+namespace {
+
+struct XPathContextDeleter {
+  void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+};
+struct XPathObjectDeleter {
+  void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+};
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
+
+XPathObjectPtr evaluate(xmlXPathContext* context, const char* expression) {
+  return XPathObjectPtr(xmlXPathEvalExpression(BAD_CAST expression, context));
+}
+
+xmlNode* firstNode(const XPathObjectPtr& result) {
+  return result && result->nodesetval && result->nodesetval->nodeNr > 0 ? result->nodesetval->nodeTab[0] : nullptr;
+}
+
+}  // namespace
+
+void CHMDocument::readPackageDirection() {
+  if (rtl_) return;
+  rtl_ = false;
+  if (bookType_ != CHMBookTypeEPUB || !epub_) return;
+  auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType);
+  auto package = root ? readEPUBContainerFile(*root) : std::nullopt;
+  if (!package) return;
+  auto doc = CHMReadXML(*package, "OPF");
+  if (!doc) return;
+  std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc.get()));
+  if (!context) return;
+  xmlXPathRegisterNs(context.get(), BAD_CAST "opf", BAD_CAST "http://www.idpf.org/2007/opf");
+  xmlXPathRegisterNs(context.get(), BAD_CAST "dc", BAD_CAST "http://purl.org/dc/elements/1.1/");
+  rtl_ = firstNode(evaluate(context.get(), "//opf:spine[@page-progression-direction='rtl']")) != nullptr;
+  if (xmlNode* node = firstNode(evaluate(context.get(), "//dc:language"))) {
+    if (xmlChar* text = xmlNodeGetContent(node)) {
+      std::string tag = wpj_trimmedString(reinterpret_cast<const char*>(text));
+      xmlFree(text);
+      if (!tag.empty() && base::isValidUTF8(tag)) language_ = std::move(tag);
+    }
+  }
+}
 
 bool CHMDocument::isRTLMode() {
   base::RecursiveMutexLock guard(lock_);
-  if (rtl_) return *rtl_;
-  rtl_ = false;
-  if (bookType_ != CHMBookTypeEPUB || !epub_) return false;
-  auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType);
-  auto package = root ? readEPUBContainerFile(*root) : std::nullopt;
-  if (!package) return false;
-  auto doc = CHMReadXML(*package, "OPF");
-  if (!doc) return false;
-  xmlXPathContextPtr context = xmlXPathNewContext(doc.get());
-  if (!context) return false;
-  xmlXPathRegisterNs(context, BAD_CAST "opf", BAD_CAST "http://www.idpf.org/2007/opf");
-  xmlXPathObjectPtr result =
-      xmlXPathEvalExpression(BAD_CAST "//opf:spine[@page-progression-direction='rtl']", context);
-  rtl_ = result && result->nodesetval && result->nodesetval->nodeNr > 0;
-  xmlXPathFreeObject(result);
-  xmlXPathFreeContext(context);
+  readPackageDirection();
   return *rtl_;
+}
+
+std::optional<std::string> CHMDocument::language() {
+  base::RecursiveMutexLock guard(lock_);
+  readPackageDirection();
+  return language_;
+}
+
+bool CHMDocument::isVerticalWritingMode() {
+  base::RecursiveMutexLock guard(lock_);
+  readPackageDirection();
+  return *rtl_ && !(language_ && base::isRightToLeftLanguage(*language_));
 }

@@ -62,7 +62,14 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   // The identifier as a URL host: percent-encoded except for unreserved characters and sub-delimiters.
   std::optional<std::string> encodedUniqueID();
   std::optional<std::string> title();
+  // The spine progresses right to left (EPUB): pages turn the other way.
   bool isRTLMode();
+  // The book's language: the package's first dc:language, trimmed (EPUB); none when it has none.
+  std::optional<std::string> language();
+  // Pages are set in vertical writing, their text scaled up by the reader: the spine progresses right
+  // to left, unless the book's language is one written right to left in a horizontal script (Arabic,
+  // Hebrew, Persian…), whose pages keep their own direction.
+  bool isVerticalWritingMode();
   std::optional<std::string> homePath();
   std::optional<std::string> tableOfContentsPath();
 
@@ -208,7 +215,10 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   std::optional<std::string> chmUniqueID_ GUARDED_BY(lock_), encodedUniqueID_ GUARDED_BY(lock_);
   std::optional<std::optional<std::string>> chmTitle_ GUARDED_BY(lock_), homePath_ GUARDED_BY(lock_),
       tableOfContentsPath_ GUARDED_BY(lock_);
+  // The spine's direction and the book's language, read from the package once, together.
+  void readPackageDirection() REQUIRES(lock_);
   std::optional<bool> rtl_ GUARDED_BY(lock_);
+  std::optional<std::string> language_ GUARDED_BY(lock_);
 
   // Set while the book opens, read-only afterwards.
   base::URL fileURL_ = base::URL::fileURLWithPath("/");

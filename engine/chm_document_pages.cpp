@@ -55,7 +55,7 @@ std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data>
     base::RecursiveMutexLock guard(lock_);
     if (!injectedElements_) {
       injectedElements_ = std::make_shared<const std::string>(
-          CHMInjectedElements(pageResources_, {bookType_ == CHMBookTypeEPUB, isRTLMode()}));
+          CHMInjectedElements(pageResources_, {bookType_ == CHMBookTypeEPUB, isVerticalWritingMode()}));
     }
     injected = injectedElements_;
     hasScripts = !pageResources_.extraJSFiles.empty();

@@ -15,11 +15,11 @@ constexpr std::string_view kViewport =
     "user-scalable=no,shrink-to-fit=NO' id='tomelet-viewport'>";
 constexpr std::string_view kStyleSheetLinkHead = "<link charset='utf-8' href='";
 constexpr std::string_view kStyleSheetLinkTail = ".css' rel='stylesheet' type='text/css'>";
-constexpr std::string_view kTextFormatStyleLTR =
+constexpr std::string_view kTextFormatStyleHorizontal =
     "<style type='text/css'>body {max-width: 100svw!important;margin:auto!important;padding-left: max(0px, "
     "env(safe-area-inset-left))!important;padding-right: max(0px, env(safe-area-inset-right))!important;} "
     "</style>";
-constexpr std::string_view kTextFormatStyleRTL =
+constexpr std::string_view kTextFormatStyleVertical =
     "<style type='text/css'>body {-epub-writing-mode: vertical-rl;max-height: 100svh!important;"
     "margin:auto!important;padding-left: calc(env(safe-area-inset-left) + 16px)!important;padding-right: "
     "calc(env(safe-area-inset-right) + 16px)!important;padding-top: calc(env(safe-area-inset-top) + "
@@ -76,7 +76,7 @@ std::string CHMInjectedElements(const CHMPageResources& r, const CHMPageContext&
     out += kStyleSheetLinkTail;
   }
   if (r.extraTextFormatEnabled) {
-    out += c.isRTLMode ? kTextFormatStyleRTL : kTextFormatStyleLTR;
+    out += c.isVerticalWriting ? kTextFormatStyleVertical : kTextFormatStyleHorizontal;
     out += kTextFormatLinkHead;
     out += CHMAssetURLString("tomelet.css");
     out += kTextFormatLinkTail;

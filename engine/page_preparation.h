@@ -18,7 +18,8 @@ struct CHMPageResources {
 
 struct CHMPageContext {
   bool isEPUB = false;
-  bool isRTLMode = false;
+  // The text format sets the page in vertical writing.
+  bool isVerticalWriting = false;
 };
 
 // None for no bytes.

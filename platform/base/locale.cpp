@@ -1,5 +1,7 @@
 #include "platform/base/locale.h"
 
+#include <unicode/uloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -40,6 +42,18 @@ std::vector<std::string> preferredLanguages() {
   }
   if (out.empty()) out.push_back("en");
   return out;
+}
+
+bool isRightToLeftLanguage(std::string_view tag) {
+  std::string bcp47(tag);
+  std::replace(bcp47.begin(), bcp47.end(), '_', '-');
+  char localeID[ULOC_FULLNAME_CAPACITY];
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t parsed = 0;
+  uloc_forLanguageTag(bcp47.c_str(), localeID, sizeof localeID, &parsed, &status);
+  if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || parsed == 0) return false;
+  // Without a script subtag ICU takes the language's likely script.
+  return uloc_isRightToLeft(localeID);
 }
 
 }  // namespace base

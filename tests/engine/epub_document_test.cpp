@@ -88,6 +88,37 @@ TEST(EPUBDocument, EmptySpineIsBuiltFromTheTree) {
   EXPECT_EQ(doc->homePath(), "/text/one.xhtml");
 }
 
+// A right-to-left spine sets pages in vertical writing, except in a language written right to left
+// horizontally; the language is the package's first dc:language.
+TEST(EPUBDocument, VerticalWritingFollowsTheSpineAndTheLanguage) {
+  testing_support::TempDir work;
+  const std::string rtlSpine = "<spine toc=\"ncx\" page-progression-direction=\"rtl\">";
+  const std::string english = "<dc:language>en</dc:language>";
+  struct Case {
+    std::string name, spine, language;
+    std::optional<std::string> expectedLanguage;
+    bool rtl, vertical;
+  } cases[] = {
+      {"japanese", rtlSpine, "<dc:language>ja</dc:language>", "ja", true, true},
+      {"hebrew", rtlSpine, "<dc:language> he-IL </dc:language>", "he-IL", true, false},
+      {"arabic-script kurdish", rtlSpine, "<dc:language>ku-Arab</dc:language><dc:language>ja</dc:language>", "ku-Arab",
+       true, false},
+      {"no language", rtlSpine, "", std::nullopt, true, true},
+      {"empty language", rtlSpine, "<dc:language> </dc:language>", std::nullopt, true, true},
+      {"arabic, left to right", "<spine toc=\"ncx\">", "<dc:language>ar</dc:language>", "ar", false, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto doc = open(basicEPUB(work.path(), std::to_string(n++) + ".epub",
+                              {{"OEBPS/content.opf", "<spine toc=\"ncx\">", c.spine},
+                               {"OEBPS/content.opf", english, c.language}}));
+    ASSERT_TRUE(doc) << c.name;
+    EXPECT_EQ(doc->language(), c.expectedLanguage) << c.name;
+    EXPECT_EQ(doc->isRTLMode(), c.rtl) << c.name;
+    EXPECT_EQ(doc->isVerticalWritingMode(), c.vertical) << c.name;
+  }
+}
+
 TEST(EPUBDocument, SharedSampleBooks) {
   auto english = open(testing_support::sharedFixture("childrens-literature.epub"));
   ASSERT_TRUE(english);

@@ -60,7 +60,7 @@ TEST(PagePreparation, TextFormatAndUserStyle) {
   r.extraTextFormatEnabled = true;
   EXPECT_EQ(prepare("<head></head>", r), "<head>" + kViewport + kLinkA + kFormatLTR + userStyle("") + kScriptJ + "</head>");
   r.extraCSS = "body{font-family:\"Caf\xC3\xA9\"}";  // non-ASCII becomes a CSS escape
-  EXPECT_EQ(prepare("<head></head>", r, {.isEPUB = false, .isRTLMode = true}),
+  EXPECT_EQ(prepare("<head></head>", r, {.isEPUB = false, .isVerticalWriting = true}),
             "<head>" + kViewport + kLinkA + kFormatRTL + userStyle("body{font-family:\"Caf\\E9 \"}") + kScriptJ + "</head>");
 }
 

@@ -9,6 +9,7 @@
 #include "platform/base/digest.h"
 #include "platform/base/error.h"
 #include "platform/base/file_helpers.h"
+#include "platform/base/locale.h"
 #include "platform/base/uuid.h"
 #include "tests/support/temp_home.h"
 
@@ -130,4 +131,12 @@ TEST(Error, DescriptionAndException) {
   EXPECT_EQ(e.localizedDescription(), "Broken");
   base::Exception x("WPJFMFileListController", "Should provide a infoProvider.");
   EXPECT_STREQ(x.what(), "WPJFMFileListController: Should provide a infoProvider.");
+}
+
+TEST(Locale, RightToLeftLanguagesByScript) {
+  for (const char* tag : {"ar", "he", "iw", "fa-IR", "ur", "yi", "ps", "sd", "ug", "dv", "ckb", "ku-Arab", "AR", "ar_EG"})
+    EXPECT_TRUE(base::isRightToLeftLanguage(tag)) << tag;
+  // Kurdish alone is written in Latin letters; a Latin script subtag wins over the language.
+  for (const char* tag : {"ja-jp", "zh-Hant", "mn-Mong", "en", "ku", "ar-Latn", "", " ", "!!", "x-private"})
+    EXPECT_FALSE(base::isRightToLeftLanguage(tag)) << tag;
 }
