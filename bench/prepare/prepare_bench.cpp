@@ -8,6 +8,7 @@
 #include "bench/support/collector.h"
 #include "engine/chm_document.h"
 #include "engine/page_preparation.h"
+#include "reader/chm_page_resources.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -22,22 +23,12 @@ struct Book {
 
 Book gPutty, gCJK;
 
-// The resources the reading screen injects.
-void giveReaderResources(CHMDocument& doc) {
-  doc.setExtraCSSFiles({"WPJWebViewAnnotatorResources.bundle/annotator"});
-  doc.setExtraJSFiles({"UIWebViewPlusWPJHelperResources.bundle/foundation", "UIWebViewPlusWPJHelperResources.bundle/highlighter",
-                       "WPJWebViewAnnotatorResources.bundle/rangy-core", "WPJWebViewAnnotatorResources.bundle/rangy-textrange",
-                       "WPJWebViewAnnotatorResources.bundle/rangy-serializer", "WPJWebViewAnnotatorResources.bundle/annotator",
-                       "jquery-2.1.1.min", "tomelet"});
-  doc.setExtraTextFormatEnabled(true);
-  doc.setExtraCSS("body { font-family: 'PT Mono'; font-size: 16px; line-height: 1.5; }");
-}
-
 Book open(const fs::path& file) {
   Book book;
   book.document = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
   if (!book.document) return book;
-  giveReaderResources(*book.document);
+  // The resources the reading screen injects.
+  CHMSetPageResources(*book.document, "body { font-family: 'PT Mono'; font-size: 16px; line-height: 1.5; }", true);
   if (book.document->spine()) book.pages = *book.document->spine();
   return book;
 }

@@ -11,6 +11,7 @@
 #include "platform/web/web_view.h"
 #include "tests/support/hosted_web_view.h"
 #include "toolkit/web/web_view_extensions.h"
+#include "reader/chm_page_resources.h"
 #include "reader/chm_web_view.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
@@ -43,14 +44,11 @@ double number(const std::optional<Value>& answer) {
 
 // The head the engine injects into every page for the reading screen.
 std::string preparedPage(const std::string& body, const std::string& doctype = "") {
-  std::string head = "<meta name='viewport' content='width=device-width' id='tomelet-viewport'>"
-                     "<link charset='utf-8' href='tomelet://devided-assets/WPJWebViewAnnotatorResources.bundle/annotator.css' rel='stylesheet' type='text/css'>";
-  for (const char* script : {"UIWebViewPlusWPJHelperResources.bundle/foundation", "UIWebViewPlusWPJHelperResources.bundle/highlighter",
-                             "WPJWebViewAnnotatorResources.bundle/rangy-core", "WPJWebViewAnnotatorResources.bundle/rangy-textrange",
-                             "WPJWebViewAnnotatorResources.bundle/rangy-serializer", "WPJWebViewAnnotatorResources.bundle/annotator",
-                             "jquery-2.1.1.min", "tomelet"}) {
-    head += std::string("<script type='text/javascript' charset='utf-8' src='tomelet://devided-assets/") + script + ".js'></script>";
-  }
+  std::string head = "<meta name='viewport' content='width=device-width' id='tomelet-viewport'>";
+  for (std::string_view sheet : kCHMPageStyleSheets)
+    head += "<link charset='utf-8' href='tomelet://devided-assets/" + std::string(sheet) + ".css' rel='stylesheet' type='text/css'>";
+  for (std::string_view script : kCHMPageScripts)
+    head += "<script type='text/javascript' charset='utf-8' src='tomelet://devided-assets/" + std::string(script) + ".js'></script>";
   return doctype + "<html><head><title>Page</title>" + head + "</head><body>" + body + "</body></html>";
 }
 
@@ -359,15 +357,7 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
   auto screen = std::make_shared<Screen>();
   screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(epub.string()));
   ASSERT_TRUE(screen->book);
-  screen->book->setExtraCSSFiles({"WPJWebViewAnnotatorResources.bundle/annotator"});
-  screen->book->setExtraJSFiles({"UIWebViewPlusWPJHelperResources.bundle/foundation",
-                                 "UIWebViewPlusWPJHelperResources.bundle/highlighter",
-                                 "WPJWebViewAnnotatorResources.bundle/rangy-core",
-                                 "WPJWebViewAnnotatorResources.bundle/rangy-textrange",
-                                 "WPJWebViewAnnotatorResources.bundle/rangy-serializer",
-                                 "WPJWebViewAnnotatorResources.bundle/annotator", "jquery-2.1.1.min", "tomelet"});
-  screen->book->setExtraTextFormatEnabled(true);
-  screen->book->setExtraCSS("p { line-height: 1.5; }");
+  CHMSetPageResources(*screen->book, "p { line-height: 1.5; }", true);
   CHMPreferences preferences;
   preferences.setPageMargins(4);
   testing_support::useRealWebEngine();
