@@ -86,13 +86,24 @@ std::optional<std::string> CHMManagedPagePosition::content() const {
   return range ? range->content() : std::nullopt;
 }
 
+const store::DerivedKeys& CHMManagedPagePosition::derivedKeys() const {
+  static const auto keys = store::DerivedKeys::of<CHMManagedPagePosition>({
+      {"content",
+       [](const CHMManagedPagePosition& position) {
+         std::optional<std::string> content = position.content();
+         return content ? base::Value(*content) : base::Value();
+       }},
+  });
+  return keys;
+}
+
 base::Dictionary CHMManagedPagePosition::dictionaryWithValuesForKeys(const std::vector<std::string>& keys) const {
   base::Dictionary out;
   for (const std::string& key : keys) {
     if (key == "domTextRange") {
       auto range = domTextRange();
       out[key] = range ? base::Value(wpj_dictionaryRepresentation(*range)) : base::Value();
-    } else if (entity().attribute(key)) {
+    } else if (entity().attribute(key) || derivedKeys().find(key)) {
       out[key] = valueForKey(key);
     }
   }

@@ -68,6 +68,8 @@ class CHMManagedPagePosition : public store::ManagedObject, public WPJEnsembleGl
 
   std::string globalIdentifier() const override { return id().value_or(""); }
   std::string journalIdentifier() const override { return globalIdentifier(); }
+  // "content", which the lists search by name.
+  const store::DerivedKeys& derivedKeys() const override;
 
   // "domTextRange" travels in the text range's dictionary form. Keys that name nothing and values of
   // the wrong kind are ignored.

@@ -204,7 +204,7 @@ bool orderLess(const std::vector<SortDescriptor>& sort, const ValueOf& valueOf, 
 }  // namespace
 
 bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const ManagedObject& a, const ManagedObject& b) {
-  return orderLess(sort, [&](int side, std::size_t i) -> const base::Value& { return (side ? b : a).valueForKey(sort[i].key); }, a, b);
+  return orderLess(sort, [&](int side, std::size_t i) -> const base::Value& { return (side ? b : a).primitiveValueForKey(sort[i].key); }, a, b);
 }
 
 bool fetchOrderLess(const std::vector<SortDescriptor>& sort, const std::vector<base::Value>& aValues, const ManagedObject& a,

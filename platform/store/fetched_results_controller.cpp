@@ -54,7 +54,7 @@ std::string FetchedResultsController::sectionName(const ManagedObject& object) c
     if (!hold) return {};
     current = hold.get();
   }
-  const base::Value& v = current->valueForKey(path);
+  const base::Value& v = current->primitiveValueForKey(path);
   if (v.string()) return *v.string();
   return v.isNull() ? std::string() : v.toJSON();
 }
@@ -62,7 +62,7 @@ std::string FetchedResultsController::sectionName(const ManagedObject& object) c
 FetchedResultsController::Placement FetchedResultsController::placementOf(const ManagedObject& object) const {
   Placement placement{sectionName(object), {}};
   placement.sortValues.reserve(request_.sortDescriptors.size());
-  for (const SortDescriptor& d : request_.sortDescriptors) placement.sortValues.push_back(object.valueForKey(d.key));
+  for (const SortDescriptor& d : request_.sortDescriptors) placement.sortValues.push_back(object.primitiveValueForKey(d.key));
   return placement;
 }
 

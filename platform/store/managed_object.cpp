@@ -89,7 +89,23 @@ const Relationship& ManagedObject::relationshipNamed(const std::string& key, boo
   return *relationship;
 }
 
-const base::Value& ManagedObject::valueForKey(const std::string& key) const {
+const DerivedKeys::Getter* DerivedKeys::find(const std::string& key) const {
+  auto it = getters_.find(key);
+  return it == getters_.end() ? nullptr : &it->second;
+}
+
+const DerivedKeys& ManagedObject::derivedKeys() const {
+  static const DerivedKeys none;
+  return none;
+}
+
+base::Value ManagedObject::valueForKey(const std::string& key) const {
+  if (entity_->attribute(key)) return primitiveValueForKey(key);
+  if (const DerivedKeys::Getter* getter = derivedKeys().find(key)) return (*getter)(*this);
+  unknownKey(*entity_, key);
+}
+
+const base::Value& ManagedObject::primitiveValueForKey(const std::string& key) const {
   return values_[attributeColumn(key)];
 }
 
@@ -113,16 +129,16 @@ void ManagedObject::writeColumn(int column, base::Value value, bool force) {
 }
 
 std::optional<std::string> ManagedObject::stringForKey(const std::string& key) const {
-  const base::Value& v = valueForKey(key);
+  const base::Value& v = primitiveValueForKey(key);
   return v.string() ? std::optional<std::string>(*v.string()) : std::nullopt;
 }
 
-std::int64_t ManagedObject::integerForKey(const std::string& key) const { return valueForKey(key).integer().value_or(0); }
-double ManagedObject::realForKey(const std::string& key) const { return valueForKey(key).real().value_or(0); }
-bool ManagedObject::boolForKey(const std::string& key) const { return valueForKey(key).boolean().value_or(false); }
+std::int64_t ManagedObject::integerForKey(const std::string& key) const { return primitiveValueForKey(key).integer().value_or(0); }
+double ManagedObject::realForKey(const std::string& key) const { return primitiveValueForKey(key).real().value_or(0); }
+bool ManagedObject::boolForKey(const std::string& key) const { return primitiveValueForKey(key).boolean().value_or(false); }
 
 std::optional<Date> ManagedObject::dateForKey(const std::string& key) const {
-  std::optional<double> seconds = valueForKey(key).real();
+  std::optional<double> seconds = primitiveValueForKey(key).real();
   if (!seconds) return std::nullopt;
   // Microseconds: a double of seconds since 1970 holds them exactly, not nanoseconds.
   return Date(std::chrono::round<std::chrono::microseconds>(std::chrono::duration<double>(*seconds)));
@@ -133,7 +149,7 @@ void ManagedObject::setDateForKey(const std::string& key, std::optional<Date> da
 }
 
 std::optional<base::Data> ManagedObject::dataForKey(const std::string& key) const {
-  const base::Value& v = valueForKey(key);
+  const base::Value& v = primitiveValueForKey(key);
   return v.data() ? std::optional<base::Data>(*v.data()) : std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // relationships hold the related record; to-many relationships are answered from the inverse side.
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,10 +18,31 @@ namespace store {
 
 class Context;
 class Entity;
+class ManagedObject;
 class Model;
 struct Relationship;
 
 using base::Date;
+
+// Keys that a record class computes from its record instead of storing them (a highlight's marked
+// text, read out of its archived range). valueForKey reaches them by name, as it reaches attributes;
+// fetches and sorts, which the store runs over stored values, do not. A class declares its table once,
+// in its derivedKeys(); the classes that extend it inherit the table.
+class DerivedKeys {
+ public:
+  using Getter = std::function<base::Value(const ManagedObject&)>;
+
+  DerivedKeys() = default;
+  // Getters typed on the declaring class T; each is called only on objects of T.
+  template <class T>
+  static DerivedKeys of(std::initializer_list<std::pair<std::string, base::Value (*)(const T&)>> keys);
+
+  // The getter of the key; null when there is none.
+  const Getter* find(const std::string& key) const;
+
+ private:
+  std::map<std::string, Getter> getters_;
+};
 
 class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
  public:
@@ -43,7 +65,10 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   // Attributes. An unknown key raises base::Exception "NSUnknownKeyException"; a value of the wrong
   // kind for the attribute's type raises "NSInvalidArgumentException". Dates read and write as seconds
   // since 1970; binary and transformable attributes as bytes.
-  const base::Value& valueForKey(const std::string& key) const;
+  // An attribute's value, or a derived key's (derivedKeys()).
+  base::Value valueForKey(const std::string& key) const;
+  // The stored attribute alone, not copied; the typed reads below read it.
+  const base::Value& primitiveValueForKey(const std::string& key) const;
   void setValueForKey(const std::string& key, base::Value value);
   std::optional<std::string> stringForKey(const std::string& key) const;
   std::int64_t integerForKey(const std::string& key) const;  // 0 when unset
@@ -77,6 +102,8 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   virtual void didChangeValueForKey(const std::string& key) {}
   // The identity written to the change journal; the object's URI when empty.
   virtual std::string journalIdentifier() const { return {}; }
+  // The keys the class computes (see DerivedKeys); none here.
+  virtual const DerivedKeys& derivedKeys() const;
 
  protected:
   // Writes without the change hook (for derived attributes set from inside didChangeValueForKey).
@@ -110,6 +137,14 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
 };
 
 using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+template <class T>
+DerivedKeys DerivedKeys::of(std::initializer_list<std::pair<std::string, base::Value (*)(const T&)>> keys) {
+  DerivedKeys table;
+  for (const auto& [name, get] : keys)
+    table.getters_[name] = [get = get](const ManagedObject& object) { return get(static_cast<const T&>(object)); };
+  return table;
+}
 
 // Which class a context makes for an entity: the one registered for the entity, else for its nearest
 // parent, else ManagedObject itself. Classes are registered once, before the first fetch.

@@ -346,7 +346,7 @@ bool Predicate::evaluateWithObject(const ManagedObject& object) const {
       if (node.op == ComparisonOperator::NotEqual) return !equal;
       throw base::Exception("NSInvalidArgumentException", "relationships can only be compared for equality");
     }
-    return compareAttribute(current->valueForKey(last), node.op, against.value);
+    return compareAttribute(current->primitiveValueForKey(last), node.op, against.value);
   };
   return eval(*root_);
 }

@@ -117,6 +117,39 @@ TEST(CHMFile, NewRecordsAndLookUps) {
   EXPECT_EQ(copy->type(), 0);
 }
 
+// The lists search a page position by key: "content" is read out of the archived range, on saved and
+// unsaved records alike, while stored attributes and unknown keys behave as before.
+TEST(CHMManagedPagePosition, ValueForKeyReachesTheMarkedText) {
+  BookHome home;
+  auto book = home.addBook();
+  auto marked = home.addHighlight(book, "H-1");
+  auto range = std::make_shared<WPJDOMTextRange>();
+  range->setContent("the marked words");
+  marked->setDomTextRange(range);
+  marked->setNote("a note");
+  auto bare = home.addHighlight(book, "H-2");
+  auto bookmark = std::dynamic_pointer_cast<CHMBookmark>(home.context()->insertNewObjectForEntityForName(CHMBookmark::kEntityName));
+  bookmark->setDomTextRange(range);
+
+  EXPECT_EQ(marked->valueForKey("content"), base::Value("the marked words"));
+  EXPECT_TRUE(bare->valueForKey("content").isNull());
+  EXPECT_EQ(bookmark->valueForKey("content"), base::Value("the marked words"));
+  EXPECT_EQ(marked->valueForKey("note"), base::Value("a note"));
+  EXPECT_EQ(marked->dictionaryWithValuesForKeys({"content", "note"}).size(), 2u);
+  try {
+    (void)marked->valueForKey("contents");
+    ADD_FAILURE() << "an unknown key was answered";
+  } catch (const base::Exception& e) {
+    EXPECT_EQ(e.name(), "NSUnknownKeyException");
+  }
+
+  ASSERT_TRUE(home.context()->save());
+  WPJFMDataCenter::sharedCenter()->resetMainManagedObjectContext();
+  auto fetched = CHMAnnotation::annotationByID("H-1");
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->valueForKey("content"), base::Value("the marked words"));
+}
+
 TEST(CHMFile, DeletionRemovesMHTFolderAndFileOnlyWhenSavedAndCascades) {
   BookHome home;
   auto book = home.addBook();
