@@ -110,6 +110,17 @@ std::optional<base::Value> toValue(JSCValue* value) {
   return booleansAsNumbers(std::move(*parsed));
 }
 
+// A file-chooser request held until it is answered; one dropped unanswered is cancelled.
+struct ChooserHold {
+  WebKitFileChooserRequest* request;
+  bool answered = false;
+  explicit ChooserHold(WebKitFileChooserRequest* r) : request(WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(r))) {}
+  ~ChooserHold() {
+    if (!answered) webkit_file_chooser_request_cancel(request);
+    g_object_unref(request);
+  }
+};
+
 struct RequestHold {
   WebKitURISchemeRequest* request;
   explicit RequestHold(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
@@ -214,6 +225,34 @@ struct WebKitEngine::Glue {
     return TRUE;  // no built-in error page
   }
 
+  static gboolean runFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    auto* engine = engineOf(data);
+    if (!engine->fileChooserHandler_) return FALSE;
+    FileChooserRequest asked;
+    asked.selectMultiple = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
+    if (const gchar* const* types = webkit_file_chooser_request_get_mime_types(request))
+      for (; *types; ++types) asked.MIMETypes.emplace_back(*types);
+    auto hold = std::make_shared<ChooserHold>(request);
+    engine->fileChooserHandler_(asked, [hold, multiple = asked.selectMultiple](const std::vector<std::filesystem::path>& files) {
+      if (hold->answered) return;
+      hold->answered = true;
+      if (files.empty()) {
+        webkit_file_chooser_request_cancel(hold->request);
+        return;
+      }
+      std::vector<std::string> paths;
+      for (const auto& file : files) {
+        paths.push_back(file.string());
+        if (!multiple) break;
+      }
+      std::vector<const gchar*> list;
+      for (const auto& path : paths) list.push_back(path.c_str());
+      list.push_back(nullptr);
+      webkit_file_chooser_request_select_files(hold->request, list.data());
+    });
+    return TRUE;
+  }
+
   static void scrollMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
     auto* engine = engineOf(data);
     if (!engine->host_ || !jsc_value_is_array(value)) return;
@@ -267,6 +306,7 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(Glue::decidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(Glue::loadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(Glue::loadFailed), this);
+  g_signal_connect(view_, "run-file-chooser", G_CALLBACK(Glue::runFileChooser), this);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   WebKitUserScript* reporter = webkit_user_script_new(kScrollReporterScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

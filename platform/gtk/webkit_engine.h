@@ -2,8 +2,12 @@
 // The real engine: WebKitGTK 6. It makes the page's widget and hands it to whoever hosts it (the
 // presenter, or a plain window in tests; GTK 4 has no offscreen windows, so headless runs use a
 // virtual display). GLib's main context is iterated by the main run loop.
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/web/web_engine.h"
 
@@ -15,6 +19,15 @@ namespace gtk {
 using web::ScriptCompletion;
 using web::WebEngine;
 using web::WebEngineHost;
+
+// A page's file input asks for files (the user clicked it).
+struct FileChooserRequest {
+  bool selectMultiple = false;
+  std::vector<std::string> MIMETypes;  // what the input accepts; empty: anything
+};
+// The files chosen; none: the choice was cancelled. Only the first counts when one file is asked for.
+using FileChooserAnswer = std::function<void(const std::vector<std::filesystem::path>& files)>;
+using FileChooserHandler = std::function<void(const FileChooserRequest&, FileChooserAnswer)>;
 
 class WebKitEngine : public WebEngine {
  public:
@@ -46,6 +59,11 @@ class WebKitEngine : public WebEngine {
   GtkWidget* widget() const;
   ui::Rect frame() const { return frame_; }
 
+  // Answers the page's file-chooser requests in place of the engine's own dialog (the presenter's
+  // chooser, or a test's files). The answer may come later, once; a request whose answer is dropped
+  // unanswered is cancelled. Without a handler the engine shows its own dialog.
+  void setFileChooserHandler(FileChooserHandler handler) { fileChooserHandler_ = std::move(handler); }
+
   // Signal and callback entry points (internal).
   struct Glue;
 
@@ -56,6 +74,7 @@ class WebKitEngine : public WebEngine {
   WebKitWebView* view_ = nullptr;
   ui::Rect frame_;
   bool failedThisLoad_ = false;
+  FileChooserHandler fileChooserHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

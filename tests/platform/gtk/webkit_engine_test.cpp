@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/dispatch/run_loop.h"
+#include "platform/gtk/webkit_engine.h"
 #include "platform/web/web_view.h"
 #include "tests/support/hosted_web_view.h"
+#include "tests/support/temp_home.h"
 #include "toolkit/web/web_view_extensions.h"
 #include "tests/support/value_printer.h"
 
@@ -137,6 +141,54 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
       << "going back did not finish loading";
   EXPECT_EQ(watcher->actions.back().navigationType, web::NavigationType::BackForward);
   EXPECT_EQ(wpj_URLPath(*webView), "/a.htm");
+}
+
+TEST_F(WebKitEngineTest, AFileInputAsksTheChooserHookAndTakesItsAnswer) {
+  server->pages["/form.htm"] = {"text/html",
+                                "<html><body><input id='one' type='file' accept='text/plain'>"
+                                "<input id='many' type='file' multiple></body></html>"};
+  std::vector<gtk::FileChooserRequest> asked;
+  std::vector<gtk::FileChooserAnswer> answers;
+  static_cast<gtk::WebKitEngine&>(webView->engine()).setFileChooserHandler(
+      [&](const gtk::FileChooserRequest& request, gtk::FileChooserAnswer answer) {
+        asked.push_back(request);
+        answers.push_back(std::move(answer));
+      });
+  ASSERT_TRUE(load("tomelet://book/form.htm")) << "tomelet://book/form.htm did not finish loading";
+  testing_support::TempDir dir;
+  auto file = [&](const std::string& name) {
+    std::ofstream(dir.path() / name) << name;
+    return dir.path() / name;
+  };
+  auto click = [&](const std::string& id) {
+    std::size_t before = asked.size();
+    webView->evaluateJavaScript("document.getElementById('" + id + "').click()");
+    return dispatch::RunLoop::main().runUntil([&] { return asked.size() > before; }, kDeadline);
+  };
+  auto chosen = [&](const std::string& id) {
+    return evalJavaScript(*webView, "Array.from(document.getElementById('" + id + "').files).map(f => f.name).join('|')");
+  };
+  auto waitForChosen = [&](const std::string& id, const std::string& names) {
+    return dispatch::RunLoop::main().runUntil([&] { return chosen(id) == Value(names); }, kDeadline);
+  };
+
+  // A single-file input: the answer's first file only, and only the first answer counts.
+  ASSERT_TRUE(click("one")) << "clicking the file input did not reach the hook";
+  EXPECT_FALSE(asked[0].selectMultiple);
+  EXPECT_EQ(asked[0].MIMETypes, std::vector<std::string>{"text/plain"});
+  answers[0]({file("first.txt"), file("second.txt")});
+  answers[0]({file("late.txt")});
+  EXPECT_TRUE(waitForChosen("one", "first.txt")) << chosen("one").value_or(Value()).toJSON();
+
+  // A cancelled choice, and one whose answer is dropped, leave the input as it was.
+  ASSERT_TRUE(click("many"));
+  EXPECT_TRUE(asked[1].selectMultiple);
+  answers[1]({});
+  ASSERT_TRUE(click("many")) << "a cancelled chooser kept the input from asking again";
+  answers.pop_back();
+  ASSERT_TRUE(click("many")) << "a dropped answer kept the input from asking again";
+  answers.back()({file("a.txt"), file("b.txt")});
+  EXPECT_TRUE(waitForChosen("many", "a.txt|b.txt")) << chosen("many").value_or(Value()).toJSON();
 }
 
 }  // namespace
