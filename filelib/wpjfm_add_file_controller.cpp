@@ -1,0 +1,117 @@
+#include "filelib/wpjfm_add_file_controller.h"
+
+#include <algorithm>
+
+#include "filelib/wpjfm_http_notifications.h"
+#include "filelib/wpjfm_resources.h"
+#include "platform/base/string_format.h"
+#include "platform/ui/application.h"
+#include "platform/ui/color.h"
+#include "platform/ui/font.h"
+#include "platform/ui/navigation_item.h"
+#include "platform/ui/progress_view.h"
+#include "toolkit/model/dealloc_removal_observers.h"
+
+namespace {
+
+// A grouped list's footer: inset from the edges and below the (empty) group.
+constexpr double kFooterMargin = 20;
+constexpr double kFooterTop = 35;
+// The width of the progress bar standing in for the title.
+constexpr double kProgressWidth = 200;
+
+void setIdleTimerDisabled(bool disabled) { ui::Application::sharedApplication()->setIdleTimerDisabled(disabled); }
+
+}  // namespace
+
+std::shared_ptr<WPJFMAddFileController> WPJFMAddFileController::init(std::shared_ptr<WPJFMFileServerManager> manager) {
+  auto controller = std::make_shared<WPJFMAddFileController>(manager ? std::move(manager) : WPJFMFileServerManager::sharedManager());
+  controller->observeUploads();
+  return controller;
+}
+
+WPJFMAddFileController::WPJFMAddFileController(std::shared_ptr<WPJFMFileServerManager> manager)
+    : manager_(std::move(manager)) {
+  setTitle(WPJFMLocalizedString("Add from Browser"));
+  setIdleTimerDisabled(true);
+}
+
+WPJFMAddFileController::~WPJFMAddFileController() { setIdleTimerDisabled(false); }
+
+void WPJFMAddFileController::observeUploads() {
+  std::weak_ptr<WPJFMAddFileController> weakSelf = sharedAs<WPJFMAddFileController>();
+  addDeallocRemovalObserverForName(observers_, kWPJFMHTTPConnectionFileUploadProgressNotification,
+                                   [weakSelf](const base::Notification& notification) {
+                                     auto self = weakSelf.lock();
+                                     if (self && notification.payload)
+                                       self->uploadDidProgress(*std::static_pointer_cast<double>(notification.payload));
+                                   });
+  addDeallocRemovalObserverForName(observers_, kWPJFMHTTPConnectionFileDidFinishUploadNotification,
+                                   [weakSelf](const base::Notification&) {
+                                     if (auto self = weakSelf.lock()) self->uploadDidFinish();
+                                   });
+}
+
+void WPJFMAddFileController::viewDidLoad() {
+  view()->setBackgroundColor(ui::Color::systemGroupedBackgroundColor());
+  navigationItem()->setTitle(title());
+  rightBarButtonItem_ = ui::BarButtonItem::initWithBarButtonSystemItem(
+      ui::BarButtonSystemItem::Done,
+      ui::TargetAction::member(sharedAs<WPJFMAddFileController>(), &WPJFMAddFileController::stopServer));
+  navigationItem()->setRightBarButtonItem(rightBarButtonItem_);
+
+  footerLabel_ = ui::Label::initWithFrame({});
+  footerLabel_->setNumberOfLines(0);
+  footerLabel_->setLineBreakMode(ui::LineBreakMode::ByWordWrapping);
+  footerLabel_->setFont(ui::Font::preferredFontForTextStyle(ui::TextStyle::Footnote));
+  footerLabel_->setTextColor(ui::Color::secondaryLabelColor());
+  footerLabel_->setText(instrutions());
+  view()->addSubview(footerLabel_);
+}
+
+void WPJFMAddFileController::viewDidLayoutSubviews() {
+  if (!footerLabel_) return;
+  ui::Rect bounds = view()->bounds();
+  double width = std::max(0.0, bounds.size.width - 2 * kFooterMargin);
+  double height = footerLabel_->sizeThatFits({width, 0}).height;
+  footerLabel_->setFrame(ui::Rect::make(bounds.origin.x + kFooterMargin, bounds.origin.y + kFooterTop, width, height));
+}
+
+std::string WPJFMAddFileController::instrutions() {
+  std::optional<std::string> address = manager_->deviceIP();
+  if (!address)
+    return WPJFMLocalizedString(
+        "Wi-Fi is not available\nLocal Wi-Fi network required to transfer files via desktop web browsers.\nYou can "
+        "transfer files via iTunes File Sharing.");
+  return base::stringWithFormat(
+      WPJFMLocalizedString(
+          "\nhttp://%@\n\nPoint your desktop web browser such as Safari, Chrome, Firefox, Opera or Internet Explorer to "
+          "above address to transfter documents over Wi-Fi.\n\nYour desktop computer and your %@ must be connected to "
+          "the acess point or wireless LAN router of the same network."),
+      // A desktop has no model name of its own: it is a computer.
+      {*address, WPJFMLocalizedString("computer")});
+}
+
+void WPJFMAddFileController::stopServer(const std::shared_ptr<ui::ModelObject>&) {
+  manager_->stopServer();
+  dismiss(true);
+}
+
+void WPJFMAddFileController::uploadDidProgress(double fraction) {
+  const auto& item = navigationItem();
+  item->setRightBarButtonItem(nullptr);
+  if (!item->titleView()) {
+    auto bar = ui::ProgressView::initWithProgressViewStyle(ui::ProgressViewStyle::Bar);
+    bar->setFrame(ui::Rect::make(0, 0, kProgressWidth, ui::ProgressView::kBarHeight));
+    item->setTitleView(bar);
+  }
+  if (auto bar = std::dynamic_pointer_cast<ui::ProgressView>(item->titleView())) bar->setProgress(fraction, true);
+}
+
+void WPJFMAddFileController::uploadDidFinish() {
+  const auto& item = navigationItem();
+  item->setTitle(title());
+  item->setTitleView(nullptr);
+  item->setRightBarButtonItem(rightBarButtonItem_);
+  setIdleTimerDisabled(false);
+}

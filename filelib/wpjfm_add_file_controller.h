@@ -1,0 +1,43 @@
+#pragma once
+// The "Add from Browser" screen, shown while the upload server runs: the address to type into a
+// browser on another machine, the progress of an upload in the navigation bar, and Done, which stops
+// the server. The desktop is kept from idling from the screen's creation until the first upload
+// finishes or the screen goes away. Main thread only.
+#include <memory>
+#include <string>
+
+#include "filelib/wpjfm_file_server_manager.h"
+#include "platform/base/scoped_observations.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/label.h"
+#include "platform/ui/view_controller.h"
+
+class WPJFMAddFileController : public ui::ViewController {
+ public:
+  // The screen of `manager`'s server (none: the shared manager).
+  static std::shared_ptr<WPJFMAddFileController> init(std::shared_ptr<WPJFMFileServerManager> manager = nullptr);
+  explicit WPJFMAddFileController(std::shared_ptr<WPJFMFileServerManager> manager);
+  ~WPJFMAddFileController() override;
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+
+  // The Done action: stops the server and dismisses the screen.
+  void stopServer(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  // The text under the screen's one (empty) group: the address and how to use it, or why there is none.
+  std::string instrutions();
+  // The Done item, kept while an upload hides it.
+  const std::shared_ptr<ui::BarButtonItem>& rightBarButtonItem() const { return rightBarButtonItem_; }
+  // Shows `instrutions` once the view has loaded.
+  const std::shared_ptr<ui::Label>& footerLabel() const { return footerLabel_; }
+
+ private:
+  void observeUploads();
+  void uploadDidProgress(double fraction);
+  void uploadDidFinish();
+
+  std::shared_ptr<WPJFMFileServerManager> manager_;
+  std::shared_ptr<ui::BarButtonItem> rightBarButtonItem_;
+  std::shared_ptr<ui::Label> footerLabel_;
+  base::ScopedObservations observers_;  // last: leaves the notification centre first
+};
