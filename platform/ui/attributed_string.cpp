@@ -12,6 +12,7 @@ TextAttributes TextAttributes::merged(const TextAttributes& other) const {
   if (other.foregroundColor) t.foregroundColor = other.foregroundColor;
   if (other.backgroundColor) t.backgroundColor = other.backgroundColor;
   if (other.underlineStyle != UnderlineStyle::None) t.underlineStyle = other.underlineStyle;
+  if (other.paragraphStyle) t.paragraphStyle = other.paragraphStyle;
   return t;
 }
 

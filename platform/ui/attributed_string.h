@@ -1,6 +1,6 @@
 #pragma once
 // Text with attributes over ranges counted in UTF-16 units (as the platform counts characters): font,
-// colour, background and underline. The runs cover the whole text, in order, without gaps.
+// colour, background, underline and paragraph style. The runs cover the whole text, in order, without gaps.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +13,20 @@ namespace ui {
 class Font;
 
 enum class UnderlineStyle { None = 0, Single = 1, Thick = 2, Double = 9 };
+enum class LineBreakMode { ByWordWrapping, ByCharWrapping, ByClipping, ByTruncatingHead, ByTruncatingTail, ByTruncatingMiddle };
+
+// How the lines of a paragraph break.
+struct ParagraphStyle {
+  LineBreakMode lineBreakMode = LineBreakMode::ByWordWrapping;
+  friend bool operator==(const ParagraphStyle&, const ParagraphStyle&) = default;
+};
 
 struct TextAttributes {
   std::shared_ptr<Font> font;
   std::optional<Color> foregroundColor;
   std::optional<Color> backgroundColor;
   UnderlineStyle underlineStyle = UnderlineStyle::None;
+  std::optional<ParagraphStyle> paragraphStyle;
   // The attributes of `other` that are set, laid over these.
   TextAttributes merged(const TextAttributes& other) const;
   friend bool operator==(const TextAttributes&, const TextAttributes&) = default;

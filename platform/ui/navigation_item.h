@@ -10,6 +10,7 @@
 
 namespace ui {
 
+class SearchController;
 class View;
 
 class NavigationItem : public ModelObject {
@@ -41,6 +42,13 @@ class NavigationItem : public ModelObject {
   }
   bool hidesBackButton() const { return hidesBackButton_; }
   void setHidesBackButton(bool hides) { setProperty(hidesBackButton_, hides, "hidesBackButton"); }
+  // The search bar shown with the navigation bar, and whether it hides when the content scrolls.
+  const std::shared_ptr<SearchController>& searchController() const { return searchController_; }
+  void setSearchController(std::shared_ptr<SearchController> controller) {
+    setProperty(searchController_, std::move(controller), "searchController");
+  }
+  bool hidesSearchBarWhenScrolling() const { return hidesSearchBarWhenScrolling_; }
+  void setHidesSearchBarWhenScrolling(bool hides) { setProperty(hidesSearchBarWhenScrolling_, hides, "hidesSearchBarWhenScrolling"); }
 
  private:
   std::string title_;
@@ -48,6 +56,8 @@ class NavigationItem : public ModelObject {
   std::string prompt_;
   Items left_, right_;
   bool hidesBackButton_ = false;
+  std::shared_ptr<SearchController> searchController_;
+  bool hidesSearchBarWhenScrolling_ = true;
 };
 
 }  // namespace ui

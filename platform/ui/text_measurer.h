@@ -11,8 +11,6 @@ namespace ui {
 
 class Font;
 
-enum class LineBreakMode { ByWordWrapping, ByCharWrapping, ByClipping, ByTruncatingHead, ByTruncatingTail, ByTruncatingMiddle };
-
 struct FontMetrics {
   double ascender = 0;
   double descender = 0;  // below the baseline: negative
