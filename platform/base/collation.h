@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 
 #include <memory>
+#include <string_view>
 
 namespace base {
 
@@ -15,5 +16,9 @@ icu::Locale collationLocale();
 // A new collator for that locale; null when ICU cannot make one. A collator must not be used by
 // two threads at once: keep one per thread.
 std::unique_ptr<icu::Collator> makeLocalizedCollator();
+
+// The order of two texts in that locale ignoring case (negative, 0, positive), letter by letter (no
+// number comparison). Any thread.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b);
 
 }  // namespace base

@@ -38,7 +38,10 @@ class Label : public TextHolder<View> {
 
   // The size the text needs within `size` (a 0 or unbounded width does not wrap), whole points.
   Size sizeThatFits(Size size) const override;
-  Size intrinsicContentSize() const override { return sizeThatFits({0, 0}); }
+  // The natural size wraps at preferredMaxLayoutWidth when it is set (0: one unbroken line per paragraph).
+  Size intrinsicContentSize() const override { return sizeThatFits({preferredMaxLayoutWidth_, 0}); }
+  double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+  void setPreferredMaxLayoutWidth(double width) { setProperty(preferredMaxLayoutWidth_, width, "preferredMaxLayoutWidth"); }
   // Where the text is drawn in the bounds: vertically centred, at most the line limit high.
   Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
   // The font size the text is drawn at: reduced to fit the width when allowed, not below the minimum scale.
@@ -54,6 +57,7 @@ class Label : public TextHolder<View> {
   double minimumScaleFactor_ = 0;
   BaselineAdjustment baselineAdjustment_ = BaselineAdjustment::AlignBaselines;
   bool enabled_ = true;
+  double preferredMaxLayoutWidth_ = 0;
 };
 
 }  // namespace ui
