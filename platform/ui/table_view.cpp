@@ -294,10 +294,13 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const base::IndexPath& path) 
   if (!cell)
     throw base::Exception(kInternalInconsistencyException,
                           "UITableView dataSource returned a nil cell for row at index path: " + describeIndexPath(path));
-  cell->setHighlighted(false, false);
-  cell->setEditing(editing_, false);
+  // The states are set only where they differ, after the data source has filled the cell; an
+  // unhighlighted cell hears so, as a freshly shown row does.
+  if (cell->isEditing() != editing_) cell->setEditing(editing_, false);
   cell->setShowsReorderControl(source->tableViewCanMoveRowAtIndexPath(*this, path));
-  cell->setSelected(selected_.count(path) != 0, false);
+  cell->setHighlighted(false, false);
+  bool selected = selected_.count(path) != 0;
+  if (cell->isSelected() != selected) cell->setSelected(selected, false);
   return cell;
 }
 
