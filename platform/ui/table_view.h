@@ -196,7 +196,8 @@ class TableView : public ScrollView {
   void remap(const TableViewBatchPlan& plan, const TableViewBatch& batch, std::vector<Section> sections);
   void noteRowsChange(TableViewRowsChange change);
   void setSelected(const base::IndexPath& path, bool selected, bool animated);
-  void recordUpdate(TableViewRowAnimation animation);
+  // Adds a change to the open batch (or to a batch of its own).
+  void addToBatch(const std::function<void(TableViewBatch&)>& change, TableViewRowAnimation animation);
   std::size_t rowCount() const;
 
   TableViewStyle style_;

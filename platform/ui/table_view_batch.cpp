@@ -92,22 +92,22 @@ void TableViewBatchPlan::checkRows(const std::vector<std::size_t>& before, const
   for (std::size_t s : batch_.reloadedSections) renewedSections.insert(*newSection(s));
 
   std::map<std::size_t, std::size_t> deletedIn, insertedIn, movedOutOf, movedInto;
-  for (const auto& path : batch_.deletedRows) {
+  // Deletions and reloads name rows of before the batch.
+  auto checkOldRow = [&](const base::IndexPath& path, const char* verb) {
     std::size_t s = path.section(), r = path.row();
     if (s >= before.size())
-      inconsistent("attempt to delete row %zu from section %zu, but there are only %zu sections before the update", r, s, before.size());
+      inconsistent("attempt to %s row %zu from section %zu, but there are only %zu sections before the update", verb, r, s, before.size());
     if (r >= before[s])
-      inconsistent("attempt to delete row %zu from section %zu which only contains %zu rows before the update", r, s, before[s]);
-    if (sectionGoesAway(s)) continue;
-    rowsGone_[s].insert(r);
-    ++deletedIn[s];
+      inconsistent("attempt to %s row %zu from section %zu which only contains %zu rows before the update", verb, r, s, before[s]);
+  };
+  for (const auto& path : batch_.deletedRows) {
+    checkOldRow(path, "delete");
+    if (sectionGoesAway(path.section())) continue;
+    rowsGone_[path.section()].insert(path.row());
+    ++deletedIn[path.section()];
   }
   for (const auto& path : batch_.reloadedRows) {
-    std::size_t s = path.section(), r = path.row();
-    if (s >= before.size())
-      inconsistent("attempt to reload row %zu from section %zu, but there are only %zu sections before the update", r, s, before.size());
-    if (r >= before[s])
-      inconsistent("attempt to reload row %zu from section %zu which only contains %zu rows before the update", r, s, before[s]);
+    checkOldRow(path, "reload");
     if (batch_.deletedRows.count(path)) inconsistent("attempt to delete and reload the same index path (%s)", describeIndexPath(path).c_str());
   }
   for (const auto& path : batch_.insertedRows) {

@@ -40,64 +40,43 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, std::f
   animate(animated ? kRowAnimationDuration : 0, nullptr, std::move(completion));
 }
 
-void TableView::recordUpdate(TableViewRowAnimation animation) {
+void TableView::addToBatch(const std::function<void(TableViewBatch&)>& change, TableViewRowAnimation animation) {
+  beginUpdates();
+  change(pending_);
   if (animation != TableViewRowAnimation::None) pending_.animated = true;
+  endUpdates();
 }
 
 void TableView::insertSections(const std::set<std::size_t>& sections, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.insertedSections.insert(sections.begin(), sections.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.insertedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void TableView::deleteSections(const std::set<std::size_t>& sections, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.deletedSections.insert(sections.begin(), sections.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.deletedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void TableView::reloadSections(const std::set<std::size_t>& sections, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.reloadedSections.insert(sections.begin(), sections.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.reloadedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void TableView::moveSection(std::size_t section, std::size_t newSection) {
-  beginUpdates();
-  pending_.movedSections.emplace_back(section, newSection);
-  recordUpdate(TableViewRowAnimation::Automatic);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.movedSections.emplace_back(section, newSection); }, TableViewRowAnimation::Automatic);
 }
 
 void TableView::insertRowsAtIndexPaths(const std::vector<base::IndexPath>& indexPaths, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.insertedRows.insert(indexPaths.begin(), indexPaths.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.insertedRows.insert(indexPaths.begin(), indexPaths.end()); }, animation);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<base::IndexPath>& indexPaths, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.deletedRows.insert(indexPaths.begin(), indexPaths.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.deletedRows.insert(indexPaths.begin(), indexPaths.end()); }, animation);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<base::IndexPath>& indexPaths, TableViewRowAnimation animation) {
-  beginUpdates();
-  pending_.reloadedRows.insert(indexPaths.begin(), indexPaths.end());
-  recordUpdate(animation);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.reloadedRows.insert(indexPaths.begin(), indexPaths.end()); }, animation);
 }
 
 void TableView::moveRowAtIndexPathToIndexPath(const base::IndexPath& from, const base::IndexPath& to) {
-  beginUpdates();
-  pending_.movedRows.emplace_back(from, to);
-  recordUpdate(TableViewRowAnimation::Automatic);
-  endUpdates();
+  addToBatch([&](TableViewBatch& b) { b.movedRows.emplace_back(from, to); }, TableViewRowAnimation::Automatic);
 }
 
 void TableView::applyBatch(TableViewBatch batch) {
