@@ -90,38 +90,30 @@ bool CHMDocument::openEPUB() {
   EPUBPrecheck precheck = CHMEPUBPrecheck(*archive_);
   if (!precheck.safeForLibepub) return false;
   epubHasSpineItems_ = precheck.hasSpineItems;
+  epubRootFilePath_ = precheck.rootFilePath;
+  epubDataPath_ = CHMEPUBDataPath(epubRootFilePath_);
   CHMEnsureXMLParserInitialized();
-  epub_ = epub_open(filePath.c_str(), 0);
+  epub_.reset(epub_open(filePath.c_str(), 0));
   if (!epub_) return false;
-  if (auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType)) epubDataPath_ = CHMEPUBDataPath(*root);
   parseEPUBTOC();
   return true;
 }
 
 bool CHMDocument::openCHM() {
-  std::string filePath = fileURL_.path();
-  if (!CHMHeadersAreSane(filePath)) return false;
-  chm_ = chm_open(filePath.c_str());
+  auto precheck = CHMPrecheckFile(fileURL_.path());
+  if (!precheck) return false;
+  chm_.reset(chm_open(fileURL_.path().c_str()));
   if (!chm_) return false;
-  auto compressedSpaceLength = CHMCompressedSpaceLength(chm_);
-  std::error_code error;
-  auto fileSize = std::filesystem::file_size(filePath, error);
-  if (!compressedSpaceLength || error) return false;
-  spaceLengths_ = {fileSize, *compressedSpaceLength};
-  chm_set_param(chm_, CHM_PARAM_MAX_BLOCKS_CACHED, kCHMBlocksCached);
+  spaceLengths_ = {precheck->fileLength, precheck->compressedSpaceLength};
+  chm_set_param(chm_.get(), CHM_PARAM_MAX_BLOCKS_CACHED, kCHMBlocksCached);
   auto system = readCHMObject("/#SYSTEM");
   if (!system) return false;
   userTextEncoding_ = detectedTextEncoding_ = base::kStringEncodingNone;
   if (auto lcid = chm_systemLCID(*system)) detectedTextEncoding_ = CHMEncodingForLCID(*lcid);
-  parseCHMTOC();
-  return true;
+  return parseCHMTOC();
 }
 
-CHMDocument::~CHMDocument() {
-  cancelLoadMHT();
-  if (chm_) chm_close(chm_);
-  if (epub_) epub_close(epub_);
-}
+CHMDocument::~CHMDocument() { cancelLoadMHT(); }
 
 // MARK: - Current document
 
@@ -146,19 +138,21 @@ void CHMDocument::setCurrentDocument(std::shared_ptr<CHMDocument> document) {
 
 // MARK: - Container reads
 
-std::optional<base::Data> CHMDocument::readCHMObject(const std::string& decodedPath) {
-  if (!chm_ || decodedPath.empty() || decodedPath.size() >= CHM_MAX_PATHLEN ||
-      decodedPath.find('\0') != std::string::npos)
-    return std::nullopt;
-  chmUnitInfo info;
-  if (chm_resolve_object(chm_, decodedPath.c_str(), &info) != CHM_RESOLVE_SUCCESS) return std::nullopt;
+bool CHMDocument::resolveCHMObject(const std::string& decodedPath, chmUnitInfo& info) {
+  if (!chm_ || decodedPath.empty() || decodedPath.size() >= CHM_MAX_PATHLEN || decodedPath.find('\0') != std::string::npos)
+    return false;
+  if (chm_resolve_object(chm_.get(), decodedPath.c_str(), &info) != CHM_RESOLVE_SUCCESS) return false;
   // An object must fit in its space (the file, or the compressed content once expanded) before
-  // anything is allocated for it.
+  // anything is allocated or decompressed for it.
   std::uint64_t space = info.space == 0 || info.space == 1 ? spaceLengths_[static_cast<size_t>(info.space)] : 0;
-  if (info.length == 0 || info.length > kCHMMaxObjectLength || info.start > space || info.length > space - info.start)
-    return std::nullopt;
+  return info.length > 0 && info.start <= space && info.length <= space - info.start;
+}
+
+std::optional<base::Data> CHMDocument::readCHMObject(const std::string& decodedPath) {
+  chmUnitInfo info;
+  if (!resolveCHMObject(decodedPath, info) || info.length > kCHMMaxObjectLength) return std::nullopt;
   base::Data bytes(static_cast<size_t>(info.length));
-  LONGINT64 read = chm_retrieve_object(chm_, &info, bytes.data(), 0, static_cast<LONGINT64>(info.length));
+  LONGINT64 read = chm_retrieve_object(chm_.get(), &info, bytes.data(), 0, static_cast<LONGINT64>(info.length));
   if (read != static_cast<LONGINT64>(info.length)) return std::nullopt;
   return bytes;
 }
@@ -169,18 +163,10 @@ std::optional<base::Data> CHMDocument::readEPUBObject(const std::string& decoded
   auto size = archive_->sizeOfEntry(epubDataPath_ + name);
   if (!size || *size > kCHMMaxObjectLength) return std::nullopt;
   char* buffer = nullptr;
-  int length = epub_get_data(epub_, name.c_str(), &buffer);
-  std::optional<base::Data> bytes;
-  if (length >= 1 && buffer) bytes = base::Data(buffer, buffer + length);
-  std::free(buffer);
-  return bytes;
-}
-
-std::optional<base::Data> CHMDocument::readEPUBContainerFile(const std::string& name) {
-  if (!epub_ || name.find('\0') != std::string::npos) return std::nullopt;
-  auto size = archive_->sizeOfEntry(name);
-  if (size && *size > kCHMMaxObjectLength) return std::nullopt;
-  return CHMEPUBReadContainerFile(epub_, name);
+  int length = epub_get_data(epub_.get(), name.c_str(), &buffer);
+  CHMMallocBuffer owned(buffer);
+  if (length < 1 || !buffer) return std::nullopt;
+  return base::Data(buffer, buffer + length);
 }
 
 std::optional<std::string> CHMDocument::firstEnumeratedObject(bool (*matches)(std::string_view path)) {
@@ -190,7 +176,7 @@ std::optional<std::string> CHMDocument::firstEnumeratedObject(bool (*matches)(st
     std::optional<std::string> found;
   } search{matches, std::nullopt};
   chm_enumerate_dir(
-      chm_, "/", CHM_ENUMERATE_NORMAL,
+      chm_.get(), "/", CHM_ENUMERATE_NORMAL,
       [](chmFile*, chmUnitInfo* info, void* context) -> int {
         auto* s = static_cast<Search*>(context);
         std::string_view path(info->path, strnlen(info->path, sizeof info->path));
@@ -203,10 +189,11 @@ std::optional<std::string> CHMDocument::firstEnumeratedObject(bool (*matches)(st
 }
 
 bool CHMDocument::hasObjectNamed(const std::string& name) {
-  if (bookType_ == CHMBookTypeEPUB) return readEPUBContainerFile(epubDataPath_ + withoutLeadingSlash(name)).has_value();
+  // EPUB: the archive's entry table answers without inflating the entry.
+  if (bookType_ == CHMBookTypeEPUB) return archive_ && archive_->hasEntry(epubDataPath_ + withoutLeadingSlash(name));
   if (!chm_ || name.empty() || name.size() >= CHM_MAX_PATHLEN || name.find('\0') != std::string::npos) return false;
   chmUnitInfo info;
-  return chm_resolve_object(chm_, name.c_str(), &info) == CHM_RESOLVE_SUCCESS;
+  return chm_resolve_object(chm_.get(), name.c_str(), &info) == CHM_RESOLVE_SUCCESS;
 }
 
 std::optional<std::string> CHMDocument::objectNameForPath(std::string_view path) {
@@ -248,16 +235,13 @@ std::optional<std::string> CHMDocument::metadataWithType(epub_metadata type) {
   base::RecursiveMutexLock guard(lock_);
   if (!epub_) return std::nullopt;
   int count = 0;
-  unsigned char** values = epub_get_metadata(epub_, type, &count);
-  std::optional<std::string> first;
-  if (values && count > 0 && values[0]) {
-    std::string text(reinterpret_cast<const char*>(values[0]));
-    if (base::isValidUTF8(text)) first = std::move(text);
-  }
-  if (values) {
-    for (int i = 0; i < count; ++i) std::free(values[i]);
-    std::free(values);
-  }
+  // libepub hands over the array and every string in it.
+  std::unique_ptr<unsigned char*, CHMMallocDeleter> values(epub_get_metadata(epub_.get(), type, &count));
+  std::vector<XMLStringPtr> strings;
+  for (int i = 0; values && i < count; ++i) strings.emplace_back(values.get()[i]);
+  if (strings.empty() || !strings.front()) return std::nullopt;
+  std::string first(reinterpret_cast<const char*>(strings.front().get()));
+  if (!base::isValidUTF8(first)) return std::nullopt;
   return first;
 }
 
@@ -426,14 +410,6 @@ base::URL CHMDocument::protocolURLForTOCItem(const CHMTOCItem& item) {
 
 namespace {
 
-struct XPathContextDeleter {
-  void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
-};
-struct XPathObjectDeleter {
-  void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
-};
-using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
-
 XPathObjectPtr evaluate(xmlXPathContext* context, const char* expression) {
   return XPathObjectPtr(xmlXPathEvalExpression(BAD_CAST expression, context));
 }
@@ -447,21 +423,19 @@ xmlNode* firstNode(const XPathObjectPtr& result) {
 void CHMDocument::readPackageDirection() {
   if (rtl_) return;
   rtl_ = false;
-  if (bookType_ != CHMBookTypeEPUB || !epub_) return;
-  auto root = CHMEPUBRootFilePath(epub_, kEPUBPackageMediaType);
-  auto package = root ? readEPUBContainerFile(*root) : std::nullopt;
+  if (bookType_ != CHMBookTypeEPUB || !archive_) return;
+  auto package = archive_->readEntry(epubRootFilePath_);
   if (!package) return;
   auto doc = CHMReadXML(*package, "OPF");
   if (!doc) return;
-  std::unique_ptr<xmlXPathContext, XPathContextDeleter> context(xmlXPathNewContext(doc.get()));
+  XPathContextPtr context(xmlXPathNewContext(doc.get()));
   if (!context) return;
   xmlXPathRegisterNs(context.get(), BAD_CAST "opf", BAD_CAST "http://www.idpf.org/2007/opf");
   xmlXPathRegisterNs(context.get(), BAD_CAST "dc", BAD_CAST "http://purl.org/dc/elements/1.1/");
   rtl_ = firstNode(evaluate(context.get(), "//opf:spine[@page-progression-direction='rtl']")) != nullptr;
   if (xmlNode* node = firstNode(evaluate(context.get(), "//dc:language"))) {
-    if (xmlChar* text = xmlNodeGetContent(node)) {
-      std::string tag = wpj_trimmedString(reinterpret_cast<const char*>(text));
-      xmlFree(text);
+    if (XMLStringPtr text{xmlNodeGetContent(node)}) {
+      std::string tag = wpj_trimmedString(reinterpret_cast<const char*>(text.get()));
       if (!tag.empty() && base::isValidUTF8(tag)) language_ = std::move(tag);
     }
   }

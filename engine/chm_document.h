@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/chm_search_result.h"
+#include "engine/container_handles.h"
 #include "engine/chm_toc_item.h"
 #include "engine/page_preparation.h"
 #include "platform/base/mutex.h"
@@ -26,9 +27,8 @@
 #include "platform/base/value.h"
 #include "platform/dispatch/run_loop.h"
 
-struct chmFile;
-struct epub;
 class EPUBArchive;
+struct chmUnitInfo;
 namespace dispatch {
 class OperationQueue;
 }
@@ -183,18 +183,19 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   bool openCHM() REQUIRES(lock_);
 
   // Container reads by the object's own name.
+  // A CHM object that fits in its space (the file, or the compressed content expanded), resolved.
+  bool resolveCHMObject(const std::string& decodedPath, chmUnitInfo& info) REQUIRES(lock_);
   std::optional<base::Data> readCHMObject(const std::string& decodedPath) REQUIRES(lock_);
   std::optional<base::Data> readEPUBObject(const std::string& decodedPath) REQUIRES(lock_);
   bool hasObjectNamed(const std::string& decodedPath) REQUIRES(lock_);
   // The name under which the container holds the object of a path (see objectExistsOnPath).
   std::optional<std::string> objectNameForPath(std::string_view path) REQUIRES(lock_);
-  // A file of the ZIP container by its full name; none when missing or absurdly large.
-  std::optional<base::Data> readEPUBContainerFile(const std::string& name) REQUIRES(lock_);
   std::optional<std::string> firstEnumeratedObject(bool (*matches)(std::string_view path)) REQUIRES(lock_);
   std::optional<std::string> computeHomePath() REQUIRES(lock_);
 
-  // Contents tree and spine, built while the book opens.
-  void parseCHMTOC() REQUIRES(lock_);
+  // Contents tree and spine, built while the book opens. False for a CHM contents file beyond its
+  // budget: the book is refused.
+  bool parseCHMTOC() REQUIRES(lock_);
   void parseEPUBTOC() REQUIRES(lock_);
   void buildLinearAndMap();
 
@@ -203,12 +204,12 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   CHMPageResources pageResources_ GUARDED_BY(lock_);
   // The elements injected into every page, built once per change of the resources.
   std::shared_ptr<const std::string> injectedElements_ GUARDED_BY(lock_);
-  chmFile* chm_ GUARDED_BY(lock_) = nullptr;
+  CHMFilePtr chm_ GUARDED_BY(lock_);
   // How many bytes each CHM space holds: the file (uncompressed), the compressed content expanded.
   std::array<std::uint64_t, 2> spaceLengths_ GUARDED_BY(lock_){};
-  epub* epub_ GUARDED_BY(lock_) = nullptr;
+  EPUBPtr epub_ GUARDED_BY(lock_);
   std::unique_ptr<EPUBArchive> archive_ GUARDED_BY(lock_);
-  std::string epubDataPath_ GUARDED_BY(lock_);
+  std::string epubRootFilePath_ GUARDED_BY(lock_), epubDataPath_ GUARDED_BY(lock_);
   bool epubHasSpineItems_ GUARDED_BY(lock_) = false;
 
   // Worked out on first use and kept.

@@ -27,16 +27,12 @@ std::optional<std::string> declaredCharset(htmlDocPtr doc) {
     xmlNode* node = stack.back();
     stack.pop_back();
     if (node->name && xmlStrcasecmp(node->name, BAD_CAST "meta") == 0) {
-      if (xmlChar* charset = xmlGetProp(node, BAD_CAST "charset")) {
-        std::string value(reinterpret_cast<const char*>(charset));
-        xmlFree(charset);
-        return value;
-      }
-      xmlChar* equiv = xmlGetProp(node, BAD_CAST "http-equiv");
-      xmlChar* content = xmlGetProp(node, BAD_CAST "content");
+      if (XMLStringPtr charset{xmlGetProp(node, BAD_CAST "charset")}) return *CHMXMLText(charset.get());
+      XMLStringPtr equiv(xmlGetProp(node, BAD_CAST "http-equiv"));
+      XMLStringPtr content(xmlGetProp(node, BAD_CAST "content"));
       std::optional<std::string> found;
-      if (equiv && content && xmlStrcasecmp(equiv, BAD_CAST "content-type") == 0) {
-        std::string text(reinterpret_cast<const char*>(content));
+      if (equiv && content && xmlStrcasecmp(equiv.get(), BAD_CAST "content-type") == 0) {
+        std::string text = *CHMXMLText(content.get());
         std::string lowered = text;
         for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (auto at = lowered.find("charset="); at != std::string::npos) {
@@ -45,8 +41,6 @@ std::optional<std::string> declaredCharset(htmlDocPtr doc) {
           if (!value.empty()) found = value;
         }
       }
-      if (equiv) xmlFree(equiv);
-      if (content) xmlFree(content);
       if (found) return found;
     }
     for (xmlNode* child = node->last; child; child = child->prev)
@@ -114,13 +108,11 @@ base::StringEncoding CHMDocument::HTMLMetaEncodingForPath(std::string_view path)
 base::StringEncoding CHMDocument::metaEncodingForData(const base::Data& bytes) {
   std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), kMetaCharsetWindow)));
   CHMEnsureXMLParserInitialized();
-  htmlDocPtr doc = htmlReadDoc(reinterpret_cast<const xmlChar*>(head.c_str()), nullptr, "ISO-8859-1",
-                               HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  XMLDocPtr doc(htmlReadDoc(reinterpret_cast<const xmlChar*>(head.c_str()), nullptr, "ISO-8859-1",
+                            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   if (!doc) return base::kUTF8StringEncoding;
-  auto name = declaredCharset(doc);
-  base::StringEncoding encoding = name ? base::stringEncodingFromIANAName(*name) : base::kStringEncodingNone;
-  xmlFreeDoc(doc);
-  return encoding;
+  auto name = declaredCharset(doc.get());
+  return name ? base::stringEncodingFromIANAName(*name) : base::kStringEncodingNone;
 }
 
 base::StringEncoding CHMDocument::chardetEncodingForPath(std::string_view path) {

@@ -139,14 +139,13 @@ bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_
     std::string path(objectPath);
     if (path == "/") path = homePath().value_or("");
     auto name = objectNameForPath(path);
-    if (!chm_ || !name || chm_resolve_object(chm_, name->c_str(), &info) != CHM_RESOLVE_SUCCESS || info.length == 0)
-      return false;
+    if (!name || !resolveCHMObject(*name, info)) return false;
   }
   bool copied = CHMCopyInSlices(
       info.length,
       [&](std::uint64_t offset, unsigned char* buffer, std::uint64_t length) -> std::uint64_t {
         base::RecursiveMutexLock guard(lock_);  // a slice at a time, so pages are served between slices
-        LONGINT64 read = chm_retrieve_object(chm_, &info, buffer, static_cast<LONGUINT64>(offset),
+        LONGINT64 read = chm_retrieve_object(chm_.get(), &info, buffer, static_cast<LONGUINT64>(offset),
                                              static_cast<LONGINT64>(length));
         return read < 0 ? 0 : static_cast<std::uint64_t>(read);
       },

@@ -1,10 +1,12 @@
 // Building the contents tree, the spine and the path map while a book opens.
+#include <chm_lib.h>
 #include <epub.h>
 
-#include <cstdlib>
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "engine/chm_document.h"
+#include "engine/book_budgets.h"
 #include "engine/chm_toc_builder.h"
 #include "platform/base/strings.h"
 #include "toolkit/foundation/string_extensions.h"
@@ -20,58 +22,59 @@ std::optional<std::string> utf8OrNone(const char* text) {
 
 }  // namespace
 
-void CHMDocument::parseCHMTOC() {
+bool CHMDocument::parseCHMTOC() {
   auto path = tableOfContentsPath();
-  if (!path) return;
+  if (!path) return true;
+  // A contents file beyond its budget is refused before anything reads or parses it.
+  chmUnitInfo info;
+  auto decoded = base::percentDecode(*path);
+  if (decoded && resolveCHMObject(*decoded, info) && info.length > kCHMMaxContentsFileLength) return false;
   auto bytes = dataWithObjectPath(*path);
-  if (!bytes) return;
+  if (!bytes) return true;
   std::string charset = base::IANANameOfStringEncoding(tableOfContentsEncoding()).value_or("UTF-8");
   auto toc = CHMParseTOC(std::string(bytes->begin(), bytes->end()), charset,
                          [this](const std::string& objectPath) { return objectExistsOnPath(objectPath); });
+  if (!toc) return false;
   rootTOCItem_ = std::make_shared<CHMTOCItem>();
-  if (!toc.empty()) rootTOCItem_->setChildren(std::move(toc));
+  if (!toc->empty()) rootTOCItem_->setChildren(std::move(*toc));
   buildLinearAndMap();
+  return true;
 }
 
 void CHMDocument::parseEPUBTOC() {
   rootTOCItem_ = std::make_shared<CHMTOCItem>();
-  if (titerator* points = epub_get_titerator(epub_, TITERATOR_NAVMAP, 0)) {
-    std::optional<int> previousDepth;
-    std::shared_ptr<CHMTOCItem> parent;
+  if (EPUBTOCIteratorPtr points{epub_get_titerator(epub_.get(), TITERATOR_NAVMAP, 0)}) {
+    // The last item at each level, from the root down: a point at depth d goes under the item at
+    // level d - 1 of this path, and a point deeper than the tree has no parent.
+    std::vector<std::shared_ptr<CHMTOCItem>> lastPath{rootTOCItem_};
     do {
-      if (!epub_tit_curr_valid(points)) continue;
+      if (!epub_tit_curr_valid(points.get())) continue;
       // A depth below 1 is read as the top level, so the level never underflows.
-      int depth = std::max(1, epub_tit_get_curr_depth(points));
-      char* label = epub_tit_get_curr_label(points);
-      char* link = epub_tit_get_curr_link(points);
-      auto item = std::make_shared<CHMTOCItem>(utf8OrNone(label), utf8OrNone(link));
-      std::free(label);
-      std::free(link);
+      int depth = std::max(1, epub_tit_get_curr_depth(points.get()));
+      CHMMallocBuffer label(epub_tit_get_curr_label(points.get()));
+      CHMMallocBuffer link(epub_tit_get_curr_link(points.get()));
+      auto item = std::make_shared<CHMTOCItem>(utf8OrNone(label.get()), utf8OrNone(link.get()));
       if (item->path() && !item->path()->empty() && !base::hasPrefix(*item->path(), "/"))
         item->setPath("/" + *item->path());
-      item->setLevel(static_cast<std::uint64_t>(depth - 1));
-      if (depth != previousDepth) {
-        // Step down from the root along the last children; a point deeper than the tree has no parent.
-        parent = rootTOCItem_;
-        for (int step = 1; step < depth && parent; ++step)
-          parent = parent->hasChildren() ? parent->children()->back() : nullptr;
-      }
-      if (parent) parent->addChild(std::move(item));
-      previousDepth = depth;
-    } while (epub_tit_next(points));
-    epub_free_titerator(points);
+      auto level = static_cast<size_t>(depth - 1);
+      item->setLevel(level);
+      if (level >= lastPath.size()) continue;
+      lastPath[level]->addChild(item);
+      lastPath.resize(level + 1);
+      lastPath.push_back(std::move(item));
+    } while (epub_tit_next(points.get()));
   }
 
   if (epubHasSpineItems_) {
-    if (eiterator* pages = epub_get_iterator(epub_, EITERATOR_SPINE, 0)) {
+    if (EPUBIteratorPtr pages{epub_get_iterator(epub_.get(), EITERATOR_SPINE, 0)}) {
       std::vector<std::string> paths;
       do {
-        if (auto url = utf8OrNone(epub_it_get_curr_url(pages))) {
+        // The URL belongs to libepub's manifest; it is copied, never freed.
+        if (auto url = utf8OrNone(epub_it_get_curr_url(pages.get()))) {
           if (!base::hasPrefix(*url, "/")) url = "/" + *url;
           paths.push_back(std::move(*url));
         }
-      } while (epub_it_get_next(pages));
-      epub_free_iterator(pages);
+      } while (epub_it_get_next(pages.get()));
       if (!paths.empty()) spine_ = std::move(paths);
     }
   }

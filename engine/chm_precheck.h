@@ -1,15 +1,19 @@
 #pragma once
-// chmlib trusts the sizes in a CHM's headers and allocates whatever they state: the directory chunk
-// size before it reads a directory chunk, the LZX block size for every cached block. A hostile file
-// states gigabytes. These checks refuse such books before chmlib allocates anything for them.
+// chmlib trusts a CHM's headers and directory: it allocates the sizes they state, reads directory
+// entries without bounds, follows listing and index chunks wherever they point (forever, when they
+// point back), and divides by LZX control values it never checked. Before chm_open, the file is read
+// here the way chmlib reads it (the same headers, the same directory look-up from the index root, the
+// same listing chain, the same control data and reset table) and refused wherever chmlib would go
+// wrong.
 #include <cstdint>
 #include <optional>
 #include <string>
 
-struct chmFile;
+struct CHMPrecheck {
+  std::uint64_t fileLength = 0;
+  // The bytes chmlib can expand from the compressed space; 0 when it decompresses nothing.
+  std::uint64_t compressedSpaceLength = 0;
+};
 
-// The ITSF and ITSP headers, read from the file before chm_open.
-bool CHMHeadersAreSane(const std::string& filePath);
-// The uncompressed length of an open book's compressed space, from its LZX reset table (0 for a book
-// without one, which stores nothing compressed); none when chmlib could not read it safely.
-std::optional<std::uint64_t> CHMCompressedSpaceLength(chmFile* chm);
+// None when chmlib must not open the file.
+std::optional<CHMPrecheck> CHMPrecheckFile(const std::string& filePath);

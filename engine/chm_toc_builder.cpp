@@ -17,6 +17,7 @@ bool equalsASCIIIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void CHMTOCBuilderContext::startElement(std::string_view name, const char* const* attributes) {
+  if (overflowed()) return;
   if (equalsASCIIIgnoringCase(name, "ul")) {
     if (name_) commit();
     if (tocStack_.size() >= kMaxDepth) {
@@ -36,6 +37,7 @@ void CHMTOCBuilderContext::startElement(std::string_view name, const char* const
 }
 
 void CHMTOCBuilderContext::endElement(std::string_view name) {
+  if (overflowed()) return;
   if (equalsASCIIIgnoringCase(name, "li")) {
     if (name_) commit();
   } else if (equalsASCIIIgnoringCase(name, "ul")) {
@@ -62,12 +64,14 @@ void CHMTOCBuilderContext::takeParam(const char* const* attributes) {
   if (equalsASCIIIgnoringCase(*paramName, "Name")) {
     name_ = *value;
   } else if (equalsASCIIIgnoringCase(*paramName, "Local")) {
+    if (++lookups_ > kCHMMaxContentsItems) return;
     auto candidate = base::percentDecode(wpj_normalizedURLPath(*value));
     if (candidate && objectExists_(wpj_pathByTrimmingFragment(*candidate))) path_ = *candidate;
   }
 }
 
 void CHMTOCBuilderContext::commit() {
+  if (++items_ > kCHMMaxContentsItems) return;
   auto item = std::make_shared<CHMTOCItem>(std::move(name_), std::move(path_));
   name_.reset();
   path_.reset();
@@ -82,7 +86,7 @@ void CHMTOCBuilderContext::commit() {
   }
 }
 
-CHMTOCItemList CHMParseTOC(const std::string& bytes, const std::string& charsetName,
+std::optional<CHMTOCItemList> CHMParseTOC(const std::string& bytes, const std::string& charsetName,
                            CHMTOCBuilderContext::ObjectExists objectExists) {
   CHMEnsureXMLParserInitialized();
   CHMTOCBuilderContext context(std::move(objectExists));
@@ -94,8 +98,7 @@ CHMTOCItemList CHMParseTOC(const std::string& bytes, const std::string& charsetN
   handler.endElement = [](void* ctx, const xmlChar* name) {
     static_cast<CHMTOCBuilderContext*>(ctx)->endElement(reinterpret_cast<const char*>(name));
   };
-  htmlDocPtr doc = htmlSAXParseDoc(reinterpret_cast<const xmlChar*>(bytes.c_str()), charsetName.c_str(), &handler,
-                                   &context);
-  if (doc) xmlFreeDoc(doc);
+  XMLDocPtr doc(htmlSAXParseDoc(reinterpret_cast<const xmlChar*>(bytes.c_str()), charsetName.c_str(), &handler, &context));
+  if (context.overflowed()) return std::nullopt;
   return context.toc();
 }

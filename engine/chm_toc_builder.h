@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/book_budgets.h"
 #include "engine/chm_toc_item.h"
 
 class CHMTOCBuilderContext {
@@ -26,6 +27,8 @@ class CHMTOCBuilderContext {
 
   // The top-level entries collected.
   const CHMTOCItemList& toc() const { return toc_; }
+  // More entries, or pages looked up, than kCHMMaxContentsItems: everything after them was ignored.
+  bool overflowed() const { return items_ > kCHMMaxContentsItems || lookups_ > kCHMMaxContentsItems; }
 
  private:
   struct OpenList {
@@ -39,10 +42,12 @@ class CHMTOCBuilderContext {
   CHMTOCItemList toc_;
   std::vector<OpenList> tocStack_;
   size_t listsBeyondCap_ = 0;
+  size_t items_ = 0, lookups_ = 0;
   std::shared_ptr<CHMTOCItem> lastItem_;
   std::optional<std::string> name_, path_;
 };
 
-// Parses the contents file's bytes under the charset name with libxml2's HTML event parser.
-CHMTOCItemList CHMParseTOC(const std::string& bytes, const std::string& charsetName,
+// Parses the contents file's bytes under the charset name with libxml2's HTML event parser; none
+// for a file with more entries than kCHMMaxContentsItems.
+std::optional<CHMTOCItemList> CHMParseTOC(const std::string& bytes, const std::string& charsetName,
                            CHMTOCBuilderContext::ObjectExists objectExists);

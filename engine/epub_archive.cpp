@@ -1,50 +1,61 @@
 #include "engine/epub_archive.h"
 
-#include <minizip/unzip.h>
+#include "engine/file_bytes.h"
+
+namespace {
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
 
 std::unique_ptr<EPUBArchive> EPUBArchive::open(const std::string& filePath) {
-  unzFile zip = unzOpen64(filePath.c_str());
-  if (!zip) return nullptr;
+  auto file = CHMFileBytes::open(filePath);
+  if (!file) return nullptr;
+  auto entries = CHMReadUnambiguousZipDirectory(*file);
+  if (!entries) return nullptr;
+  int error = 0;
   std::unique_ptr<EPUBArchive> archive(new EPUBArchive);
-  archive->zip_ = zip;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-    unz_file_info64 info;
-    char name[1024];
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return nullptr;
-    if (info.size_filename >= sizeof name) continue;  // longer than any name a book needs
-    archive->sizes_.emplace(name, info.uncompressed_size);
+  archive->zip_.reset(zip_open(filePath.c_str(), ZIP_RDONLY, &error));
+  if (!archive->zip_ || zip_get_num_entries(archive->zip_.get(), 0) != static_cast<zip_int64_t>(entries->size()))
+    return nullptr;
+  // libzip must list the very entries read above, in the same order.
+  for (zip_uint64_t i = 0; i < entries->size(); ++i) {
+    const CHMZipEntry& entry = (*entries)[i];
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive->zip_.get(), i, ZIP_FL_ENC_RAW, &stat) != 0 || !stat.name || stat.name != entry.name ||
+        stat.size != entry.size || stat.comp_size != entry.compressedSize || stat.crc != entry.crc ||
+        stat.comp_method != entry.method)
+      return nullptr;
+    archive->index_.emplace(entry.name, i);
   }
+  archive->entries_ = std::move(*entries);
   return archive;
 }
 
-EPUBArchive::~EPUBArchive() {
-  if (zip_) unzClose(static_cast<unzFile>(zip_));
-}
-
 std::optional<std::uint64_t> EPUBArchive::sizeOfEntry(const std::string& name) const {
-  auto it = sizes_.find(name);
-  if (it == sizes_.end()) return std::nullopt;
-  return it->second;
+  auto it = index_.find(name);
+  if (it == index_.end()) return std::nullopt;
+  return entries_[it->second].size;
 }
 
 std::optional<base::Data> EPUBArchive::readEntry(const std::string& name) {
-  auto size = sizeOfEntry(name);
-  if (!size || *size > kCHMMaxObjectLength) return std::nullopt;
-  unzFile zip = static_cast<unzFile>(zip_);
-  if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK) return std::nullopt;
-  base::Data bytes(static_cast<size_t>(*size));
+  auto it = index_.find(name);
+  if (it == index_.end() || entries_[it->second].size > kCHMMaxObjectLength) return std::nullopt;
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip_.get(), it->second, 0));
+  if (!file) return std::nullopt;
+  base::Data bytes(static_cast<size_t>(entries_[it->second].size));
   size_t done = 0;
-  bool ok = true;
   while (done < bytes.size()) {
-    int n = unzReadCurrentFile(zip, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    zip_int64_t n = zip_fread(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return std::nullopt;
     done += static_cast<size_t>(n);
   }
-  // A CRC mismatch or a stated size that the stream does not match is reported at close.
-  if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
-  if (!ok) return std::nullopt;
+  // Reading to the end lets libzip compare the checksum; a stream longer than stated fails too.
+  char extra;
+  if (zip_fread(file.get(), &extra, 1) != 0) return std::nullopt;
+  if (zip_fclose(file.release()) != 0) return std::nullopt;
   return bytes;
 }

@@ -1,30 +1,40 @@
 #pragma once
-// An EPUB's ZIP archive read with minizip: the names and stated sizes of its entries, and whole
-// entries. Used to look at a book before libepub touches it.
+// An EPUB's ZIP archive, read with libzip, the reader libepub itself uses, after its directory has
+// been found unambiguous (engine/zip_directory.h). Its entry table answers what the archive holds
+// without inflating anything; whole entries are read for the checks made before libepub opens the
+// book.
+#include <zip.h>
+
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "engine/book_budgets.h"
+#include "engine/zip_directory.h"
 #include "platform/base/value.h"
-
-// Entries that state a larger size are refused before anything is allocated.
-inline constexpr std::uint64_t kCHMMaxObjectLength = 256ull * 1024 * 1024;
 
 class EPUBArchive {
  public:
-  // None when the file is not a ZIP archive minizip can list.
+  // None when the file is no ZIP archive, or one that readers could read differently.
   static std::unique_ptr<EPUBArchive> open(const std::string& filePath);
-  ~EPUBArchive();
 
-  // The stated uncompressed size of an entry; none when there is no such entry.
+  bool hasEntry(const std::string& name) const { return index_.contains(name); }
+  // The inflated size an entry states; none when there is no such entry.
   std::optional<std::uint64_t> sizeOfEntry(const std::string& name) const;
-  // The whole entry; none when missing, too large, or unreadable.
+  // The whole entry; none when missing, larger than kCHMMaxObjectLength, or unreadable (a deflate
+  // stream or checksum that does not match what the directory states).
   std::optional<base::Data> readEntry(const std::string& name);
+  const std::vector<CHMZipEntry>& entries() const { return entries_; }
 
  private:
+  struct ZipCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+  };
   EPUBArchive() = default;
-  void* zip_ = nullptr;
-  std::map<std::string, std::uint64_t> sizes_;
+  std::unique_ptr<zip_t, ZipCloser> zip_;
+  std::vector<CHMZipEntry> entries_;
+  std::unordered_map<std::string, std::uint64_t> index_;
 };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/xml_support.h"
 #include "toolkit/foundation/string_extensions.h"
 
 namespace {
@@ -48,17 +49,16 @@ const xmlNode* findBody(const xmlNode* root) {
 
 std::optional<std::string> CHMPlainTextFromHTML(std::string_view html, const std::string& charset) {
   if (html.empty() || html.size() > INT_MAX) return std::nullopt;
-  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), "", charset.empty() ? nullptr : charset.c_str(),
-                                  HTML_PARSE_NOBLANKS | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  XMLDocPtr doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), "", charset.empty() ? nullptr : charset.c_str(),
+                               HTML_PARSE_NOBLANKS | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
   if (!doc) return std::nullopt;
   std::optional<std::string> text;
-  if (const xmlNode* root = xmlDocGetRootElement(doc)) {
+  if (const xmlNode* root = xmlDocGetRootElement(doc.get())) {
     if (const xmlNode* body = findBody(root)) {
       std::string content;
       appendText(body, content);
       text = wpj_trimmedString(content);
     }
   }
-  xmlFreeDoc(doc);
   return text;
 }

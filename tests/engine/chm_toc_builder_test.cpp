@@ -28,7 +28,7 @@ std::string dump(const CHMTOCItemList& items) {
 
 CHMTOCItemList parse(const std::string& html) {
   static const std::set<std::string> objects = {"/a.htm", "/b.htm", "/c.htm", "/dir/d e.htm"};
-  return CHMParseTOC(html, "UTF-8", [](const std::string& path) { return objects.contains(path); });
+  return CHMParseTOC(html, "UTF-8", [](const std::string& path) { return objects.contains(path); }).value();
 }
 
 }  // namespace

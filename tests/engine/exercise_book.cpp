@@ -1,36 +1,31 @@
 #include "tests/engine/exercise_book.h"
 
 #include <chm_lib.h>
-#include <minizip/unzip.h>
 
 #include <cstring>
 #include <set>
 
+#include "engine/book_walk.h"
 #include "engine/chm_document.h"
+#include "engine/epub_archive.h"
 
 namespace {
 
-// Every object path the container itself lists.
+// Every object path the container itself lists. Asked only of a book that opened, whose directory
+// the engine has found sound.
 std::set<std::string> listedPaths(const std::filesystem::path& file, bool epub) {
   std::set<std::string> paths;
   if (epub) {
-    if (unzFile zip = unzOpen64(file.c_str())) {
-      for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        char name[1024];
-        if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
-          paths.insert(std::string("/") + name);
-      }
-      unzClose(zip);
-    }
-  } else if (chmFile* chm = chm_open(file.c_str())) {
+    if (auto archive = EPUBArchive::open(file.string()))
+      for (const auto& entry : archive->entries()) paths.insert("/" + entry.name);
+  } else if (CHMFilePtr chm{chm_open(file.c_str())}) {
     chm_enumerate(
-        chm, CHM_ENUMERATE_ALL,
+        chm.get(), CHM_ENUMERATE_ALL,
         [](chmFile*, chmUnitInfo* info, void* context) -> int {
           static_cast<std::set<std::string>*>(context)->insert(std::string(info->path, strnlen(info->path, sizeof info->path)));
           return CHM_ENUMERATOR_CONTINUE;
         },
         &paths);
-    chm_close(chm);
   }
   return paths;
 }
@@ -40,21 +35,12 @@ std::set<std::string> listedPaths(const std::filesystem::path& file, bool epub) 
 bool exerciseBook(const std::filesystem::path& file) {
   auto doc = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
   if (!doc) return false;
-  (void)doc->title();
-  (void)doc->uniqueID();
-  (void)doc->encodedUniqueID();
-  (void)doc->isRTLMode();
-  (void)doc->tableOfContentsPath();
-  auto home = doc->homePath();
+  CHMWalkBook(*doc);
   std::set<std::string> paths = listedPaths(file, doc->bookType() == CHMDocument::CHMBookTypeEPUB);
-  if (home) paths.insert(*home);
   if (auto root = doc->rootTOCItem()) {
     (void)root->numberOfAllItems();
-    for (const auto& item : root->allExpandedChildren()) {
+    for (const auto& item : root->allExpandedChildren())
       if (item->path()) paths.insert(*item->path());
-      (void)doc->protocolURLForTOCItem(*item);
-    }
-    (void)root->collapseChildren();
   }
   if (doc->spine())
     for (const auto& path : *doc->spine()) paths.insert(path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "engine/chm_document.h"
@@ -70,7 +71,7 @@ TEST(HostileEPUB, BooksLibepubWouldTripOverGiveNone) {
   testing_support::TempDir work;
   const std::string root = "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>";
   const std::string navPoint = "<navLabel><text>Two</text></navLabel>";
-  struct Case { const char* what; std::string file, from, to; bool remove = false; };
+  struct Case { const char* what; std::string file, from, to; bool remove = false; bool opens = false; };
   const Case cases[] = {
       {"no container", "META-INF/container.xml", "", "", true},
       {"no package file", "OEBPS/content.opf", "", "", true},
@@ -84,15 +85,16 @@ TEST(HostileEPUB, BooksLibepubWouldTripOverGiveNone) {
       {"manifest item without id", "OEBPS/content.opf", "<item id=\"ncx\"", "<item"},
       {"itemref without idref", "OEBPS/content.opf", "<itemref idref=\"two\"/>", "<itemref/>"},
       {"navPoint without navLabel", "OEBPS/toc.ncx", navPoint, ""},
+      // libxml2's reader stops at the error before the unlabelled point, so libepub never builds it.
       {"navPoint without navLabel in a broken map", "OEBPS/toc.ncx", navPoint + "<content src=\"text/two.xhtml\"/>",
-       "<navPoint>"},
+       "<navPoint>", false, true},
   };
   for (const auto& c : cases) {
     fs::path folder = copySource("epub-basic", work.path());
     if (c.remove) fs::remove(folder / c.file);
     else replaceInFile(folder / c.file, c.from, c.to);
     fs::path epub = zipEPUB(folder, work.path() / "book.epub");
-    EXPECT_FALSE(open(epub)) << c.what;
+    EXPECT_EQ(exerciseBook(epub), c.opens) << c.what;
   }
   std::mt19937 random(7);
   std::string noise(5000, '\0');
@@ -117,15 +119,39 @@ TEST(HostileEPUB, SpinePageStatingAnAbsurdSizeIsRefusedBeforeLibepubAllocatesIt)
 }
 
 TEST(HostileBooks, FuzzFindingsStaySafe) {
-  // Every input the fuzz target ever crashed on, read both as a CHM and as an EPUB.
-  fs::path findings = testing_support::sourceFixture("engine/fuzz-regressions");
+  // Every input the fuzz targets ever crashed on, read both as a CHM and as an EPUB; a book that
+  // opens is walked whole. Each kept input is listed with what becomes of it.
+  struct Finding {
+    bool opensAsCHM, opensAsEPUB;
+  };
+  const std::map<std::string, Finding> findings = {
+      {"chm-compressed-block-larger-than-buffer", {false, false}},
+      {"chm-huge-directory-chunk", {false, false}},
+      {"chm-negative-space", {false, false}},
+      {"chm-no-blocks-per-reset", {false, false}},
+      {"chm-object-larger-than-its-space", {false, false}},
+      {"chm-unusable-control-data", {false, false}},
+      {"chm-unusable-control-data-2", {false, false}},
+      {"chm-window-lzx-cannot-use", {false, false}},
+      {"chm-zero-lzx-block-length", {false, false}},
+      {"epub-manifest-element-not-named-item", {false, false}},
+      {"epub-navigation-element-not-named-point", {false, false}},
+      {"epub-navigation-item-not-named-item", {false, false}},
+      {"epub-navigation-map-not-well-formed", {false, false}},
+      {"itsf-signature-only", {false, false}},
+  };
   testing_support::TempDir work;
-  for (const auto& entry : fs::directory_iterator(findings)) {
-    for (const char* extension : {".chm", ".epub"}) {
-      fs::path copy = work.path() / (entry.path().filename().string() + extension);
+  size_t seen = 0;
+  for (const auto& entry : fs::directory_iterator(testing_support::sourceFixture("engine/fuzz-regressions"))) {
+    std::string name = entry.path().filename().string();
+    auto finding = findings.find(name);
+    ASSERT_NE(finding, findings.end()) << name << " is kept without saying what becomes of it";
+    ++seen;
+    for (const auto& [extension, opens] : {std::pair{".chm", finding->second.opensAsCHM}, {".epub", finding->second.opensAsEPUB}}) {
+      fs::path copy = work.path() / (name + extension);
       fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
-      exerciseBook(copy);
+      EXPECT_EQ(exerciseBook(copy), opens) << name << extension;
     }
   }
-  SUCCEED();
+  EXPECT_EQ(seen, findings.size());
 }

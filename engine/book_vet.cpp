@@ -1,0 +1,274 @@
+#include "engine/book_vet.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine/chm_document.h"
+#include "platform/base/app_paths.h"
+#include "platform/base/child_process.h"
+#include "platform/base/uuid.h"
+#include "platform/base/value.h"
+#include "platform/dispatch/operation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exit statuses of the vet program.
+constexpr int kVetNotABook = 2;
+constexpr int kVetOutOfMemory = 3;
+
+// Bumped whenever the engine starts refusing or reading books differently, so that verdicts kept by
+// an earlier engine are not trusted.
+constexpr const char* kVerdictFolderName = "BookVerdicts-1";
+
+const std::pair<CHMBookVerdict::Kind, const char*> kKindNames[] = {
+    {CHMBookVerdict::Kind::Readable, "readable"},       {CHMBookVerdict::Kind::NotABook, "notABook"},
+    {CHMBookVerdict::Kind::Crashed, "crashed"},         {CHMBookVerdict::Kind::OutOfMemory, "outOfMemory"},
+    {CHMBookVerdict::Kind::OutOfTime, "outOfTime"},
+};
+
+// The file's identity: a verdict holds for these exact bytes only.
+std::optional<std::string> identityKey(const base::URL& fileURL) {
+  struct stat info;
+  if (!fileURL.isFileURL() || ::stat(fileURL.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::ostringstream key;
+  key << info.st_dev << '-' << info.st_ino << '-' << info.st_size << '-' << info.st_mtim.tv_sec << '.'
+      << info.st_mtim.tv_nsec;
+  return key.str();
+}
+
+std::optional<std::string> stringFor(const base::Dictionary& dictionary, const char* key) {
+  auto found = dictionary.find(key);
+  if (found == dictionary.end() || !found->second.string()) return std::nullopt;
+  return *found->second.string();
+}
+
+CHMBookVerdict verdictFromChild(const base::ChildProcessResult& result) {
+  using Ending = base::ChildProcessResult::Ending;
+  CHMBookVerdict verdict;
+  verdict.cpuSeconds = result.cpuSeconds;
+  verdict.maxResidentBytes = result.maxResidentBytes;
+  switch (result.ending) {
+    case Ending::NotStarted: verdict.kind = CHMBookVerdict::Kind::Unvetted; break;
+    case Ending::TimedOut: verdict.kind = CHMBookVerdict::Kind::OutOfTime; break;
+    case Ending::Signalled:
+      verdict.kind = result.signal == SIGXCPU ? CHMBookVerdict::Kind::OutOfTime : CHMBookVerdict::Kind::Crashed;
+      break;
+    case Ending::Exited:
+      if (result.exitCode == kVetNotABook) {
+        verdict.kind = CHMBookVerdict::Kind::NotABook;
+      } else if (result.exitCode == kVetOutOfMemory) {
+        verdict.kind = CHMBookVerdict::Kind::OutOfMemory;
+      } else {
+        auto answer = result.exitCode == 0 ? base::Value::fromJSON(result.output) : std::nullopt;
+        verdict.kind = CHMBookVerdict::Kind::Crashed;
+        if (answer && answer->dictionary()) {
+          verdict.kind = CHMBookVerdict::Kind::Readable;
+          verdict.title = stringFor(*answer->dictionary(), "title");
+          verdict.uniqueID = stringFor(*answer->dictionary(), "uid");
+        }
+      }
+      break;
+  }
+  return verdict;
+}
+
+fs::path verdictFile(const fs::path& folder, const std::string& key) { return folder / (key + ".json"); }
+
+}  // namespace
+
+struct CHMBookVetter::Vet {
+  enum class State { Queued, Running, Done };
+  std::string key;
+  base::URL fileURL = base::URL::fileURLWithPath("/");
+  State state = State::Queued;
+  CHMBookVerdict verdict;
+  std::vector<std::function<void(const CHMBookVerdict&)>> completions;
+  std::condition_variable done;
+};
+
+CHMBookVetter& CHMBookVetter::shared() {
+  static CHMBookVetter* vetter = new CHMBookVetter(Configuration{});
+  return *vetter;
+}
+
+CHMBookVetter::CHMBookVetter(Configuration configuration) : configuration_(std::move(configuration)) {
+  if (configuration_.program.empty()) configuration_.program = defaultProgram();
+  if (configuration_.cacheFolder.empty()) configuration_.cacheFolder = base::AppPaths::caches() / kVerdictFolderName;
+  if (configuration_.scratchFolder.empty()) configuration_.scratchFolder = base::AppPaths::temporary();
+  if (configuration_.concurrentVets <= 0)
+    configuration_.concurrentVets = std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 1, 4);
+  std::error_code ec;
+  fs::create_directories(configuration_.cacheFolder, ec);
+  pool_ = dispatch::OperationQueue::create("CHMBookVetter");
+  pool_->setMaxConcurrentOperationCount(configuration_.concurrentVets);
+}
+
+CHMBookVetter::~CHMBookVetter() {
+  pool_->cancelAllOperations();
+  pool_->waitUntilAllOperationsAreFinished();
+}
+
+std::string CHMBookVetter::defaultProgram() {
+  if (const char* program = std::getenv("TOMELET_VET_PROGRAM"); program && *program) return program;
+  std::error_code ec;
+  fs::path executable = fs::read_symlink("/proc/self/exe", ec);
+  return (executable.parent_path() / "tomelet-vet").string();
+}
+
+std::optional<CHMBookVerdict> CHMBookVetter::cachedVerdictForFileURL(const base::URL& fileURL) const {
+  auto key = identityKey(fileURL);
+  if (!key) return std::nullopt;
+  std::ifstream in(verdictFile(configuration_.cacheFolder, *key));
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto value = base::Value::fromJSON(text.str());
+  if (!value || !value->dictionary()) return std::nullopt;
+  auto name = stringFor(*value->dictionary(), "verdict");
+  for (const auto& [kind, kindName] : kKindNames) {
+    if (name != kindName) continue;
+    CHMBookVerdict verdict;
+    verdict.kind = kind;
+    verdict.title = stringFor(*value->dictionary(), "title");
+    verdict.uniqueID = stringFor(*value->dictionary(), "uid");
+    return verdict;
+  }
+  return std::nullopt;
+}
+
+void CHMBookVetter::keep(const std::string& key, const CHMBookVerdict& verdict) const {
+  auto name = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                           [&](const auto& entry) { return entry.first == verdict.kind; });
+  if (name == std::end(kKindNames)) return;  // an unvetted file is vetted again next time
+  base::Dictionary dictionary{{"verdict", name->second}};
+  if (verdict.title) dictionary["title"] = *verdict.title;
+  if (verdict.uniqueID) dictionary["uid"] = *verdict.uniqueID;
+  // Written beside its place and moved there, so a reader never sees half a verdict.
+  fs::path file = verdictFile(configuration_.cacheFolder, key);
+  fs::path staging = file.string() + "." + base::UUID().UUIDString();
+  {
+    std::ofstream out(staging, std::ios::trunc);
+    out << base::Value(std::move(dictionary)).toJSON();
+    if (!out) return;
+  }
+  std::error_code ec;
+  fs::rename(staging, file, ec);
+  if (ec) fs::remove(staging, ec);
+}
+
+CHMBookVerdict CHMBookVetter::vetInChild(const base::URL& fileURL) {
+  // Each vet unpacks MHT pages into a home of its own, removed afterwards.
+  fs::path home = configuration_.scratchFolder / ("vet-" + base::UUID().UUIDString());
+  std::error_code ec;
+  fs::create_directories(home, ec);
+  const CHMBookVetLimits& limits = configuration_.limits;
+  base::ChildProcessOptions options;
+  options.arguments = {"--memory", std::to_string(limits.memoryBytes), "--cpu",
+                       std::to_string(static_cast<long>(std::ceil(limits.cpuSeconds)))};
+  if (!configuration_.testHook.empty()) options.arguments.insert(options.arguments.end(), {"--test-hook", configuration_.testHook});
+  options.arguments.insert(options.arguments.end(), {"--", fileURL.path()});
+  // Two malloc arenas keep the address space that threads reserve well inside the limit; a
+  // sanitizer build caps resident memory instead and reports no leaks of the libraries.
+  std::string sanitizerOptions = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") + std::string(":") : "";
+  sanitizerOptions += "detect_leaks=0:hard_rss_limit_mb=" + std::to_string(limits.memoryBytes >> 20);
+  options.environment = {{"TOMELET_HOME", home.string()}, {"MALLOC_ARENA_MAX", "2"}, {"ASAN_OPTIONS", sanitizerOptions}};
+  options.wallSeconds = limits.wallSeconds;
+  CHMBookVerdict verdict = verdictFromChild(base::runChildProcess(configuration_.program, options));
+  fs::remove_all(home, ec);
+  return verdict;
+}
+
+std::shared_ptr<CHMBookVetter::Vet> CHMBookVetter::claim(const std::string& key, const base::URL& fileURL,
+                                                         bool runHere) {
+  auto vet = std::make_shared<Vet>();
+  vet->key = key;
+  vet->fileURL = fileURL;
+  vet->state = runHere ? Vet::State::Running : Vet::State::Queued;
+  vets_[key] = vet;
+  return vet;
+}
+
+void CHMBookVetter::run(const std::shared_ptr<Vet>& vet) {
+  CHMBookVerdict verdict = vetInChild(vet->fileURL);
+  keep(vet->key, verdict);  // kept before it is published, so no later caller vets again
+  std::vector<std::function<void(const CHMBookVerdict&)>> completions;
+  {
+    std::lock_guard lock(mutex_);
+    vet->verdict = verdict;
+    vet->state = Vet::State::Done;
+    completions = std::move(vet->completions);
+    if (auto it = vets_.find(vet->key); it != vets_.end() && it->second == vet) vets_.erase(it);
+  }
+  vet->done.notify_all();
+  for (auto& completion : completions)
+    dispatch::Queue::main().async([completion = std::move(completion), verdict] { completion(verdict); });
+}
+
+CHMBookVerdict CHMBookVetter::verdictForFileURL(const base::URL& fileURL) {
+  auto key = identityKey(fileURL);
+  if (!key) return CHMBookVerdict{CHMBookVerdict::Kind::NotABook};
+  if (auto kept = cachedVerdictForFileURL(fileURL)) return *kept;
+  std::unique_lock lock(mutex_);
+  auto found = vets_.find(*key);
+  if (found == vets_.end()) {
+    // A vet may have ended between the look at the cache and the lock.
+    if (auto kept = cachedVerdictForFileURL(fileURL)) return *kept;
+    auto vet = claim(*key, fileURL, true);
+    lock.unlock();
+    run(vet);
+    return vet->verdict;
+  }
+  auto vet = found->second;
+  if (vet->state == Vet::State::Queued) {
+    vet->state = Vet::State::Running;  // the queued operation finds it taken and does nothing
+    lock.unlock();
+    run(vet);
+    return vet->verdict;
+  }
+  vet->done.wait(lock, [&] { return vet->state == Vet::State::Done; });
+  return vet->verdict;
+}
+
+void CHMBookVetter::vetFileURL(const base::URL& fileURL, std::function<void(const CHMBookVerdict&)> completion) {
+  auto answer = [&](CHMBookVerdict verdict) {
+    dispatch::Queue::main().async([completion = std::move(completion), verdict] { completion(verdict); });
+  };
+  auto key = identityKey(fileURL);
+  if (!key) return answer(CHMBookVerdict{CHMBookVerdict::Kind::NotABook});
+  if (auto kept = cachedVerdictForFileURL(fileURL)) return answer(*kept);
+  std::lock_guard lock(mutex_);
+  if (auto found = vets_.find(*key); found != vets_.end()) {
+    found->second->completions.push_back(std::move(completion));
+    return;
+  }
+  auto vet = claim(*key, fileURL, false);
+  vet->completions.push_back(std::move(completion));
+  pool_->addOperationWithBlock([this, vet] {
+    {
+      std::lock_guard lock(mutex_);
+      if (vet->state != Vet::State::Queued) return;
+      vet->state = Vet::State::Running;
+    }
+    run(vet);
+  });
+}
+
+std::shared_ptr<CHMDocument> CHMBookVetter::openDocument(const base::URL& fileURL) {
+  if (!verdictForFileURL(fileURL).readable()) return nullptr;
+  return CHMDocument::initWithFileURL(fileURL);
+}
+
+std::shared_ptr<CHMDocument> CHMOpenVettedDocument(const base::URL& fileURL) {
+  return CHMBookVetter::shared().openDocument(fileURL);
+}

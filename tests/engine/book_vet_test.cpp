@@ -1,0 +1,184 @@
+#include "engine/book_vet.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "engine/chm_document.h"
+#include "platform/dispatch/run_loop.h"
+#include "tests/engine/book_fixtures.h"
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+using dispatch::RunLoop;
+using Kind = CHMBookVerdict::Kind;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+base::URL urlOf(const fs::path& file) { return base::URL::fileURLWithPath(file.string()); }
+
+fs::path copyOfPutty(const fs::path& folder, const std::string& name = "putty.chm") {
+  fs::path copy = folder / name;
+  fs::copy_file(testing_support::sharedFixture("putty.chm"), copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+// A stand-in for the vet program that notes how many of its kind run at once, takes a while, and
+// answers that the book is readable.
+fs::path slowVetProgram(const fs::path& folder) {
+  fs::path script = folder / "slow-vet";
+  std::ofstream(script) << "#!/bin/sh\n"
+                           "marks='" << folder.string() << "'\n"
+                           "touch \"$marks/running.$$\"\n"
+                           "ls \"$marks\" | grep -c '^running' >> \"$marks/overlaps\"\n"
+                           "sleep 0.5\n"
+                           "rm \"$marks/running.$$\"\n"
+                           "touch \"$marks/done.$$\"\n"
+                           "echo '{\"title\":\"slow\"}'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+size_t countMarks(const fs::path& folder, const std::string& prefix) {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) ++count;
+  return count;
+}
+
+size_t largestOverlap(const fs::path& folder) {
+  std::ifstream in(folder / "overlaps");
+  size_t largest = 0;
+  for (size_t n; in >> n;) largest = std::max(largest, n);
+  return largest;
+}
+
+}  // namespace
+
+TEST(BookVet, MisbehavingReaderMarksTheBookUnreadableAndNeverOpensIt) {
+  testing_support::TempDir work;
+  fs::path book = copyOfPutty(work.path());
+  struct Case {
+    const char* hook;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"crash", Kind::Crashed},
+      {"loop", Kind::OutOfTime},
+      {"sleep", Kind::OutOfTime},
+      // A sanitizer build caps resident memory through its own allocator, which ends the vet as a crash.
+      {"allocate", kSanitized ? Kind::Crashed : Kind::OutOfMemory},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir cache;
+    CHMBookVetter::Configuration configuration;
+    configuration.cacheFolder = cache.path();
+    configuration.testHook = c.hook;
+    configuration.limits = {512ull << 20, 1, 3};
+    CHMBookVetter vetter(configuration);
+    CHMBookVerdict verdict = vetter.verdictForFileURL(urlOf(book));
+    EXPECT_EQ(verdict.kind, c.kind) << c.hook;
+    EXPECT_FALSE(vetter.openDocument(urlOf(book))) << c.hook;
+    auto kept = vetter.cachedVerdictForFileURL(urlOf(book));
+    ASSERT_TRUE(kept) << c.hook;
+    EXPECT_EQ(kept->kind, c.kind) << c.hook;
+  }
+  // This process went on through all of it, and the book itself is fine.
+  EXPECT_TRUE(CHMDocument::initWithFileURL(urlOf(book)));
+}
+
+TEST(BookVet, VerdictsAreKeptByTheFilesIdentity) {
+  testing_support::TempDir work, cache;
+  fs::path book = copyOfPutty(work.path());
+  fs::path notABook = work.path() / "notes.chm";
+  book_fixtures::writeFile(notABook, "plain text, not a book");
+  CHMBookVetter::Configuration configuration;
+  configuration.cacheFolder = cache.path();
+  {
+    CHMBookVetter vetter(configuration);
+    CHMBookVerdict verdict = vetter.verdictForFileURL(urlOf(book));
+    EXPECT_EQ(verdict.kind, Kind::Readable);
+    EXPECT_EQ(verdict.title, "PuTTY User Manual");
+    EXPECT_EQ(verdict.uniqueID, CHMDocument::initWithFileURL(urlOf(book))->uniqueID());
+    EXPECT_EQ(vetter.verdictForFileURL(urlOf(notABook)).kind, Kind::NotABook);
+    EXPECT_EQ(vetter.verdictForFileURL(urlOf(work.path() / "missing.chm")).kind, Kind::NotABook);
+  }
+  // A vetter with no vet program to run answers from what was kept...
+  configuration.program = (work.path() / "no-such-program").string();
+  CHMBookVetter vetter(configuration);
+  CHMBookVerdict kept = vetter.verdictForFileURL(urlOf(book));
+  EXPECT_EQ(kept.kind, Kind::Readable);
+  EXPECT_EQ(kept.title, "PuTTY User Manual");
+  EXPECT_EQ(vetter.verdictForFileURL(urlOf(notABook)).kind, Kind::NotABook);
+  EXPECT_TRUE(vetter.openDocument(urlOf(book)));
+  // ...until the file changes: then it must vet again, and a file it cannot vet never opens.
+  std::ofstream(book, std::ios::app) << "more";
+  EXPECT_FALSE(vetter.cachedVerdictForFileURL(urlOf(book)));
+  EXPECT_EQ(vetter.verdictForFileURL(urlOf(book)).kind, Kind::Unvetted);
+  EXPECT_FALSE(vetter.openDocument(urlOf(book)));
+  EXPECT_FALSE(vetter.cachedVerdictForFileURL(urlOf(book)));
+}
+
+TEST(BookVet, PoolRunsAFewVetsAtOnceAndAWaitingCallerDoesNotQueueBehindThem) {
+  RunLoop::main().useVirtualClockForTesting();
+  testing_support::TempDir work, marks, cache;
+  CHMBookVetter::Configuration configuration;
+  configuration.program = slowVetProgram(marks.path()).string();
+  configuration.cacheFolder = cache.path();
+  configuration.concurrentVets = 2;
+  CHMBookVetter vetter(configuration);
+  std::vector<base::URL> books;
+  for (int i = 0; i < 6; ++i) {
+    fs::path file = work.path() / ("book" + std::to_string(i) + ".chm");
+    book_fixtures::writeFile(file, "book " + std::to_string(i));
+    books.push_back(urlOf(file));
+  }
+  std::vector<int> answers(books.size());
+  for (size_t i = 0; i < books.size(); ++i)
+    vetter.vetFileURL(books[i], [&, i](const CHMBookVerdict& verdict) {
+      EXPECT_TRUE(dispatch::isMainThread());
+      EXPECT_EQ(verdict.title, "slow");
+      ++answers[i];
+    });
+  // The last book is still queued behind four others; asking for it now vets it at once, beside
+  // the two the pool runs.
+  EXPECT_EQ(vetter.verdictForFileURL(books.back()).title, "slow");
+  EXPECT_LT(countMarks(marks.path(), "done."), books.size());
+  ASSERT_TRUE(RunLoop::main().runUntil(
+      [&] { return std::all_of(answers.begin(), answers.end(), [](int n) { return n > 0; }); }, 60));
+  RunLoop::main().runFor(0);
+  for (int n : answers) EXPECT_EQ(n, 1);
+  EXPECT_EQ(countMarks(marks.path(), "done."), books.size());
+  EXPECT_LE(largestOverlap(marks.path()), 3u);  // two in the pool, one for the waiting caller
+  // Kept verdicts are answered on the main queue too, never from inside the call.
+  bool answered = false;
+  vetter.vetFileURL(books.front(), [&](const CHMBookVerdict&) { answered = true; });
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(RunLoop::main().runUntil([&] { return answered; }, 60));
+  EXPECT_EQ(countMarks(marks.path(), "done."), books.size());
+}
+
+TEST(BookVet, TheProgramOpensBooksOnlyThroughTheirVerdicts) {
+  testing_support::TempDir work;
+  fs::path book = copyOfPutty(work.path());
+  fs::path broken = work.path() / "broken.chm";
+  book_fixtures::writeFile(broken, book_fixtures::readFile(book).substr(0, 4096));
+  auto document = CHMOpenVettedDocument(urlOf(book));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->title(), "PuTTY User Manual");
+  EXPECT_FALSE(CHMOpenVettedDocument(urlOf(broken)));
+  EXPECT_EQ(CHMBookVetter::shared().cachedVerdictForFileURL(urlOf(broken))->kind, Kind::NotABook);
+}
