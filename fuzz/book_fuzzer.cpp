@@ -1,5 +1,6 @@
 // Reads each input as a CHM file and as an EPUB file and asks the book everything: title,
-// identifier, home page, contents file, contents tree, spine and every object.
+// identifier, home page, contents file, contents tree, spine and every object. Run it with the
+// dictionary of CHM and ZIP structures: book_fuzzer -dict=fuzz/book.dict CORPUS SEEDS.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +18,8 @@ std::filesystem::path scratchFolder() {
     const char* base = std::getenv("TMPDIR");
     auto path = std::filesystem::path(base ? base : "/tmp") / ("tomelet-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
+    // Books are walked whole, MHT pages unpacked: into a home of the fuzzer's own.
+    ::setenv("TOMELET_HOME", (path / "home").c_str(), 1);
     return path;
   }();
   return folder;

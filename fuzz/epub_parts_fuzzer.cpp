@@ -1,28 +1,35 @@
 // Byte-level mutations of a ZIP archive rarely get past its checksums, so this target fuzzes the
 // parts libepub parses instead: the input is split at lines "@@" into container.xml, the package
 // file, the navigation file and a page, which are zipped into an EPUB and read like any book.
-#include <minizip/zip.h>
+// After a line "@@@@" follows a second set of parts: they are stored after the first and listed
+// in a central directory of their own, written before the first set's, so that readers which pick
+// different directories would read different books.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/engine/exercise_book.h"
+#include "tests/engine/zip_forge.h"
 
 namespace {
 
-const char* const kPartNames[] = {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/toc.ncx",
-                                  "OEBPS/text/one.xhtml"};
+const char* const kPartNames[] = {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/toc.ncx", "OEBPS/text/one.xhtml"};
 
-bool addEntry(zipFile zip, const char* name, std::string_view bytes, int method) {
-  if (zipOpenNewFileInZip(zip, name, nullptr, nullptr, 0, nullptr, 0, nullptr, method, Z_DEFAULT_COMPRESSION) != ZIP_OK)
-    return false;
-  zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
-  return zipCloseFileInZip(zip) == ZIP_OK;
+std::vector<std::string_view> split(std::string_view input, std::string_view separator, size_t most) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0; parts.size() < most;) {
+    size_t end = input.find(separator, start);
+    parts.push_back(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + separator.size();
+  }
+  return parts;
 }
 
 }  // namespace
@@ -32,21 +39,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const char* base = std::getenv("TMPDIR");
     auto folder = std::filesystem::path(base ? base : "/tmp") / ("tomelet-epub-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    ::setenv("TOMELET_HOME", (folder / "home").c_str(), 1);
     return folder / "book.epub";
   }();
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> parts;
-  for (size_t start = 0; parts.size() < 4;) {
-    size_t end = input.find("\n@@\n", start);
-    parts.push_back(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 4;
+  std::vector<zip_forge::Entry> entries{{"mimetype", "application/epub+zip"}};
+  entries.front().method = 0;
+  std::vector<std::vector<size_t>> directories;
+  for (std::string_view set : split(input, "\n@@@@\n", 2)) {
+    std::vector<size_t> directory{0};
+    auto parts = split(set, "\n@@\n", 4);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      directory.push_back(entries.size());
+      entries.push_back({kPartNames[i], std::string(parts[i])});
+    }
+    directories.insert(directories.begin(), directory);
   }
-  zipFile zip = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
-  if (!zip) return 0;
-  addEntry(zip, "mimetype", "application/epub+zip", 0);
-  for (size_t i = 0; i < parts.size(); ++i) addEntry(zip, kPartNames[i], parts[i], Z_DEFLATED);
-  zipClose(zip, nullptr);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << zip_forge::write(entries, directories);
   exerciseBook(file);
   return 0;
 }
