@@ -104,6 +104,15 @@ void ThroughDocument(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
+// The reading screen asks whether each object a page names exists; 200 asks on one EPUB page.
+void EPUBExistence(benchmark::State& state, const fs::path& file, const std::string& path) {
+  auto doc = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
+  if (!doc) return state.SkipWithError("book does not open");
+  for (auto _ : state)
+    for (int i = 0; i < 200; ++i)
+      if (!doc->objectExistsOnPath(path)) return state.SkipWithError("object missing");
+}
+
 void BareChmlib(benchmark::State& state, const std::string& name, int blocksCached) {
   const Book& book = books.at(name);
   chmFile* chm = chm_open(book.file.c_str());
@@ -160,6 +169,9 @@ int main(int argc, char** argv) {
     configure(benchmark::RegisterBenchmark(("chmlib/" + name).c_str(), BareChmlib, name, kCHMBlocksCached));
     configure(benchmark::RegisterBenchmark(("chmlib-default-cache/" + name).c_str(), BareChmlib, name, 5));
   }
+  fs::path kusamakura = fs::path(fixtures ? fixtures : "../shared/fixtures") / "kusamakura.epub";
+  benchmark::RegisterBenchmark("epub-existence/kusamakura", EPUBExistence, kusamakura, std::string("/xhtml/四.xhtml"))
+      ->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true)->MinTime(0.2);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   fs::remove_all(work);
@@ -177,6 +189,8 @@ int main(int argc, char** argv) {
     ours += d;
     bare += c;
   }
+  std::printf("epub existence: 200 calls on one page of kusamakura.epub in %.3f ms\n",
+              collector.milliseconds["epub-existence/kusamakura"]);
   double ratio = ours / bare;
   std::printf("container: %.2f × bare chmlib (goal ≤ 1.10)\n", ratio);
   return ratio <= 1.10 ? 0 : 1;
