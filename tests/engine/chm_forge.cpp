@@ -90,12 +90,13 @@ std::string systemObject(const std::string& contentsFile, const std::string& tit
   return out;
 }
 
-Book plainBook(const std::vector<std::pair<std::string, std::string>>& objects, const std::string& contentsFile) {
+Book plainBook(const std::vector<std::pair<std::string, std::string>>& objects, const std::string& contentsFile,
+               const std::string& homePage) {
   Book book;
   Chunk listing;
   // Enumeration starts at the folder entry "/" and reads on while names stay under it.
   listing.entries.push_back({"/", 0, 0, 0});
-  std::string home = objects.empty() ? "" : objects.front().first;
+  std::string home = !homePage.empty() || objects.empty() ? homePage : objects.front().first;
   listing.entries.push_back(store(book, "/#SYSTEM", systemObject(contentsFile, "Forged", home)));
   for (const auto& [name, bytes] : objects) listing.entries.push_back(store(book, name, bytes));
   std::size_t needed = 0x14;
@@ -113,11 +114,12 @@ std::string controlData(std::uint32_t resetInterval, std::uint32_t windowSize, s
   return out;
 }
 
-std::string resetTable(std::uint64_t uncompressedLength, std::uint64_t compressedLength) {
+std::string resetTable(std::uint64_t uncompressedLength, std::uint64_t compressedLength,
+                       const std::vector<std::uint64_t>& blockStarts) {
   std::string out;
-  put32(out, 2), put32(out, 1), put32(out, 8), put32(out, 0x28);
+  put32(out, 2), put32(out, blockStarts.size()), put32(out, 8), put32(out, 0x28);
   put64(out, uncompressedLength), put64(out, compressedLength), put64(out, 0x8000);
-  put64(out, 0);
+  for (std::uint64_t start : blockStarts) put64(out, start);
   return out;
 }
 

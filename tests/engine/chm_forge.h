@@ -44,11 +44,15 @@ Entry store(Book& book, std::string name, const std::string& bytes);
 // "/#SYSTEM" naming the contents file (when given), the title and the home page.
 std::string systemObject(const std::string& contentsFile, const std::string& title, const std::string& homePage);
 
-// A readable book of uncompressed objects in one listing chunk (large enough for all of them).
-Book plainBook(const std::vector<std::pair<std::string, std::string>>& objects, const std::string& contentsFile);
+// A readable book of uncompressed objects in one listing chunk (large enough for all of them); its
+// home page is the first object unless named.
+Book plainBook(const std::vector<std::pair<std::string, std::string>>& objects, const std::string& contentsFile,
+               const std::string& homePage = {});
 
-// LZX control data (version 2: sizes in 32 KiB units) and a reset table of one block.
+// LZX control data (version 2: sizes in 32 KiB units), and a reset table of 32 KiB blocks that start
+// at the given offsets of the compressed content.
 std::string controlData(std::uint32_t resetInterval, std::uint32_t windowSize, std::uint32_t windowsPerReset);
-std::string resetTable(std::uint64_t uncompressedLength, std::uint64_t compressedLength);
+std::string resetTable(std::uint64_t uncompressedLength, std::uint64_t compressedLength,
+                       const std::vector<std::uint64_t>& blockStarts = {0});
 
 }  // namespace chm_forge

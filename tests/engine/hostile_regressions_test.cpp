@@ -207,6 +207,23 @@ std::string plainCHM(std::function<void(Book&)> change, const std::string& conte
   return chm_forge::write(book);
 }
 
+// A readable book with sound LZX tables (300 blocks) whose home page, an MHT page, its directory
+// places beyond the compressed space. Copying the page out to unpack it, chmlib would take the
+// bounds of a block past its table from the bytes that follow the table: from 0 to the end of the
+// compressed content, far more than its block buffer holds.
+std::string mhtBeyondTheCompressedSpace() {
+  Book book = chm_forge::plainBook({{"/index.htm", kPage}}, "", "/page.mht");
+  Chunk& listing = book.chunks[0];
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t i = 0; i < 300; ++i) starts.push_back(i * 0x100);
+  listing.entries.push_back(chm_forge::store(book, kResetTablePath, chm_forge::resetTable(300 * 0x8000, 300 * 0x100, starts)));
+  listing.entries.push_back(chm_forge::store(book, kControlDataPath, chm_forge::controlData(2, 2, 1)));
+  listing.entries.push_back({"/page.mht", 1, 400 * 0x8000, 100});
+  book.content += std::string(8 * 200, '\0');  // what chmlib reads as the table entry of block 400
+  listing.entries.push_back(chm_forge::store(book, kContentPath, std::string(0x20000, '\0')));
+  return chm_forge::write(book);
+}
+
 std::string contentsOf(size_t items) {
   std::string hhc = "<html><body><ul>" + repeated(items, [](size_t) { return "<li><param name=Name value=x></li>"; });
   Book book = chm_forge::plainBook({{"/index.htm", kPage}, {"/toc.hhc", hhc + "</ul></body></html>"}}, "/toc.hhc");
@@ -374,6 +391,7 @@ TEST(HostileRegressions, CHMDirectoriesThatLoopOrLeave) {
        Outcome::Refused},
       {"entry with an empty name", ".chm", [] { return plainCHM([](Book& book) { book.chunks[0].entries.push_back({"", 0, 0, 1}); }); },
        Outcome::Refused},
+      {"MHT page beyond the compressed space", ".chm", mhtBeyondTheCompressedSpace, Outcome::Opens},
   });
 }
 
