@@ -1,5 +1,7 @@
 #include "engine/epub_archive.h"
 
+#include <zip.h>
+
 #include "engine/file_bytes.h"
 
 namespace {
@@ -9,6 +11,8 @@ struct ZipFileCloser {
 };
 
 }  // namespace
+
+void EPUBArchive::ZipCloser::operator()(zip* archive) const { zip_discard(archive); }
 
 std::unique_ptr<EPUBArchive> EPUBArchive::open(const std::string& filePath) {
   auto file = CHMFileBytes::open(filePath);

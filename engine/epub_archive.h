@@ -3,8 +3,6 @@
 // been found unambiguous (engine/zip_directory.h). Its entry table answers what the archive holds
 // without inflating anything; whole entries are read for the checks made before libepub opens the
 // book.
-#include <zip.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +13,10 @@
 #include "engine/book_budgets.h"
 #include "engine/zip_directory.h"
 #include "platform/base/value.h"
+
+// libzip's archive handle (zip_t). Its header is left to the source file: minizip, which other
+// modules use, has a header of the same name.
+struct zip;
 
 class EPUBArchive {
  public:
@@ -31,10 +33,10 @@ class EPUBArchive {
 
  private:
   struct ZipCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip* archive) const;
   };
   EPUBArchive() = default;
-  std::unique_ptr<zip_t, ZipCloser> zip_;
+  std::unique_ptr<zip, ZipCloser> zip_;
   std::vector<CHMZipEntry> entries_;
   std::unordered_map<std::string, std::uint64_t> index_;
 };

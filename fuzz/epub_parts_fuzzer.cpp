@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/engine/exercise_book.h"
-#include "tests/engine/zip_forge.h"
+#include "tests/platform/archive/archive_fixtures.h"
 
 namespace {
 
@@ -43,19 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     return folder / "book.epub";
   }();
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<zip_forge::Entry> entries{{"mimetype", "application/epub+zip"}};
-  entries.front().method = 0;
+  std::vector<archive_fixtures::RawZipEntry> entries{archive_fixtures::storedEntry("mimetype", "application/epub+zip")};
   std::vector<std::vector<size_t>> directories;
   for (std::string_view set : split(input, "\n@@@@\n", 2)) {
     std::vector<size_t> directory{0};
     auto parts = split(set, "\n@@\n", 4);
     for (size_t i = 0; i < parts.size(); ++i) {
       directory.push_back(entries.size());
-      entries.push_back({kPartNames[i], std::string(parts[i])});
+      std::string bytes(parts[i]);
+      entries.push_back(archive_fixtures::deflatedEntry(kPartNames[i], archive_fixtures::deflateRaw(bytes), bytes.size(),
+                                                        archive_fixtures::crc32Of(bytes)));
     }
     directories.insert(directories.begin(), directory);
   }
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << zip_forge::write(entries, directories);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << archive_fixtures::rawZip(entries, directories);
   exerciseBook(file);
   return 0;
 }

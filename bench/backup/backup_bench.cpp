@@ -129,13 +129,8 @@ int main(int argc, char** argv) {
   WPJFMDataCenter::resetSharedCenterForTesting();
   delete library;
 
-  auto median = [&](const std::string& name) {
-    for (const auto& [run, time] : collector.times)
-      if (run.rfind(name + "/", 0) == 0 && run.size() > 7 && run.compare(run.size() - 7, 7, "_median") == 0) return time;
-    return 0.0;
-  };
-  const double backup = median("backup/ours"), zip = median("backup/zip -r -6");
-  const double restore = median("restore/ours"), unzip = median("restore/unzip");
+  const double backup = collector.median("backup/ours"), zip = collector.median("backup/zip -r -6");
+  const double restore = collector.median("restore/ours"), unzip = collector.median("restore/unzip");
   if (backup <= 0 || zip <= 0 || restore <= 0 || unzip <= 0) {
     std::fprintf(stderr, "backup bench: a benchmark failed\n");
     return 1;

@@ -21,6 +21,12 @@ struct Collector : benchmark::ConsoleReporter {
     auto it = times.find(name);
     return it == times.end() ? 0 : it->second;
   }
+  // The median of a benchmark registered as `name` and run with repetitions; 0 when it failed.
+  double median(const std::string& name) const {
+    for (const auto& [run, time] : times)
+      if (run.rfind(name + "/", 0) == 0 && run.size() > 7 && run.compare(run.size() - 7, 7, "_median") == 0) return time;
+    return 0;
+  }
 };
 
 }  // namespace bench

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "bench/search/generated_books.h"
+#include "bench/support/collector.h"
+#include "bench/support/interleaved.h"
 #include "engine/book_vet.h"
 #include "engine/book_walk.h"
 #include "engine/chm_document.h"
@@ -39,24 +41,10 @@ void Vetted(benchmark::State& state, const fs::path& file) {
   }
 }
 
-struct Collector : benchmark::ConsoleReporter {
-  std::map<std::string, double> milliseconds;  // median wall time by benchmark
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred && run.aggregate_name == "median")
-        milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  bench::initializeInterleaved(argc, argv);
   ::setenv("TOMELET_VET_PROGRAM", TOMELET_BENCH_VET_PROGRAM, 0);
   testing_support::TempHome home;
   testing_support::TempDir work;
@@ -80,12 +68,12 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations)->Repetitions(repetitions)
           ->ReportAggregatesOnly(true);
   }
-  Collector collector;
+  bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
 
   std::map<std::string, double> added;
   for (const auto& [name, file] : books) {
-    double inProcess = collector.milliseconds["in-process/" + name], vetted = collector.milliseconds["vet/" + name];
+    double inProcess = collector.median("in-process/" + name), vetted = collector.median("vet/" + name);
     if (inProcess <= 0 || vetted <= 0) {
       std::fprintf(stderr, "vet bench: a benchmark failed\n");
       return 1;
@@ -93,7 +81,7 @@ int main(int argc, char** argv) {
     std::printf("%s: in-process walk %.1f ms, vet %.1f ms\n", name.c_str(), inProcess, vetted);
     added[name] = vetted - inProcess;
   }
-  double ratio = collector.milliseconds["vet/generated"] / collector.milliseconds["in-process/generated"];
+  double ratio = collector.median("vet/generated") / collector.median("in-process/generated");
   std::printf("vet: %.2f × in-process walk on the 50 MB book (goal ≤ 1.3×; small books' added ms beside it: "
               "putty.chm +%.1f ms, childrens-literature.epub +%.1f ms)\n",
               ratio, added["putty.chm"], added["childrens-literature.epub"]);

@@ -18,15 +18,8 @@
 
 #include "engine/book_walk.h"
 #include "engine/chm_document.h"
+#include "platform/base/build_features.h"
 #include "platform/base/value.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOMELET_VET_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOMELET_VET_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -80,9 +73,7 @@ int main(int argc, char** argv) {
   if (file.empty()) finish(kUsage);
 
   limit(RLIMIT_CORE, 0, 0);
-#ifndef TOMELET_VET_SANITIZED
-  if (memory > 0) limit(RLIMIT_AS, memory, memory);
-#endif
+  if (memory > 0 && !base::kBuiltWithAddressSanitizer) limit(RLIMIT_AS, memory, memory);
   if (cpu > 0) limit(RLIMIT_CPU, cpu, cpu + 1);
 
   try {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/chm_document.h"
+#include "platform/base/build_features.h"
 #include "platform/dispatch/run_loop.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
@@ -15,18 +16,6 @@ using dispatch::RunLoop;
 using Kind = CHMBookVerdict::Kind;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 base::URL urlOf(const fs::path& file) { return base::URL::fileURLWithPath(file.string()); }
 
@@ -80,7 +69,7 @@ TEST(BookVet, MisbehavingReaderMarksTheBookUnreadableAndNeverOpensIt) {
       {"loop", Kind::OutOfTime},
       {"sleep", Kind::OutOfTime},
       // A sanitizer build caps resident memory through its own allocator, which ends the vet as a crash.
-      {"allocate", kSanitized ? Kind::Crashed : Kind::OutOfMemory},
+      {"allocate", base::kBuiltWithAddressSanitizer ? Kind::Crashed : Kind::OutOfMemory},
   };
   for (const Case& c : cases) {
     testing_support::TempDir cache;

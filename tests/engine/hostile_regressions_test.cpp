@@ -7,30 +7,18 @@
 #include <functional>
 
 #include "engine/book_vet.h"
+#include "platform/base/build_features.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/engine/chm_forge.h"
 #include "tests/engine/exercise_book.h"
-#include "tests/engine/zip_forge.h"
+#include "tests/engine/epub_forge.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr std::uint64_t kMiB = 1024 * 1024;
-constexpr std::uint64_t kGiB = 1024 * kMiB;
 
 enum class Outcome { Refused, Opens };
 
@@ -52,7 +40,7 @@ void expectSafe(const Case& c, const fs::path& file) {
   CHMBookVerdict verdict = vetter.verdictForFileURL(base::URL::fileURLWithPath(file.string()));
   auto expected = c.outcome == Outcome::Opens ? CHMBookVerdict::Kind::Readable : CHMBookVerdict::Kind::NotABook;
   EXPECT_EQ(verdict.kind, expected) << c.what;
-  if (kSanitized) return;
+  if (base::kBuiltWithAddressSanitizer) return;
   EXPECT_LE(verdict.cpuSeconds, 2.0) << c.what;
   EXPECT_LE(verdict.maxResidentBytes, 256 * kMiB) << c.what;
 }
@@ -68,8 +56,9 @@ void run(const std::vector<Case>& cases) {
 
 // --- EPUB ---
 
-using zip_forge::Entry;
-using zip_forge::EPUBParts;
+using Entry = archive_fixtures::RawZipEntry;
+using epub_forge::EPUBParts;
+using epub_forge::deflated;
 
 std::vector<Entry> replaced(std::vector<Entry> entries, Entry replacement) {
   for (Entry& entry : entries)
@@ -88,19 +77,19 @@ std::string twoDirectories(const Entry& bad) {
     hostile.push_back(entries[i].name == bad.name ? entries.size() : i);
   }
   entries.push_back(bad);
-  return zip_forge::write(entries, {hostile, clean});
+  return archive_fixtures::rawZip(entries, {hostile, clean});
 }
 
 Entry withPackage(std::function<void(EPUBParts&)> change) {
   EPUBParts parts;
   change(parts);
-  return {"OEBPS/content.opf", parts.package()};
+  return deflated("OEBPS/content.opf", parts.package());
 }
 
 std::string epub(std::function<void(EPUBParts&)> change) {
   EPUBParts parts;
   change(parts);
-  return zip_forge::write(parts.entries());
+  return archive_fixtures::rawZip(parts.entries());
 }
 
 std::string navigationOf(const std::string& points) {
@@ -125,19 +114,19 @@ std::string chain(size_t depth, size_t firstOrder) {
   return out;
 }
 
-const Entry kRootfileWithoutPath{"META-INF/container.xml",
-                                 "<container><rootfiles><rootfile media-type=\"application/oebps-package+xml\"/>"
-                                 "</rootfiles></container>"};
-const Entry kPointWithoutLabel{"OEBPS/toc.ncx",
-                               "<ncx><navMap><navPoint playOrder=\"1\"><content src=\"one.xhtml\"/></navPoint></navMap></ncx>"};
+const Entry kRootfileWithoutPath = deflated("META-INF/container.xml",
+                                            "<container><rootfiles><rootfile media-type=\"application/oebps-package+xml\"/>"
+                                            "</rootfiles></container>");
+const Entry kPointWithoutLabel = deflated(
+    "OEBPS/toc.ncx", "<ncx><navMap><navPoint playOrder=\"1\"><content src=\"one.xhtml\"/></navPoint></navMap></ncx>");
 
 Entry packageWithoutMetadata() {
   return withPackage([](EPUBParts& parts) { parts.metadata = ""; });
 }
 
-// Pages of `size` zero bytes each (a deflate bomb of about a thousandth of that), in the spine or
+// Pages of `mebibytes` MiB of zeros each (a deflate bomb of about a thousandth of that), in the spine or
 // only in the manifest.
-std::string zeroPages(std::uint64_t size, size_t count, bool inSpine) {
+std::string zeroPages(std::uint64_t mebibytes, size_t count, bool inSpine) {
   EPUBParts parts;
   for (size_t i = 0; i < count; ++i) {
     std::string id = "z" + std::to_string(i);
@@ -145,8 +134,8 @@ std::string zeroPages(std::uint64_t size, size_t count, bool inSpine) {
     if (inSpine) parts.spine += "<itemref idref=\"" + id + "\"/>";
   }
   auto entries = parts.entries();
-  for (size_t i = 0; i < count; ++i) entries.push_back(zip_forge::zeros("OEBPS/z" + std::to_string(i) + ".xhtml", size));
-  return zip_forge::write(entries);
+  for (size_t i = 0; i < count; ++i) entries.push_back(archive_fixtures::zeroBombEntry("OEBPS/z" + std::to_string(i) + ".xhtml", mebibytes));
+  return archive_fixtures::rawZip(entries);
 }
 
 // --- CHM ---
@@ -241,65 +230,64 @@ TEST(HostileRegressions, EPUBArchivesThatTwoReadersReadDifferently) {
       {"navigation point without label behind a second directory", ".epub",
        [] { return twoDirectories(kPointWithoutLabel); }, Outcome::Refused},
       {"1 GiB page behind a second directory", ".epub",
-       [] { return twoDirectories(zip_forge::zeros("OEBPS/two.xhtml", kGiB)); }, Outcome::Refused},
+       [] { return twoDirectories(archive_fixtures::zeroBombEntry("OEBPS/two.xhtml", 1024)); }, Outcome::Refused},
       {"3 GiB page behind a second directory", ".epub",
-       [] { return twoDirectories(zip_forge::zeros("OEBPS/two.xhtml", 3 * kGiB)); }, Outcome::Refused},
+       [] { return twoDirectories(archive_fixtures::zeroBombEntry("OEBPS/two.xhtml", 3 * 1024)); }, Outcome::Refused},
       {"the same parts in the only directory", ".epub",
        [] {
-         return zip_forge::write(replaced(replaced(EPUBParts().entries(), kRootfileWithoutPath), kPointWithoutLabel));
+         return archive_fixtures::rawZip(replaced(replaced(EPUBParts().entries(), kRootfileWithoutPath), kPointWithoutLabel));
        },
        Outcome::Refused},
       {"package marked bzip2 but stored", ".epub",
        [] {
          auto entries = EPUBParts().entries();
-         Entry package = entries[2];
-         package.method = 12, package.stored = true, package.inflatedSize = package.data.size();
-         package.crc = 0;
-         return zip_forge::write(replaced(entries, package));
+         Entry package = archive_fixtures::storedEntry("OEBPS/content.opf", EPUBParts().package());
+         package.method = 12;
+         return archive_fixtures::rawZip(replaced(entries, package));
        },
        Outcome::Refused},
       {"name with NUL listed before the 1 GiB page of that name", ".epub",
        [] {
          auto entries = EPUBParts().entries();
          entries.erase(entries.end() - 1);
-         entries.push_back({std::string("OEBPS/two.xhtml\0pad", 19), EPUBParts().page});
-         entries.push_back(zip_forge::zeros("OEBPS/two.xhtml", kGiB));
-         return zip_forge::write(entries);
+         entries.push_back(deflated(std::string("OEBPS/two.xhtml\0pad", 19), EPUBParts().page));
+         entries.push_back(archive_fixtures::zeroBombEntry("OEBPS/two.xhtml", 1024));
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Refused},
       {"two entries of one name", ".epub",
        [] {
          auto entries = EPUBParts().entries();
          entries.push_back(entries[4]);
-         return zip_forge::write(entries);
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Refused},
       {"local header naming another file", ".epub",
        [] {
          auto entries = EPUBParts().entries();
          entries[4].localName = "OEBPS/two.xhtml";
-         return zip_forge::write(entries);
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Refused},
       {"local header stating another size", ".epub",
        [] {
          auto entries = EPUBParts().entries();
-         entries[4].localSize = 1;
-         return zip_forge::write(entries);
+         entries[4].localDeclaredSize = 1;
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Refused},
       {"entries with data descriptors (zero sizes in their local headers)", ".epub",
        [] {
          auto entries = EPUBParts().entries();
          for (size_t i = 1; i < entries.size(); ++i) entries[i].dataDescriptor = true;
-         return zip_forge::write(entries);
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Opens},
       {"a name longer than any buffer of 1 KiB", ".epub",
        [] {
          auto entries = EPUBParts().entries();
-         entries.push_back({"OEBPS/" + std::string(2000, 'n') + ".png", "image"});
-         return zip_forge::write(entries);
+         entries.push_back(deflated("OEBPS/" + std::string(2000, 'n') + ".png", "image"));
+         return archive_fixtures::rawZip(entries);
        },
        Outcome::Opens},
   });
@@ -340,12 +328,12 @@ TEST(HostileRegressions, EPUBStructuresBeyondTheirBudgets) {
 
 TEST(HostileRegressions, EPUBZipBombs) {
   run({
-      {"one page of 250 MiB", ".epub", [] { return zeroPages(250 * kMiB, 1, true); }, Outcome::Refused},
-      {"forty pages of 250 MiB", ".epub", [] { return zeroPages(250 * kMiB, 40, true); }, Outcome::Refused},
+      {"one page of 250 MiB", ".epub", [] { return zeroPages(250, 1, true); }, Outcome::Refused},
+      {"forty pages of 250 MiB", ".epub", [] { return zeroPages(250, 40, true); }, Outcome::Refused},
       {"five pages of 120 MiB, more than libepub may read while opening", ".epub",
-       [] { return zeroPages(120 * kMiB, 5, true); }, Outcome::Refused},
+       [] { return zeroPages(120, 5, true); }, Outcome::Refused},
       {"seventeen images of 127 MiB, more than a whole book may hold", ".epub",
-       [] { return zeroPages(127 * kMiB, 17, false); }, Outcome::Refused},
+       [] { return zeroPages(127, 17, false); }, Outcome::Refused},
   });
 }
 

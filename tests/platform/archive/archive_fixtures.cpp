@@ -182,17 +182,27 @@ RawZipEntry deflatedEntry(std::string name, std::string deflated, std::uint64_t 
   return entry;
 }
 
-void writeRawZip(const fs::path& path, const std::vector<RawZipEntry>& entries) {
-  std::string out, central;
+RawZipEntry zeroBombEntry(std::string name, std::uint64_t megabytes) {
+  const uLong mebibyte = crc32Of(std::string(1 << 20, '\0'));
+  uLong crc = 0;
+  for (std::uint64_t i = 0; i < megabytes; ++i) crc = crc32_combine64(crc, mebibyte, 1 << 20);
+  return deflatedEntry(std::move(name), zeroBomb(megabytes), megabytes << 20, static_cast<std::uint32_t>(crc));
+}
+
+std::string rawZip(const std::vector<RawZipEntry>& entries, const std::vector<std::vector<std::size_t>>& directories) {
+  std::string out;
+  std::vector<std::string> records;
   for (const RawZipEntry& e : entries) {
     const std::uint64_t size = e.declaredSize.value_or(e.data.size());
     const std::uint32_t crc = e.declaredCRC.value_or(crc32Of(e.data));
     const bool zip64 = e.zip64 || size >= kMax32 || e.data.size() >= kMax32;
+    const std::uint64_t localSize = e.localDeclaredSize.value_or(size);
+    const std::string& localName = e.localName.value_or(e.name);
     std::string localExtra, centralExtra;
     if (zip64) {
       put16(localExtra, 1);
       put16(localExtra, 16);
-      put64(localExtra, size);
+      put64(localExtra, localSize);
       put64(localExtra, e.data.size());
       put16(centralExtra, 1);
       put16(centralExtra, 24);
@@ -202,20 +212,28 @@ void writeRawZip(const fs::path& path, const std::vector<RawZipEntry>& entries) 
     }
     const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
     auto common = [&](std::string& h, bool local) {
+      const bool deferred = local && e.dataDescriptor;
       put16(h, zip64 ? 45 : 20);  // version needed
-      put16(h, e.flags);
+      put16(h, e.flags | (e.dataDescriptor ? 8 : 0));
       put16(h, static_cast<std::uint32_t>(e.method));
       put16(h, 0);       // time
       put16(h, 0x21);    // date: 1980-01-01
-      put32(h, crc);
-      put32(h, zip64 ? kMax32 : static_cast<std::uint32_t>(e.data.size()));
-      put32(h, zip64 ? kMax32 : static_cast<std::uint32_t>(size));
-      put16(h, static_cast<std::uint32_t>(e.name.size()));
+      put32(h, deferred ? 0 : crc);
+      put32(h, deferred ? 0 : zip64 ? kMax32 : static_cast<std::uint32_t>(e.data.size()));
+      put32(h, deferred ? 0 : zip64 ? kMax32 : static_cast<std::uint32_t>(local ? localSize : size));
+      put16(h, static_cast<std::uint32_t>((local ? localName : e.name).size()));
       put16(h, static_cast<std::uint32_t>((local ? localExtra : centralExtra).size()));
     };
     put32(out, 0x04034b50);
     common(out, true);
-    out += e.name + localExtra + e.data;
+    out += localName + localExtra + e.data;
+    if (e.dataDescriptor) {
+      put32(out, 0x08074b50);
+      put32(out, crc);
+      put32(out, static_cast<std::uint32_t>(e.data.size()));
+      put32(out, static_cast<std::uint32_t>(size));
+    }
+    std::string central;
     put32(central, 0x02014b50);
     put16(central, (3 << 8) | 30);  // made by Unix
     common(central, false);
@@ -224,20 +242,29 @@ void writeRawZip(const fs::path& path, const std::vector<RawZipEntry>& entries) 
     put16(central, 0);  // internal attributes
     put32(central, e.unixMode << 16);
     put32(central, zip64 ? kMax32 : offset);
-    central += e.name + centralExtra;
+    records.push_back(central + e.name + centralExtra);
   }
-  const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
-  out += central;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(central.size()));
-  put32(out, centralOffset);
-  put16(out, 0);
-  writeFile(path, out);
+  std::vector<std::vector<std::size_t>> lists = directories;
+  if (lists.empty()) {
+    lists.emplace_back();
+    for (std::size_t i = 0; i < entries.size(); ++i) lists.back().push_back(i);
+  }
+  for (const auto& list : lists) {
+    const std::uint32_t centralOffset = static_cast<std::uint32_t>(out.size());
+    for (std::size_t index : list) out += records.at(index);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint32_t>(list.size()));
+    put16(out, static_cast<std::uint32_t>(list.size()));
+    put32(out, static_cast<std::uint32_t>(out.size() - 12 - centralOffset));
+    put32(out, centralOffset);
+    put16(out, 0);
+  }
+  return out;
 }
+
+void writeRawZip(const fs::path& path, const std::vector<RawZipEntry>& entries) { writeFile(path, rawZip(entries)); }
 
 std::string serializeFileWrapper(const WrapperItem& root, const std::optional<std::string>& rootName, std::size_t pageSize) {
   Stream s(pageSize);

@@ -22,11 +22,18 @@ struct RawZipEntry {
   std::uint32_t unixMode = 0100644;  // S_IFMT and permission bits, stored as a Unix host's attributes
   std::uint16_t flags = 0;
   bool zip64 = false;  // zip64 records for sizes and offset even where they would fit in 32 bits
+  // Sizes and checksum in a data descriptor after the data; zeros in the local header.
+  bool dataDescriptor = false;
+  // A local header that says otherwise than the central directory.
+  std::optional<std::string> localName;
+  std::optional<std::uint64_t> localDeclaredSize;
 };
 RawZipEntry storedEntry(std::string name, std::string data, std::uint32_t unixMode = 0100644, std::uint16_t flags = 0);
 // Deflated bytes with the size and checksum its headers declare.
 RawZipEntry deflatedEntry(std::string name, std::string deflated, std::uint64_t declaredSize, std::uint32_t declaredCRC);
-// Writes the entries, the central directory and its end (zip64 records where sizes need them).
+// The entries' local records, then a central directory and its end record for each list of entry
+// indices (one listing every entry when there are no lists); zip64 records where sizes need them.
+std::string rawZip(const std::vector<RawZipEntry>& entries, const std::vector<std::vector<std::size_t>>& directories = {});
 void writeRawZip(const std::filesystem::path& path, const std::vector<RawZipEntry>& entries);
 // A stored entry's truthful CRC of `data` (method 0), or of the inflated bytes passed in `plain`.
 std::uint32_t crc32Of(const std::string& plain);
@@ -34,6 +41,8 @@ std::uint32_t crc32Of(const std::string& plain);
 std::string deflateRaw(const std::string& plain);
 // A raw deflate stream that inflates to `megabytes` MiB of zeros, built without compressing them.
 std::string zeroBomb(std::uint64_t megabytes);
+// An entry holding that stream, whose headers tell the truth about it.
+RawZipEntry zeroBombEntry(std::string name, std::uint64_t megabytes);
 
 // A tree for the serialized file-wrapper writer.
 struct WrapperItem {
