@@ -8,13 +8,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "engine/chm_document.h"
 #include "platform/base/app_paths.h"
 #include "platform/base/child_process.h"
+#include "platform/base/file_helpers.h"
 #include "platform/base/uuid.h"
 #include "platform/base/value.h"
 #include "platform/dispatch/operation.h"
@@ -129,11 +129,8 @@ std::string CHMBookVetter::defaultProgram() {
 std::optional<CHMBookVerdict> CHMBookVetter::cachedVerdictForFileURL(const base::URL& fileURL) const {
   auto key = identityKey(fileURL);
   if (!key) return std::nullopt;
-  std::ifstream in(verdictFile(configuration_.cacheFolder, *key));
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto value = base::Value::fromJSON(text.str());
+  auto text = base::files::readWholeTextFile(verdictFile(configuration_.cacheFolder, *key), base::files::kSmallFileLimit);
+  auto value = text ? base::Value::fromJSON(*text) : std::nullopt;
   if (!value || !value->dictionary()) return std::nullopt;
   auto name = stringFor(*value->dictionary(), "verdict");
   for (const auto& [kind, kindName] : kKindNames) {
@@ -154,17 +151,7 @@ void CHMBookVetter::keep(const std::string& key, const CHMBookVerdict& verdict) 
   base::Dictionary dictionary{{"verdict", name->second}};
   if (verdict.title) dictionary["title"] = *verdict.title;
   if (verdict.uniqueID) dictionary["uid"] = *verdict.uniqueID;
-  // Written beside its place and moved there, so a reader never sees half a verdict.
-  fs::path file = verdictFile(configuration_.cacheFolder, key);
-  fs::path staging = file.string() + "." + base::UUID().UUIDString();
-  {
-    std::ofstream out(staging, std::ios::trunc);
-    out << base::Value(std::move(dictionary)).toJSON();
-    if (!out) return;
-  }
-  std::error_code ec;
-  fs::rename(staging, file, ec);
-  if (ec) fs::remove(staging, ec);
+  base::files::writeFileAtomically(verdictFile(configuration_.cacheFolder, key), base::Value(std::move(dictionary)).toJSON());
 }
 
 CHMBookVerdict CHMBookVetter::vetInChild(const base::URL& fileURL) {
