@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +97,7 @@ struct CHMBookVetter::Vet {
 };
 
 CHMBookVetter& CHMBookVetter::shared() {
+  // Never destroyed: vets may still be under way on background threads when the program exits.
   static CHMBookVetter* vetter = new CHMBookVetter(Configuration{});
   return *vetter;
 }
@@ -176,6 +176,7 @@ CHMBookVerdict CHMBookVetter::vetInChild(const base::URL& fileURL) {
   return verdict;
 }
 
+// Records a vet of the file as under way (run by this caller) or queued; the caller holds the lock.
 std::shared_ptr<CHMBookVetter::Vet> CHMBookVetter::claim(const std::string& key, const base::URL& fileURL,
                                                          bool runHere) {
   auto vet = std::make_shared<Vet>();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/book_vet.h"
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
 
@@ -50,7 +51,7 @@ void CHMFile::addBookmark(const std::shared_ptr<CHMBookmark>& b) { addObjectForK
 
 void CHMFile::removeFilesOfDeletedRecord() {
   if (std::optional<base::URL> url = fileURL()) {
-    std::shared_ptr<CHMDocument> document = CHMDocument::initWithFileURL(*url);
+    std::shared_ptr<CHMDocument> document = CHMOpenVettedDocument(*url);
     if (document) {
       if (std::optional<base::URL> folder = document->mhtBookFolderURL()) {
         std::error_code ec;
