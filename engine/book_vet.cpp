@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -84,6 +83,12 @@ CHMBookVerdict verdictFromChild(const base::ChildProcessResult& result) {
 
 fs::path verdictFile(const fs::path& folder, const std::string& key) { return folder / (key + ".json"); }
 
+CHMBookVerdict verdictOf(CHMBookVerdict::Kind kind) {
+  CHMBookVerdict verdict;
+  verdict.kind = kind;
+  return verdict;
+}
+
 }  // namespace
 
 struct CHMBookVetter::Vet {
@@ -93,7 +98,7 @@ struct CHMBookVetter::Vet {
   State state = State::Queued;
   CHMBookVerdict verdict;
   std::vector<std::function<void(const CHMBookVerdict&)>> completions;
-  std::condition_variable done;
+  base::ConditionVariable done;
 };
 
 CHMBookVetter& CHMBookVetter::shared() {
@@ -192,22 +197,22 @@ void CHMBookVetter::run(const std::shared_ptr<Vet>& vet) {
   keep(vet->key, verdict);  // kept before it is published, so no later caller vets again
   std::vector<std::function<void(const CHMBookVerdict&)>> completions;
   {
-    std::lock_guard lock(mutex_);
+    base::MutexLock lock(mutex_);
     vet->verdict = verdict;
     vet->state = Vet::State::Done;
     completions = std::move(vet->completions);
     if (auto it = vets_.find(vet->key); it != vets_.end() && it->second == vet) vets_.erase(it);
   }
-  vet->done.notify_all();
+  vet->done.notifyAll();
   for (auto& completion : completions)
     dispatch::Queue::main().async([completion = std::move(completion), verdict] { completion(verdict); });
 }
 
 CHMBookVerdict CHMBookVetter::verdictForFileURL(const base::URL& fileURL) {
   auto key = identityKey(fileURL);
-  if (!key) return CHMBookVerdict{CHMBookVerdict::Kind::NotABook};
+  if (!key) return verdictOf(CHMBookVerdict::Kind::NotABook);
   if (auto kept = cachedVerdictForFileURL(fileURL)) return *kept;
-  std::unique_lock lock(mutex_);
+  base::MutexLock lock(mutex_);
   auto found = vets_.find(*key);
   if (found == vets_.end()) {
     // A vet may have ended between the look at the cache and the lock.
@@ -224,7 +229,7 @@ CHMBookVerdict CHMBookVetter::verdictForFileURL(const base::URL& fileURL) {
     run(vet);
     return vet->verdict;
   }
-  vet->done.wait(lock, [&] { return vet->state == Vet::State::Done; });
+  while (vet->state != Vet::State::Done) vet->done.wait(mutex_);
   return vet->verdict;
 }
 
@@ -233,9 +238,9 @@ void CHMBookVetter::vetFileURL(const base::URL& fileURL, std::function<void(cons
     dispatch::Queue::main().async([completion = std::move(completion), verdict] { completion(verdict); });
   };
   auto key = identityKey(fileURL);
-  if (!key) return answer(CHMBookVerdict{CHMBookVerdict::Kind::NotABook});
+  if (!key) return answer(verdictOf(CHMBookVerdict::Kind::NotABook));
   if (auto kept = cachedVerdictForFileURL(fileURL)) return answer(*kept);
-  std::lock_guard lock(mutex_);
+  base::MutexLock lock(mutex_);
   if (auto found = vets_.find(*key); found != vets_.end()) {
     found->second->completions.push_back(std::move(completion));
     return;
@@ -244,7 +249,7 @@ void CHMBookVetter::vetFileURL(const base::URL& fileURL, std::function<void(cons
   vet->completions.push_back(std::move(completion));
   pool_->addOperationWithBlock([this, vet] {
     {
-      std::lock_guard lock(mutex_);
+      base::MutexLock lock(mutex_);
       if (vet->state != Vet::State::Queued) return;
       vet->state = Vet::State::Running;
     }

@@ -16,11 +16,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/mutex.h"
 #include "platform/base/url.h"
 
 class CHMDocument;
@@ -90,15 +90,16 @@ class CHMBookVetter {
 
  private:
   struct Vet;
-  std::shared_ptr<Vet> claim(const std::string& key, const base::URL& fileURL, bool runHere);
+  std::shared_ptr<Vet> claim(const std::string& key, const base::URL& fileURL, bool runHere) REQUIRES(mutex_);
   void run(const std::shared_ptr<Vet>& vet);
   CHMBookVerdict vetInChild(const base::URL& fileURL);
   void keep(const std::string& key, const CHMBookVerdict& verdict) const;
 
   Configuration configuration_;
   std::shared_ptr<dispatch::OperationQueue> pool_;
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<Vet>> vets_;  // under way or queued, by file identity
+  // Guards the vets under way or queued, and the state, verdict and completions of each.
+  base::Mutex mutex_;
+  std::map<std::string, std::shared_ptr<Vet>> vets_ GUARDED_BY(mutex_);  // by file identity
 };
 
 // The same as CHMBookVetter::shared().openDocument(fileURL): the one way the program opens a book.

@@ -42,8 +42,8 @@ void misbehave(const std::string& hook) {
   if (hook == "crash") {
     std::raise(SIGSEGV);
   } else if (hook == "loop") {
-    for (volatile unsigned long i = 0;; i = i + 1) {
-    }
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
   } else if (hook == "sleep") {
     for (;;) pause();
   } else if (hook == "allocate") {
