@@ -5,6 +5,7 @@
 
 #include "platform/dispatch/queue.h"
 #include "platform/store/fetch_sql.h"
+#include "platform/store/journal.h"
 
 namespace store {
 
@@ -302,35 +303,38 @@ bool Context::save(base::Error* error) {
     return it == newKeys.end() ? base::Value() : base::Value(static_cast<long long>(it->second));
   };
   const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auto journal = [&](const ManagedObject& o, std::int64_t key, const char* change, const std::vector<std::string>& keys) {
-    std::string identifier = o.journalIdentifier();
-    if (identifier.empty()) {
-      ObjectID id = o.objectID();
-      id.primaryKey = key;
-      identifier = id.URIRepresentation().absoluteString();
+  // The journal records each changed key's value; a to-one relationship as the related record's identity.
+  auto journal = [&](const ManagedObjectPtr& o, std::int64_t key, const char* change) {
+    JournalEntry entry;
+    entry.entity = o->entity().name();
+    if (std::string identifier = o->journalIdentifier(); !identifier.empty()) entry.globalIdentifier = identifier;
+    entry.primaryKey = key;
+    entry.change = change;
+    entry.date = now;
+    if (change != std::string_view(kJournalDelete)) {
+      entry.keys = o->changedKeys();
+      const Hierarchy& h = o->entity().hierarchy();
+      for (const std::string& name : entry.keys) {
+        const int c = h.columnIndex(name);
+        if (!h.columns[c].isToOne) {
+          entry.values[name] = o->values_[c];
+        } else {
+          ManagedObjectPtr target = o->toOne(c);
+          std::string identity = target ? target->journalIdentifier() : std::string();
+          entry.values[name] = identity.empty() ? base::Value() : base::Value(identity);
+        }
+      }
     }
-    base::Array keyArray(keys.begin(), keys.end());
-    sql::Statement s = db.prepare("INSERT INTO Z_JOURNAL (entity, globalIdentifier, change, keys, date) VALUES (?, ?, ?, ?, ?)");
-    if (!s) return false;
-    s.bind(1, o.entity().name());
-    s.bind(2, identifier);
-    s.bind(3, change);
-    s.bind(4, base::Value(keyArray).toJSON());
-    s.bind(5, now);
-    return s.step() == SQLITE_DONE;
+    return appendJournalEntry(db, entry);
   };
 
   auto write = [&]() -> bool {
     if (!db.exec("BEGIN IMMEDIATE")) return false;
+    const bool journaling = isJournalEnabled(db);
     std::vector<std::pair<ManagedObjectPtr, int>> laterLinks;  // to-one links to objects inserted further on
     for (const ManagedObjectPtr& o : inserts) {
       const Hierarchy& h = o->entity().hierarchy();
-      std::string columns = kEntityColumn, marks = "?";
-      for (const Column& c : h.columns) {
-        columns += ", " + sql::quoted(c.name);
-        marks += ", ?";
-      }
-      sql::Statement s = db.prepare("INSERT INTO " + sql::quoted(h.root->name()) + " (" + columns + ") VALUES (" + marks + ")");
+      sql::Statement s = db.prepare(rowInsertSQL(h));
       if (!s) return false;
       s.bind(1, o->entity().name());
       for (std::size_t i = 0; i < h.columns.size(); ++i) {
@@ -345,11 +349,7 @@ bool Context::save(base::Error* error) {
       newKeys[o.get()] = db.lastInsertRowID();
     }
     auto update = [&](const ManagedObjectPtr& o, std::int64_t key, const std::vector<int>& columns) {
-      const Hierarchy& h = o->entity().hierarchy();
-      std::string assignments;
-      for (int c : columns) assignments += (assignments.empty() ? "" : ", ") + sql::quoted(h.columns[c].name) + " = ?";
-      sql::Statement s = db.prepare("UPDATE " + sql::quoted(h.root->name()) + " SET " + assignments + " WHERE " +
-                                    kPrimaryKeyColumn + " = ?");
+      sql::Statement s = db.prepare(rowUpdateSQL(o->entity().hierarchy(), columns));
       if (!s) return false;
       int i = 1;
       for (int c : columns) {
@@ -368,17 +368,19 @@ bool Context::save(base::Error* error) {
       if (!columns.empty() && !update(o, o->primaryKey_, columns)) return false;
     }
     for (const ManagedObjectPtr& o : deletes) {
-      sql::Statement s = db.prepare("DELETE FROM " + sql::quoted(o->entity().root()->name()) + " WHERE " + kPrimaryKeyColumn + " = ?");
+      sql::Statement s = db.prepare(rowDeleteSQL(*o->entity().root()));
       if (!s) return false;
       s.bind(1, base::Value(static_cast<long long>(o->primaryKey_)));
       if (s.step() != SQLITE_DONE) return false;
     }
-    for (const ManagedObjectPtr& o : inserts)
-      if (!journal(*o, newKeys[o.get()], "insert", o->changedKeys())) return false;
-    for (const ManagedObjectPtr& o : updates)
-      if (!journal(*o, o->primaryKey_, "update", o->changedKeys())) return false;
-    for (const ManagedObjectPtr& o : deletes)
-      if (!journal(*o, o->primaryKey_, "delete", {})) return false;
+    if (journaling) {
+      for (const ManagedObjectPtr& o : inserts)
+        if (!journal(o, newKeys[o.get()], kJournalInsert)) return false;
+      for (const ManagedObjectPtr& o : updates)
+        if (!journal(o, o->primaryKey_, kJournalUpdate)) return false;
+      for (const ManagedObjectPtr& o : deletes)
+        if (!journal(o, o->primaryKey_, kJournalDelete)) return false;
+    }
     return db.exec("COMMIT");
   };
 

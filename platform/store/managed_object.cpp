@@ -258,3 +258,19 @@ std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity) {
 }
 
 }  // namespace store
+
+namespace store {
+
+std::shared_ptr<ManagedObject> makeDetachedObject(std::shared_ptr<const Model> model, const Entity& entity,
+                                                  std::vector<base::Value> columns, std::string storeIdentifier,
+                                                  std::int64_t primaryKey) {
+  auto object = makeManagedObject(entity);
+  object->model_ = std::move(model);
+  columns.resize(object->values_.size());
+  object->values_ = std::move(columns);
+  object->storeIdentifier_ = std::move(storeIdentifier);
+  object->primaryKey_ = primaryKey;
+  return object;
+}
+
+}  // namespace store

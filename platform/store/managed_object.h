@@ -100,7 +100,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   virtual void didSave() {}
   // After every write of `key` through the public setters; derived attributes are set here.
   virtual void didChangeValueForKey(const std::string& key) {}
-  // The identity written to the change journal; the object's URI when empty.
+  // The identity written to the change journal (the record's sync identity); empty for none.
   virtual std::string journalIdentifier() const { return {}; }
   // The keys the class computes (see DerivedKeys); none here.
   virtual const DerivedKeys& derivedKeys() const;
@@ -114,6 +114,9 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   friend class Predicate;
   friend struct FetchSupport;
   friend std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity);
+  friend std::shared_ptr<ManagedObject> makeDetachedObject(std::shared_ptr<const Model> model, const Entity& entity,
+                                                           std::vector<base::Value> columns, std::string storeIdentifier,
+                                                           std::int64_t primaryKey);
 
   int attributeColumn(const std::string& key) const;
   const Relationship& relationshipNamed(const std::string& key, bool toMany) const;
@@ -151,6 +154,14 @@ DerivedKeys DerivedKeys::of(std::initializer_list<std::pair<std::string, base::V
 using ManagedObjectFactory = std::function<std::shared_ptr<ManagedObject>()>;
 std::shared_ptr<ManagedObject> makeManagedObject(const Entity& entity);
 void registerManagedObjectClass(const std::string& entityName, ManagedObjectFactory factory);
+
+// An object of the entity's class that belongs to no context, holding a row's column values (in the
+// order of the entity's table): a read-only view of a record for work away from the main context, such
+// as asking a record class for its identity or its derived values. Writing to it changes only the
+// object. To-one relationships read as none.
+std::shared_ptr<ManagedObject> makeDetachedObject(std::shared_ptr<const Model> model, const Entity& entity,
+                                                  std::vector<base::Value> columns, std::string storeIdentifier = {},
+                                                  std::int64_t primaryKey = 0);
 
 template <class T>
 void registerManagedObjectClass(const std::string& entityName) {

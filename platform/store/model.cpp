@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/base64.h"
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
 
@@ -107,6 +108,10 @@ std::shared_ptr<Model> Model::fromJSON(std::string_view text, std::string* error
         if (!usableName(attribute->name) || !type) throw Failure{"bad attribute in " + entity->name_};
         attribute->type = *type;
         if (const base::Value* d = a.find("default")) attribute->defaultValue = *d;
+        if (std::string role = stringAt(a, "sync"); role == "derived") attribute->sync = SyncRole::Derived;
+        else if (role == "machineKey") attribute->sync = SyncRole::MachineKey;
+        else if (role == "distinct") attribute->sync = SyncRole::Distinct;
+        else if (!role.empty()) throw Failure{"unknown sync role " + role};
         entity->ownAttributes_.push_back(std::move(attribute));
       }
       for (const base::Value& r : arrayAt(e, "relationships")) {
@@ -208,6 +213,26 @@ std::shared_ptr<Model> Model::fromJSON(std::string_view text, std::string* error
     return nullptr;
   }
   return model;
+}
+
+base::Value attributeValueFromJSON(const Attribute& attribute, const base::Value& json) {
+  if (json.isNull()) return {};
+  switch (attribute.type) {
+    case AttributeType::String: return json.isString() ? json : base::Value();
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64: return json.isNumber() ? base::Value(static_cast<long long>(*json.integer())) : base::Value();
+    case AttributeType::Real:
+    case AttributeType::Date: return json.isNumber() ? base::Value(*json.real()) : base::Value();
+    case AttributeType::Boolean: return json.isNumber() ? base::Value(*json.boolean()) : base::Value();
+    case AttributeType::Binary:
+    case AttributeType::Transformable: {
+      if (!json.string()) return {};
+      std::optional<base::Data> bytes = base::base64Decode(*json.string());
+      return bytes ? base::Value(std::move(*bytes)) : base::Value();
+    }
+  }
+  return {};
 }
 
 std::shared_ptr<Model> Model::modelNamed(const std::string& name) {

@@ -24,12 +24,23 @@ struct Column {
   AttributeType type = AttributeType::Integer64;  // the attribute's type; Integer64 for a to-one
 };
 
+// How sync treats an attribute ("sync" in the model description): exchanged as it stands; derived
+// from other attributes by the record class (never exchanged, recomputed wherever a change is
+// applied); a per-machine key ("machineKey": exchanged, but a value naming something present on this
+// machine is never replaced); or an ordinal that sync keeps distinct among the entity's records.
+enum class SyncRole { Exchanged, Derived, MachineKey, Distinct };
+
 struct Attribute {
   std::string name;
   AttributeType type = AttributeType::String;
   base::Value defaultValue;  // null when there is none
+  SyncRole sync = SyncRole::Exchanged;
   int column = -1;
 };
+
+// An attribute's value from its JSON form (Value::toJSON writes bytes as base64 text and may write a
+// whole real as an integer); null for a value that cannot be the attribute's.
+base::Value attributeValueFromJSON(const Attribute& attribute, const base::Value& json);
 
 struct Relationship {
   std::string name;

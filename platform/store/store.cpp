@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/base/uuid.h"
+#include "platform/store/journal.h"
 #include "platform/store/sort_descriptor.h"
 
 namespace store {
@@ -85,9 +86,7 @@ bool Store::migrate(bool freshIdentifier, std::string* failure) {
     return false;
   };
   if (!db.exec("BEGIN IMMEDIATE")) return failed();
-  if (!db.exec("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)") ||
-      !db.exec("CREATE TABLE IF NOT EXISTS Z_JOURNAL (Z_PK INTEGER PRIMARY KEY AUTOINCREMENT, entity TEXT NOT NULL, "
-               "globalIdentifier TEXT, change TEXT NOT NULL, keys TEXT NOT NULL, date REAL NOT NULL)"))
+  if (!db.exec("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)") || !prepareJournal(db))
     return failed();
 
   auto readMetadata = [&](const char* key) -> base::Value {

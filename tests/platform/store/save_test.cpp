@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/store/journal.h"
 #include "platform/store/sqlite.h"
 #include "tests/platform/store/store_test_support.h"
 
@@ -101,7 +102,9 @@ TEST(StoreSave, ProcessKilledDuringSaveKeepsEarlierCommits) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    auto context = Context::create(tomeletModel(), Store::open(tomeletModel(), path));
+    auto store = Store::open(tomeletModel(), path);
+    setJournalEnabled(store->database(), true);
+    auto context = Context::create(tomeletModel(), store);
     for (int i = 0; i < 50; ++i) makeFile(*context, "first-" + std::to_string(i), "F" + std::to_string(i), "WPJFMFile");
     if (!context->save()) _exit(2);
     for (int i = 0; i < 50; ++i) makeFile(*context, "second-" + std::to_string(i), "S" + std::to_string(i), "WPJFMFile");
@@ -126,6 +129,7 @@ TEST(StoreSave, HooksRunAtInsertChangeDeletionAndSave) {
   registerManagedObjectClass<HookedRecord>("WPJFMFile");
   HookedRecord::calls.clear();
   StoreFixture f;
+  ASSERT_TRUE(setJournalEnabled(f.store->database(), true));
   auto file = makeFile(*f.context, "a.chm", "A", "WPJFMFile");
   ASSERT_TRUE(std::dynamic_pointer_cast<HookedRecord>(file));
   EXPECT_EQ(file->stringForKey("sectionName"), "a");  // derived when the title was set
@@ -143,6 +147,39 @@ TEST(StoreSave, HooksRunAtInsertChangeDeletionAndSave) {
                    *journal.value(3).string());
   EXPECT_EQ(rows, (std::vector<std::string>{R"(WPJFMFile A insert ["filename","title","uid","sectionName"])",
                                             "WPJFMFile A delete []"}));
+}
+
+TEST(StoreSave, JournalRecordsValuesWhileOnAndRelationshipsByIdentity) {
+  registerManagedObjectClass<HookedRecord>("CHMFile");
+  StoreFixture f;
+  auto unjournaled = makeFile(*f.context, "off.chm", "OFF");
+  ASSERT_TRUE(f.context->save());
+  ASSERT_TRUE(setJournalEnabled(f.store->database(), true));
+  auto file = makeFile(*f.context, "a.chm", "A");
+  auto highlight = makeAnnotation(*f.context, file, "/p.html", 5);
+  highlight->setValueForKey("domTextRange", base::Data{1, 2, 255});
+  ASSERT_TRUE(f.context->save());
+  file->setValueForKey("title", "Renamed");
+  ASSERT_TRUE(f.context->save());
+  registerManagedObjectClass("CHMFile", nullptr);
+
+  auto entries = journalEntriesAfter(f.store->database(), f.store->model(), 0);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);  // nothing from the save before journaling was on
+  const JournalEntry& inserted = (*entries)[1];
+  EXPECT_EQ(inserted.entity, "CHMAnnotation");
+  EXPECT_EQ(inserted.change, kJournalInsert);
+  EXPECT_EQ(inserted.values.at("file"), base::Value("A"));  // the related record by its identity
+  EXPECT_EQ(inserted.values.at("domTextRange"), base::Value(base::Data{1, 2, 255}));  // bytes read back as bytes
+  const JournalEntry& updated = (*entries)[2];
+  EXPECT_EQ(updated.globalIdentifier, "A");
+  EXPECT_EQ(updated.primaryKey, file->objectID().primaryKey);
+  EXPECT_EQ(updated.values.at("title"), base::Value("Renamed"));
+  EXPECT_FALSE(updated.origin);
+
+  ASSERT_TRUE(setJournalEnabled(f.store->database(), false));  // off empties it
+  EXPECT_TRUE(journalEntriesAfter(f.store->database(), f.store->model(), 0)->empty());
+  (void)unjournaled;
 }
 
 TEST(StoreSave, DeleteRulesCascadeToHighlightsAndNullifyCollections) {
