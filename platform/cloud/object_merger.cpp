@@ -1,0 +1,505 @@
+#include "platform/cloud/object_merger.h"
+
+#include <algorithm>
+
+#include "platform/base/error.h"
+#include "platform/store/journal.h"
+#include "platform/store/store.h"
+
+namespace cloud {
+
+using store::Attribute;
+using store::Entity;
+using store::Relationship;
+using store::SyncRole;
+
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+
+bool hasDerived(const Entity& entity) {
+  return std::any_of(entity.attributes().begin(), entity.attributes().end(),
+                     [](const Attribute* a) { return a->sync == SyncRole::Derived; });
+}
+
+std::vector<std::string> keysOf(const base::Dictionary& values) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : values) keys.push_back(key);
+  return keys;
+}
+
+}  // namespace
+
+LocalPending pendingLocalChanges(SyncDatabase& db, std::int64_t exportMark) {
+  LocalPending pending;
+  auto entries = store::journalEntriesAfter(db.db(), db.model(), exportMark);
+  if (!entries) return pending;
+  for (const store::JournalEntry& e : *entries) {
+    if (e.origin) continue;
+    const Entity* entity = db.model().entity(e.entity);
+    if (!entity) continue;
+    const std::string root = entity->root()->name();
+    // A row whose identity changed leaves its old identity: the export deletes that one.
+    if (auto mapped = db.identifierOfRow(root, e.primaryKey); mapped && (!e.globalIdentifier || *mapped != *e.globalIdentifier))
+      pending.deletes.insert({root, *mapped});
+    if (!e.globalIdentifier) continue;
+    Key key{root, *e.globalIdentifier};
+    if (e.change == store::kJournalInsert) {
+      pending.inserts.insert(key);
+      pending.deletes.erase(key);
+    } else if (e.change == store::kJournalDelete) {
+      pending.deletes.insert(key);
+      pending.inserts.erase(key);
+      pending.updates.erase(key);
+    } else {
+      pending.updates[key].insert(e.keys.begin(), e.keys.end());
+    }
+  }
+  return pending;
+}
+
+ObjectMerger::ObjectMerger(SyncDatabase& db, MachineKeyInUse machineKeyInUse, MergeResults& results, LocalPending pending,
+                           std::string storeIdentifier)
+    : db_(db),
+      machineKeyInUse_(std::move(machineKeyInUse)),
+      results_(results),
+      pending_(std::move(pending)),
+      storeIdentifier_(std::move(storeIdentifier)) {}
+
+store::ObjectID ObjectMerger::objectID(const Entity& entity, std::int64_t primaryKey) const {
+  return store::ObjectID{&entity, storeIdentifier_, primaryKey, 0};
+}
+
+bool ObjectMerger::isPending(const std::set<Key>& set, const std::string& root, const std::string& gid) const {
+  return set.count({root, gid}) > 0;
+}
+
+bool ObjectMerger::journal(const Entity& entity, const std::string& gid, std::int64_t primaryKey, const char* change,
+                           std::vector<std::string> keys, const std::string& origin, base::Dictionary values) {
+  store::JournalEntry entry;
+  entry.entity = entity.name();
+  if (!gid.empty()) entry.globalIdentifier = gid;
+  entry.primaryKey = primaryKey;
+  entry.change = change;
+  entry.keys = std::move(keys);
+  entry.values = std::move(values);
+  if (!origin.empty()) entry.origin = origin;
+  return store::appendJournalEntry(db_.db(), entry);
+}
+
+bool ObjectMerger::apply(const Change& change, const Clock& clock) {
+  const Entity* entity = db_.model().entity(change.entity);
+  if (!entity || change.globalIdentifier.empty() || clock.isNone()) return true;
+  results_.touchedRoots.insert(entity->root());
+  switch (change.kind) {
+    case Change::Kind::Insert: return applyInsert(change, *entity, clock);
+    case Change::Kind::Update: return applyUpdate(change, *entity, clock);
+    case Change::Kind::Delete: return applyDelete(change, *entity, clock);
+  }
+  return true;
+}
+
+Clock ObjectMerger::cascadeDeath(const Entity& entity, const base::Dictionary& values) {
+  Clock death;
+  for (const Relationship* r : entity.relationships()) {
+    if (r->toMany || r->inverse->deleteRule != store::DeleteRule::Cascade) continue;
+    auto it = values.find(r->name);
+    if (it == values.end() || !it->second.string()) continue;
+    ObjectState parent = db_.objectState(r->destination->root()->name(), *it->second.string());
+    if (parent.died > death) death = parent.died;
+  }
+  return death;
+}
+
+bool ObjectMerger::applyInsert(const Change& change, const Entity& entity, const Clock& clock) {
+  const Entity& root = *entity.root();
+  const std::string& gid = change.globalIdentifier;
+  ObjectState state = db_.objectState(root.name(), gid);
+  if (clock <= state.born) return true;  // this insert is not the latest
+  const bool wasAlive = state.alive();
+
+  // An insert carries every exchanged key; one left out reads as none.
+  base::Dictionary values = exchangedValues(entity, change.values);
+  for (const Attribute* a : entity.attributes())
+    if (a->sync != SyncRole::Derived) values.try_emplace(a->name);
+  for (const Relationship* r : entity.relationships())
+    if (!r->toMany) values.try_emplace(r->name);
+
+  // Values written later than this insert stay: those of the row, and those kept while it was away.
+  std::map<std::string, Clock> later;
+  std::set<std::string> rowKeeps;
+  if (wasAlive)
+    for (const auto& [key, c] : state.clocks)
+      if (c > clock) {
+        later[key] = c;
+        rowKeeps.insert(key);
+      }
+  for (const auto& [key, entry] : state.ghost)
+    if (entry.second > clock && values.count(key)) {
+      values[key] = entry.first;
+      later[key] = entry.second;
+    }
+  state.entity = entity.name();
+  state.born = clock;
+  state.clocks = later;
+  state.known = true;
+  // A child made before its parent was deleted goes with the parent, wherever it was made.
+  if (Clock death = cascadeDeath(entity, values); death > clock && death > state.died) state.died = death;
+
+  const bool protectedRow = isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid);
+  if (!state.alive()) {
+    std::erase_if(state.ghost, [&](const auto& e) { return e.second.second <= state.died; });
+    state.clocks.clear();
+    if (!db_.saveObjectState(root.name(), gid, state)) return false;
+    if (wasAlive && !protectedRow)
+      for (std::int64_t pk : db_.rowsOf(root.name(), gid))
+        if (!removeRow(root, pk, clock.machine)) return false;
+    return true;
+  }
+  state.ghost.clear();
+  if (!db_.saveObjectState(root.name(), gid, state)) return false;
+  if (protectedRow) return true;
+
+  for (const std::string& key : rowKeeps) values.erase(key);
+  if (auto it = pending_.updates.find({root.name(), gid}); it != pending_.updates.end())
+    for (const std::string& key : it->second) values.erase(key);
+  std::vector<std::int64_t> rows = db_.rowsOf(root.name(), gid);
+  if (rows.empty()) return createRow(entity, gid, values, clock);
+  for (std::int64_t pk : rows)
+    if (!writeValues(root, pk, gid, values, clock.machine)) return false;
+  return foldRows(root, gid);
+}
+
+bool ObjectMerger::applyUpdate(const Change& change, const Entity& entity, const Clock& clock) {
+  const Entity& root = *entity.root();
+  const std::string& gid = change.globalIdentifier;
+  ObjectState state = db_.objectState(root.name(), gid);
+  const bool alive = state.alive();
+  base::Dictionary winners;
+  for (const auto& [key, value] : exchangedValues(entity, change.values)) {
+    if (alive) {
+      if (clock > state.clockOf(key)) winners[key] = value;
+    } else if (clock > state.died) {
+      auto kept = state.ghost.find(key);
+      if (kept == state.ghost.end() || kept->second.second < clock) winners[key] = value;
+    }
+  }
+  if (winners.empty()) return true;
+  if (!state.known) state.entity = entity.name();
+  state.known = true;
+  if (!alive) {  // kept until the object is (re)inserted
+    for (const auto& [key, value] : winners) state.ghost[key] = {value, clock};
+    return db_.saveObjectState(root.name(), gid, state);
+  }
+  for (const auto& [key, value] : winners) state.clocks[key] = clock;
+  if (!db_.saveObjectState(root.name(), gid, state)) return false;
+  if (isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid)) return true;
+  if (auto it = pending_.updates.find({root.name(), gid}); it != pending_.updates.end())
+    for (const std::string& key : it->second) winners.erase(key);
+  for (std::int64_t pk : db_.rowsOf(root.name(), gid))
+    if (!writeValues(root, pk, gid, winners, clock.machine)) return false;
+  return true;
+}
+
+bool ObjectMerger::applyDelete(const Change& change, const Entity& entity, const Clock& clock) {
+  const Entity& root = *entity.root();
+  const std::string& gid = change.globalIdentifier;
+  ObjectState state = db_.objectState(root.name(), gid);
+  if (clock <= state.died) return true;
+  const bool wasAlive = state.alive();
+  if (!state.known) state.entity = entity.name();
+  state.known = true;
+  state.died = clock;
+  const Entity* known = db_.model().entity(state.entity);
+  if (!cascadeToChildren(known ? *known : entity, gid, clock)) return false;
+  if (wasAlive && !state.alive()) {
+    if (!isPending(pending_.inserts, root.name(), gid)) {
+      for (std::int64_t pk : db_.rowsOf(root.name(), gid)) {
+        // Values written later than the deletion outlive it, for an insert that comes back in between.
+        if (std::optional<Row> row = db_.readRow(root, pk)) {
+          base::Dictionary values = exchangedRowValues(*row, gid);
+          for (const auto& [key, c] : state.clocks)
+            if (c > clock && values.count(key)) state.ghost[key] = {values[key], c};
+        }
+        if (!removeRow(root, pk, clock.machine)) return false;
+      }
+    }
+    state.clocks.clear();
+  }
+  std::erase_if(state.ghost, [&](const auto& e) { return e.second.second <= state.died; });
+  return db_.saveObjectState(root.name(), gid, state);
+}
+
+bool ObjectMerger::cascadeToChildren(const Entity& entity, const std::string& gid, const Clock& clock) {
+  const Entity& root = *entity.root();
+  for (const Relationship* r : entity.relationships()) {
+    if (!r->toMany || r->deleteRule != store::DeleteRule::Cascade) continue;
+    const Relationship& inverse = *r->inverse;
+    const std::string childRoot = r->destination->root()->name();
+    std::set<std::string> children;
+    for (std::int64_t pk : db_.rowsOf(root.name(), gid))
+      for (std::int64_t child : db_.rowsReferencing(inverse, pk))
+        if (auto id = db_.identifierOfRow(childRoot, child)) children.insert(*id);
+    for (const PendingLink& link : db_.pendingLinksTo(root.name(), gid))
+      if (link.root == childRoot && link.key == inverse.name) children.insert(link.globalIdentifier);
+    for (const std::string& child : children) {
+      ObjectState childState = db_.objectState(childRoot, child);
+      if (childState.born.isNone() || !(childState.born < clock)) continue;  // made after the deletion: it stays
+      const Entity* childEntity = db_.model().entity(childState.entity);
+      if (!apply(Change{Change::Kind::Delete, childEntity ? childEntity->name() : r->destination->name(), child, {}}, clock))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ObjectMerger::createRow(const Entity& entity, const std::string& gid, const base::Dictionary& values, const Clock& clock) {
+  std::vector<base::Value> columns(entity.hierarchy().columns.size());
+  for (const Attribute* a : entity.attributes())
+    if (!a->defaultValue.isNull()) columns[a->column] = a->defaultValue;
+  std::optional<std::int64_t> pk = db_.insertRow(entity, columns);
+  if (!pk || !db_.mapRow(entity.root()->name(), *pk, gid)) return false;
+  results_.inserted.push_back(objectID(entity, *pk));
+  if (!writeValues(*entity.root(), *pk, gid, values, clock.machine, true)) return false;
+  if (!journal(entity, gid, *pk, store::kJournalInsert, keysOf(values), clock.machine)) return false;
+  return resolveLinksTo(*entity.root(), gid);
+}
+
+std::optional<std::int64_t> ObjectMerger::resolveTarget(const Relationship& relationship, const std::string& gid) {
+  auto key = std::make_pair(relationship.destination, gid);
+  if (auto it = targets_.find(key); it != targets_.end()) return it->second;
+  const Entity& root = *relationship.destination->root();
+  for (std::int64_t pk : db_.rowsOf(root.name(), gid))
+    if (std::optional<Row> row = db_.readRow(root, pk); row && row->entity->isKindOf(relationship.destination)) {
+      targets_[key] = pk;
+      return pk;
+    }
+  return std::nullopt;
+}
+
+bool ObjectMerger::writeValues(const Entity& root, std::int64_t pk, const std::string& gid, const base::Dictionary& values,
+                               const std::string& origin, bool inserting) {
+  std::optional<Row> row = db_.readRow(root, pk);
+  if (!row) return db_.unmapRow(root.name(), pk);  // the row went meanwhile
+  const Entity& entity = *row->entity;
+  std::vector<int> columns;
+  std::vector<base::Value> written;
+  std::vector<std::string> keys;
+  auto set = [&](int column, base::Value value, const std::string& key) {
+    if (row->columns[column] == value) return;
+    row->columns[column] = value;
+    auto it = std::find(columns.begin(), columns.end(), column);
+    if (it != columns.end()) {
+      written[it - columns.begin()] = std::move(value);
+      return;
+    }
+    columns.push_back(column);
+    written.push_back(std::move(value));
+    keys.push_back(key);
+  };
+  std::vector<const Attribute*> attributes;
+  for (const auto& [key, value] : values) {
+    if (const Attribute* a = entity.attribute(key)) {
+      if (a->sync == SyncRole::Derived) continue;
+      if (a->sync == SyncRole::MachineKey) {
+        const base::Value& current = row->columns[a->column];
+        if (!current.isNull() && machineKeyInUse_ && machineKeyInUse_(entity, key, current)) continue;
+        if (!value.isNull() && db_.valueTakenByAnotherRow(root, key, value, pk)) continue;
+      }
+      set(a->column, value, key);
+      attributes.push_back(a);
+    } else if (const Relationship* r = entity.relationship(key); r && !r->toMany) {
+      PendingLink link{root.name(), gid, key};
+      base::Value column;
+      if (value.string()) {
+        if (std::optional<std::int64_t> target = resolveTarget(*r, *value.string())) {
+          column = base::Value(static_cast<long long>(*target));
+          if (!db_.removePendingLink(link)) return false;
+        } else if (!db_.setPendingLink(link, r->destination->root()->name(), *value.string())) {
+          return false;
+        }
+      } else if (!db_.removePendingLink(link)) {
+        return false;
+      }
+      set(r->column, std::move(column), key);
+    }
+  }
+  // Derived attributes come from the record class itself, as they do for a local change.
+  if (!attributes.empty() && hasDerived(entity)) {
+    store::ManagedObjectPtr detached = store::makeDetachedObject(db_.sharedModel(), entity, row->columns);
+    for (const Attribute* a : attributes) {
+      try {
+        detached->setValueForKey(a->name, row->columns[a->column]);
+      } catch (const base::Exception&) {
+        // a value the record class refuses leaves its derived values as they were
+      }
+    }
+    for (const Attribute* d : entity.attributes())
+      if (d->sync == SyncRole::Derived) set(d->column, detached->valueForKey(d->name), d->name);
+  }
+  if (columns.empty()) return true;
+  if (!db_.updateRow(entity, pk, columns, written)) return false;
+  if (inserting) return true;
+  results_.updated.push_back(objectID(entity, pk));
+  return journal(entity, gid, pk, store::kJournalUpdate, keys, origin);
+}
+
+bool ObjectMerger::removeRow(const Entity& root, std::int64_t pk, const std::string& origin) {
+  std::optional<Row> row = db_.readRow(root, pk);
+  if (!row) return db_.unmapRow(root.name(), pk);
+  const std::string gid = db_.identifierOfRow(root.name(), pk).value_or("");
+  // Children that stay lose the relationship until the object comes back.
+  for (const Relationship* r : row->entity->relationships()) {
+    if (!r->toMany) continue;
+    const Relationship& inverse = *r->inverse;
+    const Entity& childRoot = *r->destination->root();
+    for (std::int64_t child : db_.rowsReferencing(inverse, pk)) {
+      if (!db_.updateRow(childRoot, child, {inverse.column}, {base::Value()})) return false;
+      std::optional<std::string> childGid = db_.identifierOfRow(childRoot.name(), child);
+      if (childGid && !gid.empty() && !db_.setPendingLink({childRoot.name(), *childGid, inverse.name}, root.name(), gid))
+        return false;
+      results_.updated.push_back(objectID(*r->destination, child));
+    }
+  }
+  if (!db_.deleteRow(root, pk) || !db_.unmapRow(root.name(), pk)) return false;
+  targets_.clear();
+  results_.deleted.push_back(objectID(*row->entity, pk));
+  results_.deletedObjects.push_back(store::makeDetachedObject(db_.sharedModel(), *row->entity, row->columns, storeIdentifier_, pk));
+  return journal(*row->entity, gid, pk, store::kJournalDelete, {}, origin);
+}
+
+bool ObjectMerger::foldRows(const Entity& root, const std::string& gid) {
+  std::vector<std::int64_t> rows = db_.rowsOf(root.name(), gid);
+  if (rows.size() < 2) return true;
+  std::vector<std::int64_t> inUse;
+  for (std::int64_t pk : rows) {
+    std::optional<Row> row = db_.readRow(root, pk);
+    if (!row) continue;
+    for (const Attribute* a : row->entity->attributes())
+      if (a->sync == SyncRole::MachineKey && !row->columns[a->column].isNull() && machineKeyInUse_ &&
+          machineKeyInUse_(*row->entity, a->name, row->columns[a->column])) {
+        inUse.push_back(pk);
+        break;
+      }
+  }
+  if (inUse.size() >= 2) return true;  // two records with present files stay two records
+  const std::int64_t survivor = inUse.empty() ? rows.front() : inUse.front();
+  std::optional<Row> kept = db_.readRow(root, survivor);
+  if (!kept) return true;
+  for (std::int64_t pk : rows) {
+    if (pk == survivor) continue;
+    std::optional<Row> row = db_.readRow(root, pk);
+    if (!row) continue;
+    for (const Relationship* r : row->entity->relationships()) {
+      if (!r->toMany) continue;
+      const Relationship& inverse = *r->inverse;
+      const Entity& childRoot = *r->destination->root();
+      const bool fits = kept->entity->isKindOf(inverse.destination);
+      for (std::int64_t child : db_.rowsReferencing(inverse, pk)) {
+        base::Value target = fits ? base::Value(static_cast<long long>(survivor)) : base::Value();
+        if (!db_.updateRow(childRoot, child, {inverse.column}, {target})) return false;
+        if (!fits)
+          if (auto childGid = db_.identifierOfRow(childRoot.name(), child))
+            if (!db_.setPendingLink({childRoot.name(), *childGid, inverse.name}, root.name(), gid)) return false;
+        results_.updated.push_back(objectID(*r->destination, child));
+      }
+    }
+    if (!db_.deleteRow(root, pk) || !db_.unmapRow(root.name(), pk)) return false;
+    results_.deleted.push_back(objectID(*row->entity, pk));
+    if (!journal(*row->entity, gid, pk, store::kJournalDelete, {}, "fold")) return false;
+  }
+  targets_.clear();
+  return true;
+}
+
+bool ObjectMerger::resolveLinksTo(const Entity& root, const std::string& gid) {
+  for (const PendingLink& link : db_.pendingLinksTo(root.name(), gid)) {
+    const Entity* childRoot = db_.model().entity(link.root);
+    if (!childRoot) continue;
+    for (std::int64_t child : db_.rowsOf(link.root, link.globalIdentifier)) {
+      std::optional<Row> row = db_.readRow(*childRoot, child);
+      const Relationship* r = row ? row->entity->relationship(link.key) : nullptr;
+      if (!r || r->toMany) continue;
+      std::optional<std::int64_t> target = resolveTarget(*r, gid);
+      if (!target) continue;
+      if (!db_.updateRow(*row->entity, child, {r->column}, {base::Value(static_cast<long long>(*target))})) return false;
+      if (!db_.removePendingLink(link)) return false;
+      results_.updated.push_back(objectID(*row->entity, child));
+    }
+  }
+  return true;
+}
+
+bool ObjectMerger::keepOrdinalsDistinct(const Entity& root, double now) {
+  const Attribute* ordinal = nullptr;
+  const Entity* owner = nullptr;
+  for (const Entity* e : root.selfAndSubentities())
+    for (const Attribute* a : e->attributes())
+      if (a->sync == SyncRole::Distinct && !ordinal) {
+        ordinal = a;
+        owner = e;
+      }
+  if (!ordinal) return true;
+  std::string names;
+  for (const Entity* e : owner->selfAndSubentities()) names += (names.empty() ? "'" : ", '") + e->name() + "'";
+  const std::string column = store::sql::quoted(ordinal->name);
+  store::sql::Statement s = db_.db().prepare(
+      "SELECT t.Z_PK, t.Z_ENT, t." + column + ", r.gid FROM " + store::sql::quoted(root.name()) +
+      " AS t LEFT JOIN Z_SYNCROW AS r ON r.root = ? AND r.pk = t.Z_PK WHERE t.Z_ENT IN (" + names + ") ORDER BY t." + column +
+      ", r.gid, t.Z_PK");
+  if (!s) return false;
+  s.bind(1, root.name());
+  struct Renumbered {
+    std::int64_t pk;
+    const Entity* entity;
+    std::string gid;
+    std::int64_t value;
+  };
+  std::vector<Renumbered> renumbered;
+  std::optional<std::int64_t> previous;
+  while (s.step() == SQLITE_ROW) {
+    std::int64_t value = s.value(2).integer().value_or(0);
+    if (previous && value <= *previous) {
+      value = *previous + 1;
+      base::Value name = s.value(1), gid = s.value(3);
+      const Entity* entity = name.string() ? db_.model().entity(*name.string()) : nullptr;
+      if (entity) renumbered.push_back({s.integer(0), entity, gid.string() ? *gid.string() : std::string(), value});
+    }
+    previous = value;
+  }
+  for (const Renumbered& r : renumbered) {
+    base::Value value(static_cast<long long>(r.value));
+    if (!db_.updateRow(*r.entity, r.pk, {ordinal->column}, {value})) return false;
+    results_.updated.push_back(objectID(*r.entity, r.pk));
+    // A local change: every machine that sees the same duplicates makes the same one.
+    store::JournalEntry entry;
+    entry.entity = r.entity->name();
+    if (!r.gid.empty()) entry.globalIdentifier = r.gid;
+    entry.primaryKey = r.pk;
+    entry.change = store::kJournalUpdate;
+    entry.keys = {ordinal->name};
+    entry.values = {{ordinal->name, value}};
+    entry.date = now;
+    if (!store::appendJournalEntry(db_.db(), entry)) return false;
+  }
+  return true;
+}
+
+base::Dictionary ObjectMerger::exchangedRowValues(const Row& row, const std::string& gid) {
+  base::Dictionary out;
+  for (const Attribute* a : row.entity->attributes())
+    if (a->sync != SyncRole::Derived) out[a->name] = row.columns[a->column];
+  for (const Relationship* r : row.entity->relationships()) {
+    if (r->toMany) continue;
+    base::Value identifier;
+    if (std::optional<std::int64_t> target = row.columns[r->column].integer()) {
+      if (auto id = db_.identifierOfRow(r->destination->root()->name(), *target)) identifier = *id;
+    } else if (auto pending = db_.pendingLinkTarget({row.entity->root()->name(), gid, r->name})) {
+      identifier = pending->second;
+    }
+    out[r->name] = identifier;
+  }
+  return out;
+}
+
+}  // namespace cloud

@@ -1,0 +1,166 @@
+#include "platform/cloud/sync_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/base/digest.h"
+
+namespace cloud {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMagic = "tomelet-sync";
+constexpr std::string_view kExtension = ".tcs";
+constexpr int kSequenceDigits = 10;
+
+const char* kindName(SyncFileKind kind) {
+  switch (kind) {
+    case SyncFileKind::Changes: return "changes";
+    case SyncFileKind::Baseline: return "baseline";
+    case SyncFileKind::State: return "state";
+  }
+  return "";
+}
+
+std::string hex(std::string_view bytes) {
+  auto digest = base::sha256(bytes);
+  std::string out;
+  char buffer[3];
+  for (std::uint8_t b : digest) {
+    std::snprintf(buffer, sizeof buffer, "%02x", b);
+    out += buffer;
+  }
+  return out;
+}
+
+std::optional<std::int64_t> number(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void syncFolder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::string SyncFileName::name() const {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%0*lld", kSequenceDigits, static_cast<long long>(sequence));
+  return std::string(kindName(kind)) + "-" + digits + std::string(kExtension);
+}
+
+std::optional<SyncFileName> SyncFileName::parse(std::string_view name) {
+  for (SyncFileKind kind : {SyncFileKind::Changes, SyncFileKind::Baseline, SyncFileKind::State}) {
+    std::string prefix = std::string(kindName(kind)) + "-";
+    if (name.size() != prefix.size() + kSequenceDigits + kExtension.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - kExtension.size()) != kExtension)
+      continue;
+    std::string_view digits = name.substr(prefix.size(), kSequenceDigits);
+    for (char c : digits)
+      if (c < '0' || c > '9') return std::nullopt;
+    std::optional<std::int64_t> sequence = number(digits);
+    if (!sequence || *sequence == 0) return std::nullopt;
+    return SyncFileName{kind, *sequence};
+  }
+  return std::nullopt;
+}
+
+bool writeSyncFile(const fs::path& folder, const SyncFileName& name, std::int64_t clock, std::string_view body,
+                   std::error_code& ec) {
+  std::string header = std::string(kMagic) + " 1 " + kindName(name.kind) + " " + std::to_string(clock) + " " +
+                       std::to_string(body.size()) + " " + hex(body) + "\n";
+  std::random_device random;
+  fs::path temporary = folder / ("." + name.name() + "." + std::to_string(random()) + ".tmp");
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  bool written = writeAll(fd, header) && writeAll(fd, body) && ::fsync(fd) == 0;
+  if (!written) ec = std::error_code(errno, std::generic_category());
+  ::close(fd);
+  // Names are never reused, so a file already there is not ours to replace.
+  const fs::path final = folder / name.name();
+  if (written && fs::exists(fs::symlink_status(final, ec))) {
+    ec = std::make_error_code(std::errc::file_exists);
+    written = false;
+  }
+  if (written && ::rename(temporary.c_str(), final.c_str()) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+    written = false;
+  }
+  if (!written) ::unlink(temporary.c_str());
+  else syncFolder(folder);
+  return written;
+}
+
+namespace {
+
+struct Header {
+  std::string kind;
+  std::int64_t clock = 0, length = 0;
+  std::string checksum;
+};
+
+std::optional<Header> readHeader(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return std::nullopt;
+  std::istringstream fields(line);
+  std::string magic, version, clockText, lengthText;
+  Header header;
+  if (!(fields >> magic >> version >> header.kind >> clockText >> lengthText >> header.checksum)) return std::nullopt;
+  std::optional<std::int64_t> clock = number(clockText), length = number(lengthText);
+  if (magic != kMagic || version != "1" || !clock || !length) return std::nullopt;
+  header.clock = *clock;
+  header.length = *length;
+  return header;
+}
+
+}  // namespace
+
+std::optional<SyncFileContents> readSyncFile(const fs::path& path, SyncFileKind kind) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::optional<Header> header = readHeader(in, line);
+  if (!header || header->kind != kindName(kind)) return std::nullopt;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size != line.size() + 1 + static_cast<std::uintmax_t>(header->length)) return std::nullopt;  // cut short or grown
+  std::string body;
+  body.resize(static_cast<std::size_t>(header->length));
+  if (!in.read(body.data(), header->length)) return std::nullopt;
+  if (hex(body) != header->checksum) return std::nullopt;
+  return SyncFileContents{header->clock, std::move(body)};
+}
+
+std::optional<std::int64_t> syncFileClock(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::optional<Header> header = readHeader(in, line);
+  return header ? std::optional<std::int64_t>(header->clock) : std::nullopt;
+}
+
+}  // namespace cloud

@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/run_loop.h"
+#include "tests/platform/cloud/sync_machine.h"
+#include "tests/support/temp_home.h"
+
+namespace sync_testing {
+
+// Machines sharing one container folder, on the virtual clock.
+struct SharedContainer {
+  SharedContainer() {
+    dispatch::RunLoop::main().useVirtualClockForTesting();
+    std::filesystem::create_directories(container());
+  }
+  std::filesystem::path container() const { return dir.path() / "Cloud"; }
+  std::filesystem::path setFolder() const { return container() / "Library"; }
+  std::shared_ptr<Machine> machine(const std::string& name) { return Machine::create(dir.path() / name, container()); }
+
+  testing_support::TempDir dir;
+};
+
+// Passes on every machine, in the order given, until all hold the same records (at most `rounds`
+// rounds); answers whether they did.
+inline bool converge(const std::vector<std::shared_ptr<Machine>>& machines, int rounds = 6) {
+  for (int round = 0; round < rounds; ++round) {
+    for (const auto& m : machines)
+      if (m->pass()) return false;
+    bool same = true;
+    for (const auto& m : machines) same = same && m->contents() == machines.front()->contents();
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace sync_testing
