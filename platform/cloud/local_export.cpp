@@ -77,9 +77,12 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
       out.changes.push_back(Change{Change::Kind::Delete, row.entity->name(), *row.previous, {}});
   };
 
-  for (const Entry& row : rows) {
+  for (Entry& row : rows) {
     if (row.change == store::kJournalDelete) {
-      // A record that never reached the set leaves nothing to delete there.
+      // A record that never reached the set leaves nothing to delete there. One whose row lost its
+      // identifier (a machine that started again) still stands for an object the set holds alive.
+      if (!row.previous && row.identifier && db.objectState(row.entity->root()->name(), *row.identifier).alive())
+        row.previous = row.identifier;
       if (row.previous) leave(row);
       continue;
     }
@@ -106,6 +109,14 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
     out.items.push_back({row.entity, row.primaryKey, std::nullopt, row.identifier});
     out.changes.push_back(Change{Change::Kind::Insert, row.entity->name(), *row.identifier, std::move(values)});
   }
+  // A record deleted and made again before this export: the insert alone says it all (the changes of
+  // one export share a clock, so a deletion beside it would win).
+  std::set<std::pair<const Entity*, std::string>> inserted;
+  for (const Change& change : out.changes)
+    if (change.kind == Change::Kind::Insert) inserted.insert({db.model().entity(change.entity)->root(), change.globalIdentifier});
+  std::erase_if(out.changes, [&](const Change& change) {
+    return change.kind == Change::Kind::Delete && inserted.count({db.model().entity(change.entity)->root(), change.globalIdentifier});
+  });
   return out;
 }
 

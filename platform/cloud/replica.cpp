@@ -178,7 +178,14 @@ bool Replica::writeOwnFile(SyncFileKind kind, std::int64_t sequence, std::int64_
     return false;
   }
   std::error_code ec;
-  return writeSyncFile(ownFolder(), name, clock, body, ec);
+  if (writeSyncFile(ownFolder(), name, clock, body, ec)) return true;
+  // Not written by us after all: a file of that name that is there belongs to another writer, and
+  // the next pass tells it as such.
+  if (db_->begin()) {
+    if (db_->setFileWritten(name.name(), false)) db_->commit();
+    else db_->rollback();
+  }
+  return false;
 }
 
 bool Replica::ownFolderIsOurs() {

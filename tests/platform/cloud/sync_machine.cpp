@@ -84,6 +84,36 @@ void Machine::restartEnsemble() {
   });
 }
 
+void Machine::reopenStore() {
+  dropEnsemble();
+  context_.reset();
+  store_ = store::Store::open(libraryModel(), storePath());
+  context_ = store::Context::create(libraryModel(), store_);
+  restartEnsemble();
+}
+
+base::Value Machine::syncMeta(const std::string& key) const {
+  auto db = store::sql::Database::open(storePath());
+  auto s = db->prepare("SELECT value FROM Z_SYNCMETA WHERE key = ?");
+  if (!s) return {};
+  s.bind(1, key);
+  return s.step() == SQLITE_ROW ? s.value(0) : base::Value();
+}
+
+bool Machine::syncKnows(const std::string& root, const std::string& gid) const {
+  auto db = store::sql::Database::open(storePath());
+  auto s = db->prepare("SELECT 1 FROM Z_SYNCOBJ WHERE root = ? AND gid = ?");
+  if (!s) return false;
+  s.bind(1, root);
+  s.bind(2, gid);
+  return s.step() == SQLITE_ROW;
+}
+
+fs::path Machine::machineFolder() const {
+  base::Value id = syncMeta("machine");
+  return container_ / set_ / (id.string() ? *id.string() : std::string("?"));
+}
+
 std::optional<base::Error> Machine::pass() {
   if (!ensemble_) restartEnsemble();
   ensemble_->setSettingsForTesting(settings);

@@ -31,6 +31,14 @@ class Machine : public cloud::PersistentStoreEnsembleDelegate, public std::enabl
   void restartEnsemble();
   void dropEnsemble();
 
+  // Opens the store file again with a new main context (after its identity changed underneath).
+  void reopenStore();
+  // A value sync keeps in the store about itself ("machine", "lamport", ...), read by a connection of
+  // its own; and whether it still knows an object (alive, or as a tombstone).
+  base::Value syncMeta(const std::string& key) const;
+  bool syncKnows(const std::string& root, const std::string& globalIdentifier) const;
+  std::filesystem::path machineFolder() const;
+
   // Changes through the main context, saved at once.
   store::ManagedObjectPtr addBook(const std::string& uid, const std::string& title, const std::string& filename = {});
   store::ManagedObjectPtr addCollection(const std::string& name, int order);

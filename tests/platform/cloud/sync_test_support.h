@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,20 @@ inline bool converge(const std::vector<std::shared_ptr<Machine>>& machines, int 
     if (same) return true;
   }
   return false;
+}
+
+// The lines in which the machines' records differ, for a failure message.
+inline std::string differences(const std::vector<std::shared_ptr<Machine>>& machines) {
+  std::string out;
+  std::vector<std::vector<std::string>> all;
+  for (const auto& m : machines) all.push_back(m->contents());
+  for (std::size_t i = 0; i < all.size(); ++i)
+    for (const std::string& line : all[i])
+      for (std::size_t j = 0; j < all.size(); ++j)
+        if (std::find(all[j].begin(), all[j].end(), line) == all[j].end())
+          out += "only on " + machines[i]->home().filename().string() + " (not on " + machines[j]->home().filename().string() +
+                 "): " + line + "\n";
+  return out;
 }
 
 }  // namespace sync_testing
