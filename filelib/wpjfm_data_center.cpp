@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "filelib/file_manager_defaults.h"
 #include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/restore_journal.h"
@@ -72,9 +73,15 @@ void WPJFMDataCenter::resetMainManagedObjectContextForReplacedStore() {
 void WPJFMDataCenter::replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened) {
   dispatch::checkMainThread("the data center's main context");
   std::shared_ptr<store::Context> context = store::Context::create(model_, std::move(opened));
-  base::MutexLock lock(contextMutex_);
-  context_.swap(context);
+  {
+    base::MutexLock lock(contextMutex_);
+    context_.swap(context);
+  }
   // The old context goes after the lock is let go: closing its store takes a while.
+  context.reset();
+  if (WPJFMConfiguration::sharedConfiguration().supportsCloudSync() && WPJFileManagerDefaults().iCloudSyncEnabled() &&
+      !syncHeldForRestore_)
+    enableSync();
 }
 
 std::shared_ptr<store::ManagedObject> WPJFMDataCenter::managedObjectForURIRepresentation(const base::URL& uri) const {

@@ -7,8 +7,10 @@
 
 #include "platform/base/error.h"
 #include "platform/base/mutex.h"
+#include "platform/base/notification_center.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
+#include "platform/cloud/persistent_store_ensemble.h"
 #include "platform/store/context.h"
 
 class WPJFMCollection;
@@ -17,8 +19,17 @@ class WPJFMFile;
 // Failures of backup and restore; the description says what went wrong.
 inline constexpr const char* kWPJFMBackupErrorDomain = "WPJFMBackupErrorDomain";
 
-class WPJFMDataCenter {
+// Sync activity, posted on the main thread with no object: when the count of passes in progress goes
+// from 0 to 1, and from 1 to 0 (with the error of the pass that ended it, when it failed, under
+// kWPJFMSyncActivityErrorKey as base::Error::toValue()).
+inline constexpr const char* kWPJFMSyncActivityDidBeginNotification = "WPJFMSyncActivityDidBeginNotification";
+inline constexpr const char* kWPJFMSyncActivityDidEndNotification = "WPJFMSyncActivityDidEndNotification";
+inline constexpr const char* kWPJFMSyncActivityErrorKey = "WPJFMSyncActivityError";
+
+class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public std::enable_shared_from_this<WPJFMDataCenter> {
  public:
+  using SyncCompletion = std::function<void(std::optional<base::Error> error)>;
+
   // Made on first use; reads the configuration's model name when it opens the store.
   static std::shared_ptr<WPJFMDataCenter> sharedCenter();
   // Drops the shared instance so that the next sharedCenter() opens the store of the current home.
@@ -44,7 +55,8 @@ class WPJFMDataCenter {
   const base::URL& localPersistentStoreURL() const { return storeURL_; }
 
   // Opens the store again and replaces the main context; holders of the old one keep it. A store that
-  // cannot be opened leaves a context that fetches nothing and cannot save. Main thread.
+  // cannot be opened leaves a context that fetches nothing and cannot save. Main thread. Sets sync up
+  // when it is offered and switched on.
   void resetMainManagedObjectContext();
   // The same after the store's files at localPersistentStoreURL were replaced by other ones (a
   // restore): the store found there gets a fresh identity, so no object ID or stored URI from before
@@ -82,9 +94,36 @@ class WPJFMDataCenter {
   // leaves Documents and the preference as they were.
   bool restoreFromFilename(const std::string& filename, base::Error* error = nullptr);
 
-  // Sync leaves the store before a restore and comes back to the restored one after it.
+  // Cloud sync (main thread). The sync set, none while sync is off.
+  const std::shared_ptr<cloud::PersistentStoreEnsemble>& ensemble() const { return ensemble_; }
+  // Sync passes in progress.
+  std::uint64_t activeMergeCount() const { return activeMergeCount_; }
+  // Sets sync up: the sync set named by the configuration's identifier ("MainStore" without one) in the
+  // sync folder, and the two observers that start passes (cloud files updated; saves of the main context).
+  void enableSync();
+  // Takes sync down: the store leaves the set, the observers go, no pass runs until it is set up again.
+  void disableSync();
+  // One pass: attach when not attached, then merge. Without a sync set nothing happens and the
+  // completion is not called; otherwise it is called once, at the end of the pass.
+  void synchronizeWithCompletion(SyncCompletion completion);
+  void mergeWithCompletion(SyncCompletion completion);
+  void incrementMergeCount();
+  void decrementMergeCount(const std::optional<base::Error>& error);
+  // Around a restore: before it, sync is taken down without touching the user's switch and stays down
+  // (a store reopened meanwhile does not set it up); after it, sync is set up again when it is switched
+  // on, and the restored store joins the set afresh (by its own identity; nothing kept inside the
+  // restored file from an earlier attachment counts), so the set cannot pull the replaced data back.
   void detachCloudSync();
   void attachCloudSync();
+
+  std::vector<std::string> persistentStoreEnsembleGlobalIdentifiersForManagedObjects(
+      cloud::PersistentStoreEnsemble& ensemble, const std::vector<store::ManagedObjectPtr>& objects) override;
+  void persistentStoreEnsembleDidSaveMergeChanges(cloud::PersistentStoreEnsemble& ensemble,
+                                                  const base::Notification& notification) override;
+  bool persistentStoreEnsembleMachineKeyIsInUse(cloud::PersistentStoreEnsemble& ensemble, const store::Entity& entity,
+                                                const std::string& key, const base::Value& value) override;
+
+  ~WPJFMDataCenter() override;
 
  private:
   // Main thread: what follows a restore once its swap is committed (also when start-up finishes one):
@@ -93,10 +132,16 @@ class WPJFMDataCenter {
 
   WPJFMDataCenter() = default;
   void replaceMainManagedObjectContext(std::shared_ptr<store::Store> opened);
+  void removeSyncObservers();
 
   base::URL storeURL_ = base::URL::fileURLWithPath("/");
   std::shared_ptr<const store::Model> model_;  // set at creation
   // The main context is replaced on the main thread and read from any thread.
   mutable base::Mutex contextMutex_;
   std::shared_ptr<store::Context> context_ GUARDED_BY(contextMutex_);
+  // Sync: main thread only.
+  std::shared_ptr<cloud::PersistentStoreEnsemble> ensemble_;
+  std::uint64_t activeMergeCount_ = 0;
+  std::vector<base::ObserverToken> observers_;
+  bool syncHeldForRestore_ = false;
 };

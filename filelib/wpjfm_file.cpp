@@ -4,6 +4,7 @@
 
 #include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_data_center.h"
+#include "platform/base/file_helpers.h"
 #include "toolkit/foundation/collation.h"
 #include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/foundation/safe_path.h"
@@ -62,9 +63,15 @@ void WPJFMFile::didSave() {
   if (isDeleted()) removeFilesOfDeletedRecord();
 }
 
+void WPJFMFile::removeFilesOfRemotelyDeletedRecord() {
+  trashesDocument_ = true;
+  removeFilesOfDeletedRecord();
+}
+
 void WPJFMFile::removeFilesOfDeletedRecord() {
   if (std::optional<base::URL> url = fileURL()) {
     std::error_code ec;
-    std::filesystem::remove_all(url->path(), ec);  // errors ignored: the record is gone either way
+    if (trashesDocument_) base::files::moveItemToTrash(url->path());
+    else std::filesystem::remove_all(url->path(), ec);  // errors ignored: the record is gone either way
   }
 }

@@ -45,6 +45,12 @@ class WPJFMFile : public store::ManagedObject, public WPJEnsembleGlobalIdentifie
   std::string globalIdentifier() const override { return uid().value_or(""); }
   std::string journalIdentifier() const override { return globalIdentifier(); }
 
+  // The record was deleted by a change from another machine (this is a detached view of it): what
+  // belongs to it on disk goes as for a local deletion, except that the document file is moved to the
+  // desktop's trash, never removed, so that no change from elsewhere can destroy a file (and, being
+  // out of Documents, it does not bring the record back). A file that cannot be trashed stays.
+  void removeFilesOfRemotelyDeletedRecord();
+
  protected:
   // Keeps the derived section names in step with title and filename.
   void didChangeValueForKey(const std::string& key) override;
@@ -52,4 +58,7 @@ class WPJFMFile : public store::ManagedObject, public WPJEnsembleGlobalIdentifie
   void didSave() override;
   // Removes what belongs to the deleted record on disk: its document file.
   virtual void removeFilesOfDeletedRecord();
+
+ private:
+  bool trashesDocument_ = false;
 };

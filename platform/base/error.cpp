@@ -8,4 +8,8 @@ std::string Error::localizedDescription() const {
   return domain + " error " + std::to_string(code);
 }
 
+Value Error::toValue() const {
+  return Dictionary{{"domain", domain}, {"code", static_cast<long long>(code)}, {"userInfo", userInfo}};
+}
+
 }  // namespace base

@@ -28,6 +28,8 @@ struct Error {
 
   // The text under the conventional description key, when there is one.
   std::string localizedDescription() const;
+  // As a value, for user info and other dictionaries: "domain", "code" and "userInfo".
+  Value toValue() const;
 };
 
 inline constexpr const char* kLocalizedDescriptionKey = "NSLocalizedDescription";

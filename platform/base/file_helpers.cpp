@@ -6,6 +6,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
+
 #include <cerrno>
 
 namespace base::files {
@@ -131,6 +133,16 @@ bool synchronizeFileSystem(const fs::path& path) {
   if (fd < 0) return false;
   bool ok = ::syncfs(fd) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+bool moveItemToTrash(const fs::path& path, std::string* error) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* failure = nullptr;
+  const bool trashed = g_file_trash(file, nullptr, &failure);
+  if (!trashed && error) *error = failure ? failure->message : "no trash";
+  if (failure) g_error_free(failure);
+  g_object_unref(file);
+  return trashed;
 }
 
 }  // namespace base::files

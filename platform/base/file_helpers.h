@@ -44,4 +44,8 @@ bool synchronizeItem(const std::filesystem::path& path);
 // Flushes everything written to the file system that holds the path.
 bool synchronizeFileSystem(const std::filesystem::path& path);
 
+// Moves a file or folder to the desktop's trash (the freedesktop.org trash, through GIO), from where
+// the user can bring it back; false (and nothing moved) when there is no trash for it.
+bool moveItemToTrash(const std::filesystem::path& path, std::string* error = nullptr);
+
 }  // namespace base::files

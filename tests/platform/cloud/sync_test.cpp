@@ -322,3 +322,27 @@ TEST(Sync, AMissingOrUnusableContainerIsAnError) {
   EXPECT_TRUE(c->pass());  // a set name that would leave the container
 }
 
+
+TEST(Sync, FilesFromOtherMachinesAreAnnouncedOnceTheyAreQuietAndOwnWritesAreNot) {
+  SharedContainer set;
+  auto a = set.machine("a"), b = set.machine("b");
+  a->addBook("U1", "one");
+  ASSERT_FALSE(a->pass());
+  int announced = 0;
+  auto token = base::NotificationCenter::defaultCenter().addObserver(
+      cloud::kCloudFileSystemDidUpdateFilesNotification, a->ensemble()->cloudFileSystem().get(),
+      [&](const base::Notification&) { ++announced; });
+  auto wait = [] { dispatch::RunLoop::main().runFor(30); };
+  ASSERT_FALSE(b->pass());  // a new machine folder and its files: one announcement
+  wait();
+  EXPECT_EQ(announced, 1);
+  for (const char* uid : {"U2", "U3", "U4"}) b->addBook(uid, "more");
+  ASSERT_FALSE(b->pass());
+  wait();
+  EXPECT_EQ(announced, 2);
+  a->addBook("U5", "a's own");
+  ASSERT_FALSE(a->pass());  // a's own folder is no news to a
+  wait();
+  EXPECT_EQ(announced, 2);
+  base::NotificationCenter::defaultCenter().removeObserver(token);
+}
