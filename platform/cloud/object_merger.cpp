@@ -22,6 +22,14 @@ bool hasDerived(const Entity& entity) {
                      [](const Attribute* a) { return a->sync == SyncRole::Derived; });
 }
 
+// No entity of the hierarchy has derived attributes or per-machine keys.
+bool isPlain(const Entity& root) {
+  for (const Entity* e : root.selfAndSubentities())
+    for (const Attribute* a : e->attributes())
+      if (a->sync == SyncRole::Derived || a->sync == SyncRole::MachineKey) return false;
+  return true;
+}
+
 std::vector<std::string> keysOf(const base::Dictionary& values) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : values) keys.push_back(key);
@@ -30,10 +38,12 @@ std::vector<std::string> keysOf(const base::Dictionary& values) {
 
 }  // namespace
 
-LocalPending pendingLocalChanges(SyncDatabase& db, std::int64_t exportMark) {
-  LocalPending pending;
-  auto entries = store::journalEntriesAfter(db.db(), db.model(), exportMark);
-  if (!entries) return pending;
+std::int64_t addPendingLocalChanges(SyncDatabase& db, std::int64_t sequence, LocalPending& pending) {
+  std::int64_t last = sequence;
+  if (store::sql::Statement s = db.db().prepare("SELECT COALESCE(MAX(Z_PK), 0) FROM Z_JOURNAL"); s && s.step() == SQLITE_ROW)
+    last = std::max(last, s.integer(0));
+  auto entries = store::journalEntriesAfter(db.db(), db.model(), sequence, true);
+  if (!entries) return sequence;
   for (const store::JournalEntry& e : *entries) {
     if (e.origin) continue;
     const Entity* entity = db.model().entity(e.entity);
@@ -55,7 +65,7 @@ LocalPending pendingLocalChanges(SyncDatabase& db, std::int64_t exportMark) {
       pending.updates[key].insert(e.keys.begin(), e.keys.end());
     }
   }
-  return pending;
+  return last;
 }
 
 ObjectMerger::ObjectMerger(SyncDatabase& db, MachineKeyInUse machineKeyInUse, MergeResults& results, LocalPending pending,
@@ -152,7 +162,7 @@ bool ObjectMerger::applyInsert(const Change& change, const Entity& entity, const
     state.clocks.clear();
     if (!db_.saveObjectState(root.name(), gid, state)) return false;
     if (wasAlive && !protectedRow)
-      for (std::int64_t pk : db_.rowsOf(root.name(), gid))
+      for (std::int64_t pk : state.rows)
         if (!removeRow(root, pk, clock.machine)) return false;
     return true;
   }
@@ -163,9 +173,8 @@ bool ObjectMerger::applyInsert(const Change& change, const Entity& entity, const
   for (const std::string& key : rowKeeps) values.erase(key);
   if (auto it = pending_.updates.find({root.name(), gid}); it != pending_.updates.end())
     for (const std::string& key : it->second) values.erase(key);
-  std::vector<std::int64_t> rows = db_.rowsOf(root.name(), gid);
-  if (rows.empty()) return createRow(entity, gid, values, clock);
-  for (std::int64_t pk : rows)
+  if (state.rows.empty()) return createRow(entity, gid, values, clock);
+  for (std::int64_t pk : state.rows)
     if (!writeValues(root, pk, gid, values, clock.machine)) return false;
   return foldRows(root, gid);
 }
@@ -196,8 +205,13 @@ bool ObjectMerger::applyUpdate(const Change& change, const Entity& entity, const
   if (isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid)) return true;
   if (auto it = pending_.updates.find({root.name(), gid}); it != pending_.updates.end())
     for (const std::string& key : it->second) winners.erase(key);
-  for (std::int64_t pk : db_.rowsOf(root.name(), gid))
-    if (!writeValues(root, pk, gid, winners, clock.machine)) return false;
+  // Records with nothing derived, no per-machine key and no relationship in the change are written
+  // as they come (the common case: notes and styles of highlights).
+  const Entity* known = db_.model().entity(state.entity);
+  const bool direct = known && isPlain(root);
+  for (std::int64_t pk : state.rows)
+    if (!(direct ? writeValuesDirectly(*known, pk, gid, winners, clock.machine) : writeValues(root, pk, gid, winners, clock.machine)))
+      return false;
   return true;
 }
 
@@ -214,7 +228,7 @@ bool ObjectMerger::applyDelete(const Change& change, const Entity& entity, const
   if (!cascadeToChildren(known ? *known : entity, gid, clock)) return false;
   if (wasAlive && !state.alive()) {
     if (!isPending(pending_.inserts, root.name(), gid)) {
-      for (std::int64_t pk : db_.rowsOf(root.name(), gid)) {
+      for (std::int64_t pk : state.rows) {
         // Values written later than the deletion outlive it, for an insert that comes back in between.
         if (std::optional<Row> row = db_.readRow(root, pk)) {
           base::Dictionary values = exchangedRowValues(*row, gid);
@@ -275,6 +289,23 @@ std::optional<std::int64_t> ObjectMerger::resolveTarget(const Relationship& rela
       return pk;
     }
   return std::nullopt;
+}
+
+bool ObjectMerger::writeValuesDirectly(const Entity& entity, std::int64_t pk, const std::string& gid, const base::Dictionary& values,
+                                       const std::string& origin) {
+  std::vector<int> columns;
+  std::vector<base::Value> written;
+  for (const auto& [key, value] : values) {
+    const Attribute* a = entity.attribute(key);
+    if (!a) return writeValues(*entity.root(), pk, gid, values, origin);
+    columns.push_back(a->column);
+    written.push_back(value);
+  }
+  if (columns.empty()) return true;
+  if (!db_.updateRow(entity, pk, columns, written)) return false;
+  if (sqlite3_changes(db_.db().raw()) == 0) return db_.unmapRow(entity.root()->name(), pk);  // the row went meanwhile
+  results_.updated.push_back(objectID(entity, pk));
+  return journal(entity, gid, pk, store::kJournalUpdate, keysOf(values), origin);
 }
 
 bool ObjectMerger::writeValues(const Entity& root, std::int64_t pk, const std::string& gid, const base::Dictionary& values,
@@ -440,15 +471,6 @@ bool ObjectMerger::keepOrdinalsDistinct(const Entity& root, double now) {
         owner = e;
       }
   if (!ordinal) return true;
-  std::string names;
-  for (const Entity* e : owner->selfAndSubentities()) names += (names.empty() ? "'" : ", '") + e->name() + "'";
-  const std::string column = store::sql::quoted(ordinal->name);
-  store::sql::Statement s = db_.db().prepare(
-      "SELECT t.Z_PK, t.Z_ENT, t." + column + ", r.gid FROM " + store::sql::quoted(root.name()) +
-      " AS t LEFT JOIN Z_SYNCROW AS r ON r.root = ? AND r.pk = t.Z_PK WHERE t.Z_ENT IN (" + names + ") ORDER BY t." + column +
-      ", r.gid, t.Z_PK");
-  if (!s) return false;
-  s.bind(1, root.name());
   struct Renumbered {
     std::int64_t pk;
     const Entity* entity;
@@ -457,13 +479,11 @@ bool ObjectMerger::keepOrdinalsDistinct(const Entity& root, double now) {
   };
   std::vector<Renumbered> renumbered;
   std::optional<std::int64_t> previous;
-  while (s.step() == SQLITE_ROW) {
-    std::int64_t value = s.value(2).integer().value_or(0);
+  for (const OrdinalRow& row : db_.ordinalRows(*owner, *ordinal)) {
+    std::int64_t value = row.value;
     if (previous && value <= *previous) {
       value = *previous + 1;
-      base::Value name = s.value(1), gid = s.value(3);
-      const Entity* entity = name.string() ? db_.model().entity(*name.string()) : nullptr;
-      if (entity) renumbered.push_back({s.integer(0), entity, gid.string() ? *gid.string() : std::string(), value});
+      renumbered.push_back({row.primaryKey, row.entity, row.globalIdentifier, value});
     }
     previous = value;
   }

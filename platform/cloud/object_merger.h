@@ -41,7 +41,9 @@ struct LocalPending {
   std::set<std::pair<std::string, std::string>> inserts, deletes;
   std::map<std::pair<std::string, std::string>, std::set<std::string>> updates;
 };
-LocalPending pendingLocalChanges(SyncDatabase& db, std::int64_t exportMark);
+// Adds the local entries written after `sequence` and answers the journal's last sequence, from
+// which the next call goes on (so that a pass reads each entry once).
+std::int64_t addPendingLocalChanges(SyncDatabase& db, std::int64_t sequence, LocalPending& pending);
 
 // Whether a per-machine key's value names something present on this machine.
 using MachineKeyInUse = std::function<bool(const store::Entity& entity, const std::string& key, const base::Value& value)>;
@@ -77,6 +79,10 @@ class ObjectMerger {
                  const Clock& clock);
   bool writeValues(const store::Entity& root, std::int64_t primaryKey, const std::string& globalIdentifier,
                    const base::Dictionary& values, const std::string& origin, bool inserting = false);
+  // The same for a hierarchy without derived attributes or per-machine keys: no need to read the row
+  // first. Falls back to writeValues for a change that names a relationship.
+  bool writeValuesDirectly(const store::Entity& entity, std::int64_t primaryKey, const std::string& globalIdentifier,
+                           const base::Dictionary& values, const std::string& origin);
   Clock cascadeDeath(const store::Entity& entity, const base::Dictionary& values);
   std::optional<std::int64_t> resolveTarget(const store::Relationship& relationship, const std::string& globalIdentifier);
   bool journal(const store::Entity& entity, const std::string& globalIdentifier, std::int64_t primaryKey, const char* change,

@@ -135,8 +135,7 @@ void Replica::post(MergeResults& results) {
 std::optional<base::Error> Replica::transaction(const std::function<bool(ObjectMerger&)>& work, bool protectLocal) {
   if (!db_->begin()) return storeError();
   MergeResults results;
-  LocalPending pending = protectLocal ? pendingLocalChanges(*db_, db_->metaInteger("exportMark")) : LocalPending();
-  ObjectMerger merger(*db_, hooks_.machineKeyInUse, results, std::move(pending), storeIdentifier_);
+  ObjectMerger merger(*db_, hooks_.machineKeyInUse, results, protectLocal ? localPending() : LocalPending(), storeIdentifier_);
   bool ok = work(merger);
   for (const Entity* root : std::set<const Entity*>(results.touchedRoots))
     ok = ok && merger.keepOrdinalsDistinct(*root, now());
@@ -148,6 +147,17 @@ std::optional<base::Error> Replica::transaction(const std::function<bool(ObjectM
   }
   post(results);
   return std::nullopt;
+}
+
+const LocalPending& Replica::localPending() {
+  // The export mark moves only when local changes were exported; then everything is read again.
+  const std::int64_t mark = db_->metaInteger("exportMark");
+  if (pendingMark_ != mark || pendingCursor_ < mark) {
+    pending_ = LocalPending();
+    pendingCursor_ = pendingMark_ = mark;
+  }
+  pendingCursor_ = addPendingLocalChanges(*db_, pendingCursor_, pending_);
+  return pending_;
 }
 
 std::int64_t Replica::setLamport(const std::vector<MachineFolder>& machines) {
@@ -322,7 +332,7 @@ std::optional<base::Error> Replica::merge() {
   if (auto error = exportLocal(&changed)) return error;
   if (auto error = importRemote(&changed)) return error;
   if (rejoined) {
-    LocalPending pending = pendingLocalChanges(*db_, db_->metaInteger("exportMark"));
+    const LocalPending pending = localPending();
     auto error = transaction([&](ObjectMerger& merger) {
       for (const auto& [root, gid] : db_->allObjects()) {
         if (db_->objectState(root, gid).born != kFloor || pending.inserts.count({root, gid}) || pending.updates.count({root, gid}))

@@ -87,8 +87,13 @@ class Replica {
   std::string ensembleIdentifier_;
   ReplicaHooks hooks_;
   ReplicaSettings settings_;
+  // What the journal holds that has not been exported, read on from `pendingCursor_` (see transaction).
+  const LocalPending& localPending();
+
   std::unique_ptr<SyncDatabase> db_;
   std::string storeIdentifier_;
+  LocalPending pending_;
+  std::int64_t pendingMark_ = -1, pendingCursor_ = -1;  // the export mark it was read from, and how far
 };
 
 }  // namespace cloud

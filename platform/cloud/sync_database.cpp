@@ -33,18 +33,56 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const std::filesystem::path& st
 }
 
 bool SyncDatabase::prepare() {
-  return db_->exec(
-      "CREATE TABLE IF NOT EXISTS Z_SYNCMETA (key TEXT PRIMARY KEY, value);"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCOBJ (root TEXT NOT NULL, gid TEXT NOT NULL, entity TEXT, bornC INTEGER, bornM TEXT, "
-      "  diedC INTEGER, diedM TEXT, clocks TEXT, ghost TEXT, PRIMARY KEY (root, gid)) WITHOUT ROWID;"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCROW (root TEXT NOT NULL, pk INTEGER NOT NULL, gid TEXT NOT NULL, PRIMARY KEY (root, pk)) WITHOUT ROWID;"
-      "CREATE INDEX IF NOT EXISTS Z_SYNCROW_gid ON Z_SYNCROW (root, gid);"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCLINK (root TEXT NOT NULL, gid TEXT NOT NULL, key TEXT NOT NULL, targetRoot TEXT NOT NULL, "
-      "  targetGid TEXT NOT NULL, PRIMARY KEY (root, gid, key)) WITHOUT ROWID;"
-      "CREATE INDEX IF NOT EXISTS Z_SYNCLINK_target ON Z_SYNCLINK (targetRoot, targetGid);"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCWATERMARK (machine TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCAPPLIED (machine TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (machine, seq)) WITHOUT ROWID;"
-      "CREATE TABLE IF NOT EXISTS Z_SYNCFILE (name TEXT PRIMARY KEY);");
+  // A merge touches rows all over the store: a larger cache keeps what it reads, and checkpoints come
+  // after several merge transactions (a pass ends with one of its own) instead of after each.
+  return db_->exec("PRAGMA cache_size = -32768; PRAGMA wal_autocheckpoint = 8000;") &&
+         db_->exec(
+             "CREATE TABLE IF NOT EXISTS Z_SYNCMETA (key TEXT PRIMARY KEY, value);"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCNAME (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCOBJ (root INTEGER NOT NULL, gid TEXT NOT NULL, entity INTEGER, bornC INTEGER, "
+             "  bornM INTEGER, diedC INTEGER, diedM INTEGER, clocks TEXT, ghost TEXT, PRIMARY KEY (root, gid)) WITHOUT ROWID;"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCROW (root INTEGER NOT NULL, pk INTEGER NOT NULL, gid TEXT NOT NULL, "
+             "  PRIMARY KEY (root, pk)) WITHOUT ROWID;"
+             "CREATE INDEX IF NOT EXISTS Z_SYNCROW_gid ON Z_SYNCROW (root, gid);"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCLINK (root TEXT NOT NULL, gid TEXT NOT NULL, key TEXT NOT NULL, targetRoot TEXT NOT NULL, "
+             "  targetGid TEXT NOT NULL, PRIMARY KEY (root, gid, key)) WITHOUT ROWID;"
+             "CREATE INDEX IF NOT EXISTS Z_SYNCLINK_target ON Z_SYNCLINK (targetRoot, targetGid);"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCWATERMARK (machine TEXT PRIMARY KEY, seq INTEGER NOT NULL);"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCAPPLIED (machine TEXT NOT NULL, seq INTEGER NOT NULL, PRIMARY KEY (machine, seq)) WITHOUT ROWID;"
+             "CREATE TABLE IF NOT EXISTS Z_SYNCFILE (name TEXT PRIMARY KEY);");
+}
+
+std::optional<std::int64_t> SyncDatabase::nameID(const std::string& name, bool create) {
+  if (auto it = nameIDs_.find(name); it != nameIDs_.end()) return it->second;
+  sql::Statement find = db_->prepare("SELECT id FROM Z_SYNCNAME WHERE name = ?");
+  if (!find) return std::nullopt;
+  find.bind(1, name);
+  std::optional<std::int64_t> id;
+  if (find.step() == SQLITE_ROW) id = find.integer(0);
+  if (!id && create) {
+    sql::Statement add = db_->prepare("INSERT INTO Z_SYNCNAME (name) VALUES (?)");
+    if (!add) return std::nullopt;
+    add.bind(1, name);
+    if (add.step() != SQLITE_DONE) return std::nullopt;
+    id = db_->lastInsertRowID();
+  }
+  if (id) {
+    nameIDs_[name] = *id;
+    names_[*id] = name;
+  }
+  return id;
+}
+
+std::string SyncDatabase::nameOf(std::int64_t id) {
+  if (auto it = names_.find(id); it != names_.end()) return it->second;
+  sql::Statement find = db_->prepare("SELECT name FROM Z_SYNCNAME WHERE id = ?");
+  if (!find) return {};
+  find.bind(1, integerValue(id));
+  if (find.step() != SQLITE_ROW) return {};
+  std::string name = *find.value(0).string();
+  nameIDs_[name] = id;
+  names_[id] = name;
+  return name;
 }
 
 std::string SyncDatabase::storeIdentifier() {
@@ -56,7 +94,12 @@ std::string SyncDatabase::storeIdentifier() {
 
 bool SyncDatabase::begin() { return db_->exec("BEGIN IMMEDIATE"); }
 bool SyncDatabase::commit() { return db_->exec("COMMIT"); }
-void SyncDatabase::rollback() { db_->exec("ROLLBACK"); }
+void SyncDatabase::rollback() {
+  db_->exec("ROLLBACK");
+  // Names made in the transaction are gone with it.
+  nameIDs_.clear();
+  names_.clear();
+}
 
 base::Value SyncDatabase::meta(const std::string& key) {
   sql::Statement s = db_->prepare("SELECT value FROM Z_SYNCMETA WHERE key = ?");
@@ -84,27 +127,58 @@ bool SyncDatabase::clearSyncState() {
       "DELETE FROM Z_SYNCWATERMARK; DELETE FROM Z_SYNCAPPLIED; DELETE FROM Z_SYNCFILE;");
 }
 
+namespace {
+
+// Attribute clocks as text, machines by their number: "key\x1fcounter\x1fmachine\x1e" for each.
+// Read and written on every change applied, so kept short and away from a JSON parser.
+std::string encodeClocks(const std::map<std::string, std::pair<std::int64_t, std::int64_t>>& clocks) {
+  std::string out;
+  for (const auto& [key, clock] : clocks)
+    out += key + '\x1f' + std::to_string(clock.first) + '\x1f' + std::to_string(clock.second) + '\x1e';
+  return out;
+}
+
+std::map<std::string, std::pair<std::int64_t, std::int64_t>> decodeClocks(std::string_view text) {
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> out;
+  auto number = [](std::string_view digits) {
+    std::int64_t n = 0;
+    for (char c : digits) n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : n;
+    return n;
+  };
+  while (!text.empty()) {
+    std::size_t end = text.find('\x1e');
+    std::string_view entry = text.substr(0, end);
+    std::size_t a = entry.find('\x1f'), b = a == std::string_view::npos ? a : entry.find('\x1f', a + 1);
+    if (b != std::string_view::npos)
+      out[std::string(entry.substr(0, a))] = {number(entry.substr(a + 1, b - a - 1)), number(entry.substr(b + 1))};
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
 ObjectState SyncDatabase::objectState(const std::string& root, const std::string& gid) {
   ObjectState state;
-  sql::Statement s = db_->prepare("SELECT entity, bornC, bornM, diedC, diedM, clocks, ghost FROM Z_SYNCOBJ WHERE root = ? AND gid = ?");
+  std::optional<std::int64_t> rootID = nameID(root, false);
+  if (!rootID) return state;
+  sql::Statement s = db_->prepare(
+      "SELECT o.entity, o.bornC, o.bornM, o.diedC, o.diedM, o.clocks, o.ghost, r.pk FROM Z_SYNCOBJ AS o "
+      "LEFT JOIN Z_SYNCROW AS r ON r.root = o.root AND r.gid = o.gid WHERE o.root = ? AND o.gid = ? ORDER BY r.pk");
   if (!s) return state;
-  s.bind(1, root);
+  s.bind(1, integerValue(*rootID));
   s.bind(2, gid);
   if (s.step() != SQLITE_ROW) return state;
   state.known = true;
-  auto text = [&](int i) {
-    base::Value v = s.value(i);
-    return v.string() ? *v.string() : std::string();
-  };
-  state.entity = text(0);
-  state.born = s.isNull(1) ? Clock() : Clock{s.integer(1), text(2)};
-  state.died = s.isNull(3) ? Clock() : Clock{s.integer(3), text(4)};
+  state.entity = s.isNull(0) ? std::string() : nameOf(s.integer(0));
+  state.born = s.isNull(1) ? Clock() : Clock{s.integer(1), nameOf(s.integer(2))};
+  state.died = s.isNull(3) ? Clock() : Clock{s.integer(3), nameOf(s.integer(4))};
+  if (base::Value clocks = s.value(5); clocks.string())
+    for (const auto& [key, clock] : decodeClocks(*clocks.string())) state.clocks[key] = Clock{clock.first, nameOf(clock.second)};
   const store::Entity* entity = model_->entity(state.entity);
-  if (std::string clocks = text(5); !clocks.empty())
-    if (auto json = base::Value::fromJSON(clocks); json && json->dictionary())
-      for (const auto& [key, clock] : *json->dictionary()) state.clocks[key] = Clock::fromJSON(clock);
-  if (std::string ghost = text(6); !ghost.empty() && entity)
-    if (auto json = base::Value::fromJSON(ghost); json && json->dictionary())
+  if (base::Value ghost = s.value(6); ghost.string() && entity)
+    if (auto json = base::Value::fromJSON(*ghost.string()); json && json->dictionary())
       for (const auto& [key, entry] : *json->dictionary()) {
         const base::Value* value = entry.find("value");
         const base::Value* clock = entry.find("clock");
@@ -113,90 +187,120 @@ ObjectState SyncDatabase::objectState(const std::string& root, const std::string
         if (const store::Attribute* a = entity->attribute(key)) typed = store::attributeValueFromJSON(*a, *value);
         state.ghost[key] = {typed, Clock::fromJSON(*clock)};
       }
+  do {
+    if (!s.isNull(7)) state.rows.push_back(s.integer(7));
+  } while (s.step() == SQLITE_ROW);
   return state;
 }
 
 bool SyncDatabase::saveObjectState(const std::string& root, const std::string& gid, const ObjectState& state) {
+  std::optional<std::int64_t> rootID = nameID(root, true), entityID = nameID(state.entity.empty() ? root : state.entity, true);
+  auto machine = [&](const Clock& clock) {
+    std::optional<std::int64_t> id = clock.isNone() ? std::nullopt : nameID(clock.machine, true);
+    return id ? integerValue(*id) : base::Value();
+  };
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> clocks;
+  for (const auto& [key, clock] : state.clocks)
+    if (std::optional<std::int64_t> id = nameID(clock.machine, true)) clocks[key] = {clock.counter, *id};
+  if (!rootID || !entityID) return false;
   sql::Statement s = db_->prepare(
       "INSERT OR REPLACE INTO Z_SYNCOBJ (root, gid, entity, bornC, bornM, diedC, diedM, clocks, ghost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   if (!s) return false;
-  s.bind(1, root);
+  s.bind(1, integerValue(*rootID));
   s.bind(2, gid);
-  s.bind(3, state.entity);
+  s.bind(3, integerValue(*entityID));
   s.bind(4, state.born.isNone() ? base::Value() : integerValue(state.born.counter));
-  s.bind(5, state.born.isNone() ? base::Value() : base::Value(state.born.machine));
+  s.bind(5, machine(state.born));
   s.bind(6, state.died.isNone() ? base::Value() : integerValue(state.died.counter));
-  s.bind(7, state.died.isNone() ? base::Value() : base::Value(state.died.machine));
-  base::Value clocks, ghost;
-  if (!state.clocks.empty()) {
-    base::Dictionary d;
-    for (const auto& [key, clock] : state.clocks) d[key] = clock.toJSON();
-    clocks = base::Value(d).toJSON();
-  }
+  s.bind(7, machine(state.died));
+  base::Value ghost;
   if (!state.ghost.empty()) {
     base::Dictionary d;
     for (const auto& [key, entry] : state.ghost) d[key] = base::Dictionary{{"value", entry.first}, {"clock", entry.second.toJSON()}};
     ghost = base::Value(d).toJSON();
   }
-  s.bind(8, clocks);
+  s.bind(8, clocks.empty() ? base::Value() : base::Value(encodeClocks(clocks)));
   s.bind(9, ghost);
   return s.step() == SQLITE_DONE;
 }
 
 std::vector<std::pair<std::string, std::string>> SyncDatabase::allObjects() {
-  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::pair<std::int64_t, std::string>> ids;
   sql::Statement s = db_->prepare("SELECT root, gid FROM Z_SYNCOBJ");
-  if (!s) return out;
-  while (s.step() == SQLITE_ROW) out.emplace_back(*s.value(0).string(), *s.value(1).string());
+  if (!s) return {};
+  while (s.step() == SQLITE_ROW) ids.emplace_back(s.integer(0), *s.value(1).string());
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(ids.size());
+  for (auto& [root, gid] : ids) out.emplace_back(nameOf(root), std::move(gid));
   return out;
 }
 
 bool SyncDatabase::removeObjectState(const std::string& root, const std::string& gid) {
+  std::optional<std::int64_t> rootID = nameID(root, false);
+  if (!rootID) return true;
   sql::Statement s = db_->prepare("DELETE FROM Z_SYNCOBJ WHERE root = ? AND gid = ?");
   if (!s) return false;
-  s.bind(1, root);
+  s.bind(1, integerValue(*rootID));
   s.bind(2, gid);
   return s.step() == SQLITE_DONE;
 }
 
 std::vector<std::int64_t> SyncDatabase::rowsOf(const std::string& root, const std::string& gid) {
   std::vector<std::int64_t> out;
+  std::optional<std::int64_t> rootID = nameID(root, false);
   sql::Statement s = db_->prepare("SELECT pk FROM Z_SYNCROW WHERE root = ? AND gid = ? ORDER BY pk");
-  if (!s) return out;
-  s.bind(1, root);
+  if (!rootID || !s) return out;
+  s.bind(1, integerValue(*rootID));
   s.bind(2, gid);
   while (s.step() == SQLITE_ROW) out.push_back(s.integer(0));
   return out;
 }
 
 std::optional<std::string> SyncDatabase::identifierOfRow(const std::string& root, std::int64_t pk) {
+  std::optional<std::int64_t> rootID = nameID(root, false);
   sql::Statement s = db_->prepare("SELECT gid FROM Z_SYNCROW WHERE root = ? AND pk = ?");
-  if (!s) return std::nullopt;
-  s.bind(1, root);
+  if (!rootID || !s) return std::nullopt;
+  s.bind(1, integerValue(*rootID));
   s.bind(2, integerValue(pk));
   if (s.step() != SQLITE_ROW) return std::nullopt;
   return *s.value(0).string();
 }
 
 bool SyncDatabase::mapRow(const std::string& root, std::int64_t pk, const std::string& gid) {
+  std::optional<std::int64_t> rootID = nameID(root, true);
   sql::Statement s = db_->prepare("INSERT OR REPLACE INTO Z_SYNCROW (root, pk, gid) VALUES (?, ?, ?)");
-  if (!s) return false;
-  s.bind(1, root);
+  if (!rootID || !s) return false;
+  s.bind(1, integerValue(*rootID));
   s.bind(2, integerValue(pk));
   s.bind(3, gid);
   return s.step() == SQLITE_DONE;
 }
 
 bool SyncDatabase::unmapRow(const std::string& root, std::int64_t pk) {
+  std::optional<std::int64_t> rootID = nameID(root, false);
+  if (!rootID) return true;
   sql::Statement s = db_->prepare("DELETE FROM Z_SYNCROW WHERE root = ? AND pk = ?");
   if (!s) return false;
-  s.bind(1, root);
+  s.bind(1, integerValue(*rootID));
   s.bind(2, integerValue(pk));
   return s.step() == SQLITE_DONE;
 }
 
+const std::string& SyncDatabase::rowSelect(const store::Entity& root) {
+  auto it = rowSelects_.find(&root);
+  if (it == rowSelects_.end()) it = rowSelects_.emplace(&root, store::rowSelectSQL(root)).first;
+  return it->second;
+}
+
+const std::string& SyncDatabase::rowUpdate(const store::Entity& entity, const std::vector<int>& columns) {
+  auto key = std::make_pair(&entity.hierarchy(), columns);
+  auto it = rowUpdates_.find(key);
+  if (it == rowUpdates_.end()) it = rowUpdates_.emplace(key, store::rowUpdateSQL(entity.hierarchy(), columns)).first;
+  return it->second;
+}
+
 std::optional<Row> SyncDatabase::readRow(const store::Entity& root, std::int64_t pk) {
-  sql::Statement s = db_->prepare(store::rowSelectSQL(root));
+  sql::Statement s = db_->prepare(rowSelect(root));
   if (!s) return std::nullopt;
   s.bind(1, integerValue(pk));
   if (s.step() != SQLITE_ROW) return std::nullopt;
@@ -233,7 +337,7 @@ std::optional<std::int64_t> SyncDatabase::insertRow(const store::Entity& entity,
 bool SyncDatabase::updateRow(const store::Entity& entity, std::int64_t pk, const std::vector<int>& columns,
                              const std::vector<base::Value>& values) {
   if (columns.empty()) return true;
-  sql::Statement s = db_->prepare(store::rowUpdateSQL(entity.hierarchy(), columns));
+  sql::Statement s = db_->prepare(rowUpdate(entity, columns));
   if (!s) return false;
   int i = 1;
   for (const base::Value& v : values) s.bind(i++, v);
@@ -258,6 +362,23 @@ std::vector<std::int64_t> SyncDatabase::rowsReferencing(const store::Relationshi
   if (!s) return out;
   s.bind(1, integerValue(pk));
   while (s.step() == SQLITE_ROW) out.push_back(s.integer(0));
+  return out;
+}
+
+std::vector<OrdinalRow> SyncDatabase::ordinalRows(const store::Entity& entity, const store::Attribute& attribute) {
+  std::vector<OrdinalRow> out;
+  const std::string column = sql::quoted(attribute.name);
+  sql::Statement s = db_->prepare("SELECT t.Z_PK, t.Z_ENT, t." + column + ", r.gid FROM " + sql::quoted(entity.root()->name()) +
+                                  " AS t LEFT JOIN Z_SYNCROW AS r ON r.root = ? AND r.pk = t.Z_PK WHERE t.Z_ENT IN (" +
+                                  entityNames(entity) + ") ORDER BY t." + column + ", r.gid, t.Z_PK");
+  if (!s) return out;
+  s.bind(1, integerValue(nameID(entity.root()->name(), false).value_or(-1)));
+  while (s.step() == SQLITE_ROW) {
+    base::Value name = s.value(1), gid = s.value(3);
+    const store::Entity* rowEntity = name.string() ? model_->entity(*name.string()) : nullptr;
+    if (rowEntity)
+      out.push_back({s.integer(0), rowEntity, s.value(2).integer().value_or(0), gid.string() ? *gid.string() : std::string()});
+  }
   return out;
 }
 

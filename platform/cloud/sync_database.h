@@ -2,6 +2,7 @@
 // Sync's own connection to the local store file (WAL, so the main context reads beside it) and the
 // tables sync keeps there beside the records:
 //   Z_SYNCMETA       the attachment: store identity, sync set, machine id, clocks, counters
+//   Z_SYNCNAME       entity names and machine ids as small numbers, which the tables below hold
 //   Z_SYNCOBJ        per object (root entity, global identifier): its clocks, tombstone and ghost values
 //   Z_SYNCROW        which local rows hold which object (two local files of one book are two rows)
 //   Z_SYNCLINK       to-one relationships whose related object is not here (yet, or any more)
@@ -29,6 +30,7 @@ struct ObjectState {
   std::map<std::string, Clock> clocks;  // keys written later than `born`
   std::map<std::string, std::pair<base::Value, Clock>> ghost;  // values written after a deletion, or before the insert arrived
   bool known = false;
+  std::vector<std::int64_t> rows;  // the local rows that hold the object, when it was read
 
   bool alive() const { return !born.isNone() && born > died; }
   Clock clockOf(const std::string& key) const {
@@ -41,6 +43,13 @@ struct Row {
   const store::Entity* entity = nullptr;
   std::int64_t primaryKey = 0;
   std::vector<base::Value> columns;  // in the order of the entity's table
+};
+
+struct OrdinalRow {
+  std::int64_t primaryKey = 0;
+  const store::Entity* entity = nullptr;
+  std::int64_t value = 0;
+  std::string globalIdentifier;  // empty for a row without one
 };
 
 struct PendingLink {
@@ -89,6 +98,8 @@ class SyncDatabase {
   bool deleteRow(const store::Entity& root, std::int64_t primaryKey);
   // Rows whose to-one relationship holds the row key.
   std::vector<std::int64_t> rowsReferencing(const store::Relationship& toOne, std::int64_t primaryKey);
+  // The rows of the entity (and its sub-entities) by an integer attribute, then by identifier.
+  std::vector<OrdinalRow> ordinalRows(const store::Entity& entity, const store::Attribute& attribute);
   // A row of the hierarchy other than `except` whose attribute holds the value.
   bool valueTakenByAnotherRow(const store::Entity& root, const std::string& key, const base::Value& value, std::int64_t except);
 
@@ -112,8 +123,18 @@ class SyncDatabase {
   SyncDatabase() = default;
   bool prepare();
 
+  std::optional<std::int64_t> nameID(const std::string& name, bool create);
+  std::string nameOf(std::int64_t id);
+  // Statement texts of the record tables, built once (the connection caches what they compile to).
+  const std::string& rowSelect(const store::Entity& root);
+  const std::string& rowUpdate(const store::Entity& entity, const std::vector<int>& columns);
+
   std::unique_ptr<store::sql::Database> db_;
   std::shared_ptr<const store::Model> model_;
+  std::map<std::string, std::int64_t> nameIDs_;
+  std::map<std::int64_t, std::string> names_;
+  std::map<const store::Entity*, std::string> rowSelects_;
+  std::map<std::pair<const store::Hierarchy*, std::vector<int>>, std::string> rowUpdates_;
 };
 
 }  // namespace cloud

@@ -61,10 +61,11 @@ bool appendJournalEntry(sql::Database& db, const JournalEntry& entry) {
   return s.step() == SQLITE_DONE;
 }
 
-std::optional<std::vector<JournalEntry>> journalEntriesAfter(sql::Database& db, const Model& model, std::int64_t sequence) {
-  sql::Statement s = db.prepare(
-      "SELECT Z_PK, entity, globalIdentifier, change, keys, date, primaryKey, vals, origin FROM Z_JOURNAL "
-      "WHERE Z_PK > ? ORDER BY Z_PK");
+std::optional<std::vector<JournalEntry>> journalEntriesAfter(sql::Database& db, const Model& model, std::int64_t sequence,
+                                                             bool localOnly) {
+  sql::Statement s = db.prepare(std::string("SELECT Z_PK, entity, globalIdentifier, change, keys, date, primaryKey, vals, origin "
+                                            "FROM Z_JOURNAL WHERE Z_PK > ?") +
+                                (localOnly ? " AND origin IS NULL" : "") + " ORDER BY Z_PK");
   if (!s) return std::nullopt;
   s.bind(1, base::Value(static_cast<long long>(sequence)));
   std::vector<JournalEntry> entries;

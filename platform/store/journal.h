@@ -39,9 +39,10 @@ bool isJournalEnabled(sql::Database& db);
 bool setJournalEnabled(sql::Database& db, bool enabled);
 
 bool appendJournalEntry(sql::Database& db, const JournalEntry& entry);
-// The entries written after `sequence`, oldest first, each value in its attribute's own kind; none on
-// an SQL failure.
-std::optional<std::vector<JournalEntry>> journalEntriesAfter(sql::Database& db, const Model& model, std::int64_t sequence);
+// The entries written after `sequence`, oldest first, each value in its attribute's own kind (only
+// the local ones, without an origin, when `localOnly`); none on an SQL failure.
+std::optional<std::vector<JournalEntry>> journalEntriesAfter(sql::Database& db, const Model& model, std::int64_t sequence,
+                                                             bool localOnly = false);
 bool removeJournalEntriesThrough(sql::Database& db, std::int64_t sequence);
 
 }  // namespace store
