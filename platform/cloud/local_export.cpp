@@ -62,6 +62,26 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
     }
   }
 
+  // Identities as they are after this export: a row whose identifier changes in it is named by the new one.
+  std::map<std::pair<const Entity*, std::int64_t>, std::string> identities;
+  for (const Entry& row : rows)
+    if (row.identifier && row.change != store::kJournalDelete) identities[{row.entity->root(), row.primaryKey}] = *row.identifier;
+  auto identityOf = [&](const Entity& root, std::int64_t pk) -> std::optional<std::string> {
+    if (auto it = identities.find({&root, pk}); it != identities.end()) return it->second;
+    return db.identifierOfRow(root.name(), pk);
+  };
+
+  // The journal names related records as they were named at each save; one renamed since goes by its new name.
+  auto renamed = [&](const Entity& entity, base::Dictionary values) {
+    for (auto& [key, value] : values) {
+      const store::Relationship* r = entity.relationship(key);
+      if (!r || r->toMany || !value.string()) continue;
+      for (std::int64_t pk : db.rowsOf(r->destination->root()->name(), *value.string()))
+        if (auto it = identities.find({r->destination->root(), pk}); it != identities.end()) value = it->second;
+    }
+    return values;
+  };
+
   std::set<std::pair<const Entity*, std::int64_t>> leaving;  // rows whose identifier leaves them in this export
   for (const Entry& row : rows)
     if (row.previous && (row.change == store::kJournalDelete || row.identifier != row.previous))
@@ -92,20 +112,33 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
     }
     if (row.change == store::kJournalUpdate && row.previous == row.identifier &&
         db.objectState(row.entity->root()->name(), *row.identifier).alive()) {
-      base::Dictionary values = exchangedValues(*row.entity, row.values);
+      base::Dictionary values = renamed(*row.entity, exchangedValues(*row.entity, row.values));
       if (!values.empty()) out.changes.push_back(Change{Change::Kind::Update, row.entity->name(), *row.identifier, std::move(values)});
       continue;
     }
     // New here, or a new identity in place: the old one is deleted and the record goes in whole.
     base::Dictionary values;
     if (row.change == store::kJournalInsert) {
-      values = completeValues(*row.entity, row.values);
+      values = renamed(*row.entity, completeValues(*row.entity, row.values));
     } else {
       std::optional<Row> current = db.readRow(*row.entity->root(), row.primaryKey);
       if (!current) continue;
       values = merger.exchangedRowValues(*current, *row.identifier);
+      for (const store::Relationship* r : current->entity->relationships())
+        if (std::optional<std::int64_t> target = r->toMany ? std::nullopt : current->columns[r->column].integer())
+          if (auto id = identityOf(*r->destination->root(), *target)) values[r->name] = *id;
     }
-    if (row.previous) leave(row);
+    if (row.previous) {
+      // The records that belong to it move to the new identity first, so that deleting the old one
+      // takes none of them along; the old one goes before the new one takes its file name.
+      for (const store::Relationship* r : row.entity->relationships()) {
+        if (!r->toMany) continue;
+        for (std::int64_t child : db.rowsReferencing(*r->inverse, row.primaryKey))
+          if (auto id = identityOf(*r->destination->root(), child))
+            out.changes.push_back(Change{Change::Kind::Update, r->destination->name(), *id, {{r->inverse->name, *row.identifier}}});
+      }
+      leave(row);
+    }
     out.items.push_back({row.entity, row.primaryKey, std::nullopt, row.identifier});
     out.changes.push_back(Change{Change::Kind::Insert, row.entity->name(), *row.identifier, std::move(values)});
   }

@@ -57,6 +57,29 @@ TEST(Sync, ChangesReachEveryMachineAndTheMainContext) {
   EXPECT_EQ(a->find("CHMFile", "uid", "U1")->stringForKey("sectionName"), "B");  // derived here, not sent
 }
 
+TEST(Sync, AnIdentityChangedInPlaceTravelsAsDeletionAndInsertKeepingWhatBelongsToIt) {
+  SharedContainer set;
+  auto a = set.machine("a"), b = set.machine("b");
+  auto fiction = a->addCollection("Fiction", 0);
+  a->link(a->addBook("U1", "one"), "collection", fiction);
+  a->addHighlight("H1", "U1", "kept");
+  a->addBookmark("B1", "U1");
+  ASSERT_TRUE(converge({a, b}));
+  a->set(a->find("CHMFile", "uid", "U1"), "uid", "U1-new");
+  a->link(a->addBook("U2", "two"), "collection", a->find("WPJFMCollection", "name", "Fiction"));
+  a->set(a->find("WPJFMCollection", "name", "Fiction"), "name", "Novels");  // renamed after U2 went in as a Fiction book
+  ASSERT_TRUE(converge({a, b})) << differences({a, b});
+  auto book = b->find("CHMFile", "uid", "U1-new");
+  ASSERT_TRUE(book);
+  EXPECT_FALSE(b->find("CHMFile", "uid", "U1"));
+  EXPECT_EQ(book->stringForKey("filename"), "U1.chm");
+  EXPECT_EQ(b->find("CHMAnnotation", "id", "H1")->objectForKey("file"), book);
+  EXPECT_EQ(b->find("CHMBookmark", "id", "B1")->objectForKey("file"), book);
+  EXPECT_EQ(book->objectForKey("collection"), b->find("WPJFMCollection", "name", "Novels"));
+  EXPECT_EQ(b->find("CHMFile", "uid", "U2")->objectForKey("collection"), b->find("WPJFMCollection", "name", "Novels"));
+  EXPECT_EQ(b->mainContextContents(), b->contents());
+}
+
 TEST(Sync, ADeletionStaysWhenAnOlderEditArrivesLaterAndALaterInsertRevives) {
   SharedContainer set;
   auto a = set.machine("a"), b = set.machine("b"), c = set.machine("c");
