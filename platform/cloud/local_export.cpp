@@ -71,13 +71,17 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
     return db.identifierOfRow(root.name(), pk);
   };
 
-  // The journal names related records as they were named at each save; one renamed since goes by its new name.
-  auto renamed = [&](const Entity& entity, base::Dictionary values) {
+  // The journal names related records as they were named at each save; they are sent as the row
+  // relates to them now, by their names after this export.
+  auto related = [&](const Entry& row, base::Dictionary values) {
+    std::optional<Row> current;
     for (auto& [key, value] : values) {
-      const store::Relationship* r = entity.relationship(key);
-      if (!r || r->toMany || !value.string()) continue;
-      for (std::int64_t pk : db.rowsOf(r->destination->root()->name(), *value.string()))
-        if (auto it = identities.find({r->destination->root(), pk}); it != identities.end()) value = it->second;
+      const store::Relationship* r = row.entity->relationship(key);
+      if (!r || r->toMany) continue;
+      if (!current && !(current = db.readRow(*row.entity->root(), row.primaryKey))) return values;
+      std::optional<std::int64_t> target = current->columns[r->column].integer();
+      std::optional<std::string> id = target ? identityOf(*r->destination->root(), *target) : std::nullopt;
+      value = id ? base::Value(*id) : base::Value();
     }
     return values;
   };
@@ -112,18 +116,18 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
     }
     if (row.change == store::kJournalUpdate && row.previous == row.identifier &&
         db.objectState(row.entity->root()->name(), *row.identifier).alive()) {
-      base::Dictionary values = renamed(*row.entity, exchangedValues(*row.entity, row.values));
+      base::Dictionary values = related(row, exchangedValues(*row.entity, row.values));
       if (!values.empty()) out.changes.push_back(Change{Change::Kind::Update, row.entity->name(), *row.identifier, std::move(values)});
       continue;
     }
     // New here, or a new identity in place: the old one is deleted and the record goes in whole.
     base::Dictionary values;
     if (row.change == store::kJournalInsert) {
-      values = renamed(*row.entity, completeValues(*row.entity, row.values));
+      values = related(row, completeValues(*row.entity, row.values));
     } else {
       std::optional<Row> current = db.readRow(*row.entity->root(), row.primaryKey);
       if (!current) continue;
-      values = merger.exchangedRowValues(*current, *row.identifier);
+      values = merger.exchangedRowValues(*current, row.previous ? *row.previous : *row.identifier);
       for (const store::Relationship* r : current->entity->relationships())
         if (std::optional<std::int64_t> target = r->toMany ? std::nullopt : current->columns[r->column].integer())
           if (auto id = identityOf(*r->destination->root(), *target)) values[r->name] = *id;
@@ -133,9 +137,11 @@ std::optional<LocalExport> collectLocalChanges(SyncDatabase& db, ObjectMerger& m
       // takes none of them along; the old one goes before the new one takes its file name.
       for (const store::Relationship* r : row.entity->relationships()) {
         if (!r->toMany) continue;
-        for (std::int64_t child : db.rowsReferencing(*r->inverse, row.primaryKey))
-          if (auto id = identityOf(*r->destination->root(), child))
-            out.changes.push_back(Change{Change::Kind::Update, r->destination->name(), *id, {{r->inverse->name, *row.identifier}}});
+        for (std::int64_t child : db.rowsReferencing(*r->inverse, row.primaryKey)) {
+          std::optional<Row> childRow = db.readRow(*r->destination->root(), child);
+          if (auto id = identityOf(*r->destination->root(), child); id && childRow)
+            out.changes.push_back(Change{Change::Kind::Update, childRow->entity->name(), *id, {{r->inverse->name, *row.identifier}}});
+        }
       }
       leave(row);
     }
@@ -177,9 +183,22 @@ bool recordLocalExport(SyncDatabase& db, ObjectMerger& merger, const LocalExport
       state.ghost.clear();
     }
     if (!db.saveObjectState(root, change.globalIdentifier, state)) return false;
-    // The local value of a relationship replaces one that was waiting for its object.
-    for (const auto& [key, value] : change.values)
-      if (entity->relationship(key) && !db.removePendingLink({root, change.globalIdentifier, key})) return false;
+    if (change.kind == Change::Kind::Delete && !db.removePendingLinksOf(root, change.globalIdentifier)) return false;
+    // A relationship sent as naming a record that is not here waits for it, as a merged one does.
+    for (const auto& [key, value] : change.values) {
+      const store::Relationship* r = entity->relationship(key);
+      if (!r) continue;
+      PendingLink link{root, change.globalIdentifier, key};
+      bool waits = false;
+      if (value.string()) {
+        waits = true;
+        for (std::int64_t pk : db.rowsOf(root, change.globalIdentifier))
+          if (std::optional<Row> row = db.readRow(*entity->root(), pk))
+            if (auto target = row->columns[r->column].integer(); target && db.identifierOfRow(r->destination->root()->name(), *target) == *value.string())
+              waits = false;
+      }
+      if (!(waits ? db.setPendingLink(link, r->destination->root()->name(), *value.string()) : db.removePendingLink(link))) return false;
+    }
     if (change.kind == Change::Kind::Insert &&
         (!merger.resolveLinksTo(*entity->root(), change.globalIdentifier) || !merger.foldRows(*entity->root(), change.globalIdentifier)))
       return false;

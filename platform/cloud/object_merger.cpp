@@ -109,14 +109,16 @@ bool ObjectMerger::apply(const Change& change, const Clock& clock) {
   return true;
 }
 
-Clock ObjectMerger::cascadeDeath(const Entity& entity, const base::Dictionary& values) {
+Clock ObjectMerger::cascadeDeath(const Entity& entity, const base::Dictionary& values,
+                                 const std::function<Clock(const std::string&)>& linkClock) {
   Clock death;
   for (const Relationship* r : entity.relationships()) {
     if (r->toMany || r->inverse->deleteRule != store::DeleteRule::Cascade) continue;
     auto it = values.find(r->name);
     if (it == values.end() || !it->second.string()) continue;
     ObjectState parent = db_.objectState(r->destination->root()->name(), *it->second.string());
-    if (parent.died > death) death = parent.died;
+    // Only a deletion later than the link takes the child along: one linked afterwards stays.
+    if (parent.died > linkClock(r->name) && parent.died > death) death = parent.died;
   }
   return death;
 }
@@ -153,18 +155,26 @@ bool ObjectMerger::applyInsert(const Change& change, const Entity& entity, const
   state.born = clock;
   state.clocks = later;
   state.known = true;
-  // A child made before its parent was deleted goes with the parent, wherever it was made.
-  if (Clock death = cascadeDeath(entity, values); death > clock && death > state.died) state.died = death;
 
   const bool protectedRow = isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid);
-  if (!state.alive()) {
-    std::erase_if(state.ghost, [&](const auto& e) { return e.second.second <= state.died; });
-    state.clocks.clear();
-    if (!db_.saveObjectState(root.name(), gid, state)) return false;
-    if (wasAlive && !protectedRow)
+  auto removeRows = [&] {
+    if (!protectedRow)
       for (std::int64_t pk : state.rows)
         if (!removeRow(root, pk, clock.machine)) return false;
     return true;
+  };
+  if (!state.alive()) {
+    std::erase_if(state.ghost, [&](const auto& e) { return e.second.second <= state.died; });
+    state.clocks.clear();
+    return db_.saveObjectState(root.name(), gid, state) && removeRows();
+  }
+  // A child linked to a parent that was deleted after the link is held back with its values.
+  auto clockOfValue = [&](const std::string& key) { return later.count(key) ? later[key] : clock; };
+  if (!cascadeDeath(entity, values, clockOfValue).isNone()) {
+    state.ghost.clear();
+    for (const auto& [key, value] : values) state.ghost[key] = {value, clockOfValue(key)};
+    state.clocks.clear();
+    return db_.saveObjectState(root.name(), gid, state) && removeRows();
   }
   state.ghost.clear();
   if (!db_.saveObjectState(root.name(), gid, state)) return false;
@@ -183,24 +193,36 @@ bool ObjectMerger::applyUpdate(const Change& change, const Entity& entity, const
   const Entity& root = *entity.root();
   const std::string& gid = change.globalIdentifier;
   ObjectState state = db_.objectState(root.name(), gid);
-  const bool alive = state.alive();
+  const bool alive = state.alive(), held = alive && !state.ghost.empty();
   base::Dictionary winners;
   for (const auto& [key, value] : exchangedValues(entity, change.values)) {
-    if (alive) {
-      if (clock > state.clockOf(key)) winners[key] = value;
-    } else if (clock > state.died) {
-      auto kept = state.ghost.find(key);
-      if (kept == state.ghost.end() || kept->second.second < clock) winners[key] = value;
-    }
+    auto kept = state.ghost.find(key);
+    const Clock current = kept != state.ghost.end() ? kept->second.second : alive ? state.clockOf(key) : state.died;
+    if (clock > current && clock > state.died) winners[key] = value;
   }
   if (winners.empty()) return true;
   if (!state.known) state.entity = entity.name();
   state.known = true;
-  if (!alive) {  // kept until the object is (re)inserted
+  if (!alive || held) {  // kept until the object is (re)inserted, or let go by its parent's deletion
     for (const auto& [key, value] : winners) state.ghost[key] = {value, clock};
+    if (held) return release(entity, gid, state, clock);
     return db_.saveObjectState(root.name(), gid, state);
   }
   for (const auto& [key, value] : winners) state.clocks[key] = clock;
+  // Linked now to a parent that was deleted after this change: held back, as it would have been had
+  // the deletion arrived after this change.
+  if (!cascadeDeath(entity, winners, [&](const std::string&) { return clock; }).isNone()) {
+    if (!state.rows.empty())
+      if (std::optional<Row> row = db_.readRow(root, state.rows.front()))
+        for (const auto& [key, value] : exchangedRowValues(*row, gid)) state.ghost[key] = {value, state.clockOf(key)};
+    for (const auto& [key, value] : winners) state.ghost[key] = {value, clock};
+    state.clocks.clear();
+    if (!db_.saveObjectState(root.name(), gid, state)) return false;
+    if (!isPending(pending_.inserts, root.name(), gid))
+      for (std::int64_t pk : state.rows)
+        if (!removeRow(root, pk, clock.machine)) return false;
+    return true;
+  }
   if (!db_.saveObjectState(root.name(), gid, state)) return false;
   if (isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid)) return true;
   if (auto it = pending_.updates.find({root.name(), gid}); it != pending_.updates.end())
@@ -213,6 +235,23 @@ bool ObjectMerger::applyUpdate(const Change& change, const Entity& entity, const
     if (!(direct ? writeValuesDirectly(*known, pk, gid, winners, clock.machine) : writeValues(root, pk, gid, winners, clock.machine)))
       return false;
   return true;
+}
+
+bool ObjectMerger::release(const Entity& entity, const std::string& gid, ObjectState& state, const Clock& clock) {
+  const Entity& root = *entity.root();
+  base::Dictionary values;
+  for (const auto& [key, entry] : state.ghost) values[key] = entry.first;
+  auto clockOfValue = [&](const std::string& key) { return state.ghost.count(key) ? state.ghost[key].second : state.born; };
+  if (!cascadeDeath(entity, values, clockOfValue).isNone()) return db_.saveObjectState(root.name(), gid, state);
+  // Linked to a living parent now: the record comes back with every value it held.
+  state.clocks.clear();
+  for (const auto& [key, entry] : state.ghost)
+    if (entry.second != state.born) state.clocks[key] = entry.second;
+  state.ghost.clear();
+  if (!db_.saveObjectState(root.name(), gid, state)) return false;
+  if (isPending(pending_.inserts, root.name(), gid) || isPending(pending_.deletes, root.name(), gid)) return true;
+  const Entity* known = db_.model().entity(state.entity);
+  return state.rows.empty() ? createRow(known ? *known : entity, gid, values, clock) : true;
 }
 
 bool ObjectMerger::applyDelete(const Change& change, const Entity& entity, const Clock& clock) {
@@ -239,15 +278,20 @@ bool ObjectMerger::applyDelete(const Change& change, const Entity& entity, const
       }
     }
     state.clocks.clear();
+    if (!db_.removePendingLinksOf(root.name(), gid)) return false;  // its relationships go with it
   }
   std::erase_if(state.ghost, [&](const auto& e) { return e.second.second <= state.died; });
   return db_.saveObjectState(root.name(), gid, state);
 }
 
 bool ObjectMerger::cascadeToChildren(const Entity& entity, const std::string& gid, const Clock& clock) {
+  // Every entity of the hierarchy: the object may be known here by a more general entity than it has.
   const Entity& root = *entity.root();
-  for (const Relationship* r : entity.relationships()) {
-    if (!r->toMany || r->deleteRule != store::DeleteRule::Cascade) continue;
+  std::set<const Relationship*> cascading;
+  for (const Entity* e : root.selfAndSubentities())
+    for (const Relationship* r : e->relationships())
+      if (r->toMany && r->deleteRule == store::DeleteRule::Cascade) cascading.insert(r);
+  for (const Relationship* r : cascading) {
     const Relationship& inverse = *r->inverse;
     const std::string childRoot = r->destination->root()->name();
     std::set<std::string> children;
@@ -258,10 +302,18 @@ bool ObjectMerger::cascadeToChildren(const Entity& entity, const std::string& gi
       if (link.root == childRoot && link.key == inverse.name) children.insert(link.globalIdentifier);
     for (const std::string& child : children) {
       ObjectState childState = db_.objectState(childRoot, child);
-      if (childState.born.isNone() || !(childState.born < clock)) continue;  // made after the deletion: it stays
-      const Entity* childEntity = db_.model().entity(childState.entity);
-      if (!apply(Change{Change::Kind::Delete, childEntity ? childEntity->name() : r->destination->name(), child, {}}, clock))
-        return false;
+      // Linked to it after the deletion, held back already, or gone: nothing to do.
+      if (!childState.alive() || !childState.ghost.empty() || !(childState.clockOf(inverse.name) < clock)) continue;
+      // Held back with its values: a later change may link it to a living parent again.
+      if (!childState.rows.empty())
+        if (std::optional<Row> row = db_.readRow(*r->destination->root(), childState.rows.front()))
+          for (const auto& [key, value] : exchangedRowValues(*row, child)) childState.ghost[key] = {value, childState.clockOf(key)};
+      if (childState.ghost.empty()) continue;  // no row here to hold (a local insert decides)
+      childState.clocks.clear();
+      if (!db_.saveObjectState(childRoot, child, childState)) return false;
+      if (!isPending(pending_.inserts, childRoot, child))
+        for (std::int64_t pk : childState.rows)
+          if (!removeRow(*r->destination->root(), pk, clock.machine)) return false;
     }
   }
   return true;

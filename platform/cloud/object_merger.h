@@ -2,8 +2,10 @@
 // Applies changes to the local store, in any order, so that every machine that has applied the same
 // changes holds the same records:
 // - per attribute, the value with the latest clock wins;
-// - an object lives while its latest insert is later than its latest deletion; a deletion also takes
-//   along the children (by cascading relationships) that were made before it, wherever they are;
+// - an object lives while its latest insert is later than its latest deletion; a child (by a
+//   cascading relationship) linked to a parent that was deleted after the link is held back: no row,
+//   its values kept, until a later change links it to a living parent (a deletion takes along the
+//   children made before it, wherever they are, whatever the order of arrival);
 // - to-one relationships travel as identifiers; one whose object is not here (yet, or any more) is
 //   kept pending and made as soon as that object appears;
 // - derived attributes are recomputed by the record class; a per-machine key never replaces a value
@@ -75,6 +77,9 @@ class ObjectMerger {
   bool applyUpdate(const Change& change, const store::Entity& entity, const Clock& clock);
   bool applyDelete(const Change& change, const store::Entity& entity, const Clock& clock);
   bool cascadeToChildren(const store::Entity& entity, const std::string& globalIdentifier, const Clock& clock);
+  // A held-back child (alive by its own clocks, its values in `ghost`) comes back when its link no
+  // longer names a parent deleted after it.
+  bool release(const store::Entity& entity, const std::string& globalIdentifier, ObjectState& state, const Clock& clock);
   bool createRow(const store::Entity& entity, const std::string& globalIdentifier, const base::Dictionary& values,
                  const Clock& clock);
   bool writeValues(const store::Entity& root, std::int64_t primaryKey, const std::string& globalIdentifier,
@@ -83,7 +88,10 @@ class ObjectMerger {
   // first. Falls back to writeValues for a change that names a relationship.
   bool writeValuesDirectly(const store::Entity& entity, std::int64_t primaryKey, const std::string& globalIdentifier,
                            const base::Dictionary& values, const std::string& origin);
-  Clock cascadeDeath(const store::Entity& entity, const base::Dictionary& values);
+  // The latest deletion of a parent (by a cascading relationship in `values`) that came after the
+  // child was linked to it; none when there is none.
+  Clock cascadeDeath(const store::Entity& entity, const base::Dictionary& values,
+                     const std::function<Clock(const std::string& key)>& linkClock);
   std::optional<std::int64_t> resolveTarget(const store::Relationship& relationship, const std::string& globalIdentifier);
   bool journal(const store::Entity& entity, const std::string& globalIdentifier, std::int64_t primaryKey, const char* change,
                std::vector<std::string> keys, const std::string& origin, base::Dictionary values = {});

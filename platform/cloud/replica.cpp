@@ -481,10 +481,14 @@ bool Replica::writeBaseline() {
   for (const auto& [root, gid] : db_->allObjects()) {
     ObjectState state = db_->objectState(root, gid);
     BaselineObject object{state.entity, gid, state.born, state.died, {}, {}, {}};
-    if (state.alive()) {
+    if (state.alive() && !state.ghost.empty()) {  // held back by its parent's deletion: its values wait
+      for (const auto& [key, entry] : state.ghost) {
+        object.values[key] = entry.first;
+        if (entry.second != state.born) object.clocks[key] = entry.second;
+      }
+    } else if (state.alive()) {
       const Entity* entity = model_->entity(root);
-      std::vector<std::int64_t> rows = db_->rowsOf(root, gid);
-      std::optional<Row> row = entity && !rows.empty() ? db_->readRow(*entity, rows.front()) : std::nullopt;
+      std::optional<Row> row = entity && !state.rows.empty() ? db_->readRow(*entity, state.rows.front()) : std::nullopt;
       if (!row) continue;  // alive in the set, its row not yet here (a local change decides)
       object.entity = row->entity->name();
       object.values = reader.exchangedRowValues(*row, gid);
@@ -569,13 +573,29 @@ std::optional<base::Error> Replica::compact(bool changed) {
     for (const std::string& name : removed)
       if (!db_->setFileWritten(name, false)) return false;
     if (!wroteBaseline || horizon <= 0) return true;
+    std::set<std::pair<std::string, std::string>> purged;
+    std::vector<std::pair<std::pair<std::string, std::string>, ObjectState>> held;
     for (const auto& [root, gid] : db_->allObjects()) {
       ObjectState state = db_->objectState(root, gid);
       bool purge = !state.alive() && !state.died.isNone() && state.died.counter < horizon;
       if (state.born.isNone() && state.died.isNone())
         purge = std::all_of(state.ghost.begin(), state.ghost.end(), [&](const auto& e) { return e.second.second.counter < horizon; });
-      if (purge && (!db_->removeObjectState(root, gid) || !db_->removePendingLinksOf(root, gid))) return false;
+      if (purge) purged.insert({root, gid});
+      else if (state.alive() && !state.ghost.empty()) held.push_back({{root, gid}, std::move(state)});
     }
+    // A parent's tombstone stays while it holds a child back: a machine starting from a baseline needs
+    // it to hold the child back too, and a later change may still link the child elsewhere.
+    for (const auto& [identity, state] : held) {
+      const Entity* entity = model_->entity(state.entity);
+      for (const store::Relationship* r : entity ? entity->relationships() : std::vector<const store::Relationship*>()) {
+        auto link = state.ghost.find(r->name);
+        if (!r->toMany && r->inverse->deleteRule == store::DeleteRule::Cascade && link != state.ghost.end() &&
+            link->second.first.string())
+          purged.erase({r->destination->root()->name(), *link->second.first.string()});
+      }
+    }
+    for (const auto& [root, gid] : purged)
+      if (!db_->removeObjectState(root, gid) || !db_->removePendingLinksOf(root, gid)) return false;
     return true;
   }, false);
 }

@@ -210,8 +210,9 @@ std::optional<Baseline> decodeBaseline(const std::string& textValue, const store
 }
 
 std::vector<std::pair<Change, Clock>> changesRebuilding(const BaselineObject& object) {
+  // Later values first: they wait for the insert, which then takes them with their own clocks (a
+  // child's link clock decides whether a parent's deletion takes it along).
   std::vector<std::pair<Change, Clock>> out;
-  if (!object.born.isNone()) out.push_back({Change{Change::Kind::Insert, object.entity, object.globalIdentifier, object.values}, object.born});
   for (const auto& [key, clock] : object.clocks) {
     auto value = object.values.find(key);
     if (value != object.values.end())
@@ -219,6 +220,7 @@ std::vector<std::pair<Change, Clock>> changesRebuilding(const BaselineObject& ob
   }
   for (const auto& [key, entry] : object.ghost)
     out.push_back({Change{Change::Kind::Update, object.entity, object.globalIdentifier, {{key, entry.first}}}, entry.second});
+  if (!object.born.isNone()) out.push_back({Change{Change::Kind::Insert, object.entity, object.globalIdentifier, object.values}, object.born});
   if (!object.died.isNone()) out.push_back({Change{Change::Kind::Delete, object.entity, object.globalIdentifier, {}}, object.died});
   return out;
 }

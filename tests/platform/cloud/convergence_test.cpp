@@ -18,7 +18,7 @@ store::ManagedObjectPtr any(Machine& m, const char* entity, std::mt19937& rng) {
 void randomChange(Machine& m, std::mt19937& rng, int serial) {
   static const char* names[] = {"Fiction", "Travel", "Work"};
   const std::string word = "w" + std::to_string(rng() % 100);
-  switch (rng() % 11) {
+  switch (rng() % 13) {
     case 0:
     case 1: {
       std::string uid = "U" + std::to_string(rng() % 6);
@@ -52,13 +52,24 @@ void randomChange(Machine& m, std::mt19937& rng, int serial) {
     case 10:
       if (auto highlight = any(m, "CHMAnnotation", rng)) m.remove(highlight);
       break;
+    case 11: {  // identities changed in place
+      std::string name = names[rng() % 3];
+      if (auto collection = any(m, "WPJFMCollection", rng); collection && !m.find("WPJFMCollection", "name", name))
+        m.set(collection, "name", name);
+      break;
+    }
+    case 12: {
+      std::string uid = "U" + std::to_string(rng() % 6);
+      if (auto book = any(m, "CHMFile", rng); book && !m.find("CHMFile", "uid", uid)) m.set(book, "uid", uid);
+      break;
+    }
   }
 }
 
 }  // namespace
 
 TEST(SyncConvergence, RandomInsertsEditsAndDeletionsConvergeInAnyOrderOfPasses) {
-  for (unsigned seed = 1; seed <= 8; ++seed) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     SharedContainer set;
     std::vector<std::shared_ptr<Machine>> machines = {set.machine("a"), set.machine("b"), set.machine("c")};
@@ -69,10 +80,12 @@ TEST(SyncConvergence, RandomInsertsEditsAndDeletionsConvergeInAnyOrderOfPasses) 
       if (rng() % 10 == 0) ASSERT_FALSE(m.pass());
       else randomChange(m, rng, step);
     }
-    for (int i = 0; i < 3; ++i) for (auto& m : machines) ASSERT_FALSE(m->pass());
+    for (int round = 0; round < 3; ++round)
+      for (auto& m : machines) ASSERT_FALSE(m->pass());
     machines.push_back(set.machine("late"));  // starts from a baseline: the early change sets are gone
     std::shuffle(machines.begin(), machines.end(), rng);
-    ASSERT_TRUE(converge(machines)) << differences(machines);
+    // File names are per machine: identities changed in place may leave them different.
+    ASSERT_TRUE(converge(machines, 10, false)) << differences(machines, false);
     for (const auto& m : machines) EXPECT_EQ(m->mainContextContents(), m->contents());
   }
 }

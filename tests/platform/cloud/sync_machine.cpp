@@ -228,13 +228,15 @@ void Machine::remove(const store::ManagedObjectPtr& object) {
   save();
 }
 
-std::vector<std::string> contentsOf(store::Context& context) {
+std::vector<std::string> contentsOf(store::Context& context, bool machineKeys) {
   std::vector<std::string> lines;
   for (const char* entity : {"WPJFMFile", "WPJFMCollection", "CHMManagedPagePosition"}) {
     for (const auto& object : context.executeFetchRequest(store::FetchRequest::fetchRequestWithEntityName(entity))) {
       std::string line = object->entity().name();
-      for (const store::Attribute* a : object->entity().attributes())
+      for (const store::Attribute* a : object->entity().attributes()) {
+        if (!machineKeys && (a->sync == store::SyncRole::MachineKey || a->name == "sectionNameForFilename")) continue;
         if (const base::Value& v = object->valueForKey(a->name); !v.isNull()) line += " " + a->name + "=" + v.toJSON();
+      }
       for (const store::Relationship* r : object->entity().relationships())
         if (!r->toMany)
           if (auto target = object->objectForKey(r->name)) line += " " + r->name + "->" + target->journalIdentifier();
@@ -245,11 +247,11 @@ std::vector<std::string> contentsOf(store::Context& context) {
   return lines;
 }
 
-std::vector<std::string> Machine::contents() const {
+std::vector<std::string> Machine::contents(bool machineKeys) const {
   auto store = store::Store::open(libraryModel(), storePath());
   if (!store) return {"(the store cannot be opened)"};
   auto context = store::Context::create(libraryModel(), store);
-  return contentsOf(*context);
+  return contentsOf(*context, machineKeys);
 }
 
 std::vector<std::string> Machine::mainContextContents() const { return contentsOf(*context_); }

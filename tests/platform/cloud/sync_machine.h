@@ -51,8 +51,10 @@ class Machine : public cloud::PersistentStoreEnsembleDelegate, public std::enabl
   void save();
 
   // Every record read from the store file by a context of its own, one sorted line each: entity,
-  // attributes (derived ones included) and to-one relationships by identity.
-  std::vector<std::string> contents() const;
+  // attributes (derived ones included) and to-one relationships by identity. Without `machineKeys`,
+  // per-machine keys (file names) and what derives from them are left out: records whose identities
+  // changed may legitimately hold different ones on different machines.
+  std::vector<std::string> contents(bool machineKeys = true) const;
   // The same as the main context holds it (its merges of did-save notifications included).
   std::vector<std::string> mainContextContents() const;
 
@@ -86,7 +88,7 @@ class Machine : public cloud::PersistentStoreEnsembleDelegate, public std::enabl
 };
 
 // Lines of a context's records (see Machine::contents).
-std::vector<std::string> contentsOf(store::Context& context);
+std::vector<std::string> contentsOf(store::Context& context, bool machineKeys = true);
 // The wall clock the tests start from (a fixed day), plus the virtual run loop's seconds.
 double testWallClock();
 

@@ -26,22 +26,22 @@ struct SharedContainer {
 
 // Passes on every machine, in the order given, until all hold the same records (at most `rounds`
 // rounds); answers whether they did.
-inline bool converge(const std::vector<std::shared_ptr<Machine>>& machines, int rounds = 6) {
+inline bool converge(const std::vector<std::shared_ptr<Machine>>& machines, int rounds = 6, bool machineKeys = true) {
   for (int round = 0; round < rounds; ++round) {
     for (const auto& m : machines)
       if (m->pass()) return false;
     bool same = true;
-    for (const auto& m : machines) same = same && m->contents() == machines.front()->contents();
+    for (const auto& m : machines) same = same && m->contents(machineKeys) == machines.front()->contents(machineKeys);
     if (same) return true;
   }
   return false;
 }
 
 // The lines in which the machines' records differ, for a failure message.
-inline std::string differences(const std::vector<std::shared_ptr<Machine>>& machines) {
+inline std::string differences(const std::vector<std::shared_ptr<Machine>>& machines, bool machineKeys = true) {
   std::string out;
   std::vector<std::vector<std::string>> all;
-  for (const auto& m : machines) all.push_back(m->contents());
+  for (const auto& m : machines) all.push_back(m->contents(machineKeys));
   for (std::size_t i = 0; i < all.size(); ++i)
     for (const std::string& line : all[i])
       for (std::size_t j = 0; j < all.size(); ++j)
