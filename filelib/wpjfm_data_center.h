@@ -8,6 +8,7 @@
 #include "platform/base/error.h"
 #include "platform/base/mutex.h"
 #include "platform/base/notification_center.h"
+#include "platform/base/scoped_observations.h"
 #include "platform/base/url.h"
 #include "platform/base/value.h"
 #include "platform/cloud/persistent_store_ensemble.h"
@@ -123,8 +124,6 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   bool persistentStoreEnsembleMachineKeyIsInUse(cloud::PersistentStoreEnsemble& ensemble, const store::Entity& entity,
                                                 const std::string& key, const base::Value& value) override;
 
-  ~WPJFMDataCenter() override;
-
  private:
   // Main thread: what follows a restore once its swap is committed (also when start-up finishes one):
   // the restored store is opened with a fresh identity and becomes the main context's.
@@ -142,6 +141,7 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   // Sync: main thread only.
   std::shared_ptr<cloud::PersistentStoreEnsemble> ensemble_;
   std::uint64_t activeMergeCount_ = 0;
-  std::vector<base::ObserverToken> observers_;
   bool syncHeldForRestore_ = false;
+  // The two observers that start passes while sync is set up; last, so they go first.
+  base::ScopedObservations syncObservations_;
 };

@@ -12,11 +12,8 @@
 #include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/foundation/safe_path.h"
 
-WPJFMDataCenter::~WPJFMDataCenter() { removeSyncObservers(); }
-
 void WPJFMDataCenter::removeSyncObservers() {
-  for (const base::ObserverToken& token : observers_) base::NotificationCenter::defaultCenter().removeObserver(token);
-  observers_.clear();
+  for (const base::ObserverToken& token : syncObservations_.tokens()) syncObservations_.remove(token);
 }
 
 void WPJFMDataCenter::enableSync() {
@@ -26,16 +23,15 @@ void WPJFMDataCenter::enableSync() {
                                                      cloud::CloudFileSystem::defaultContainer());
   ensemble_->setDelegate(weak_from_this());
   std::weak_ptr<WPJFMDataCenter> weak = weak_from_this();
-  auto& center = base::NotificationCenter::defaultCenter();
   // Files from other machines may be announced on any thread; passes belong to the main thread.
-  observers_.push_back(center.addObserver(cloud::kCloudFileSystemDidUpdateFilesNotification, nullptr, [weak](const base::Notification&) {
+  syncObservations_.add(cloud::kCloudFileSystemDidUpdateFilesNotification, nullptr, [weak](const base::Notification&) {
     dispatch::Queue::main().async([weak] {
       if (auto self = weak.lock()) self->synchronizeWithCompletion(nullptr);
     });
-  }));
-  observers_.push_back(center.addObserver(store::kDidSaveNotification, mainManagedObjectContext().get(), [weak](const base::Notification&) {
+  });
+  syncObservations_.add(store::kDidSaveNotification, mainManagedObjectContext().get(), [weak](const base::Notification&) {
     if (auto self = weak.lock()) self->synchronizeWithCompletion(nullptr);
-  }));
+  });
 }
 
 void WPJFMDataCenter::disableSync() {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/base/digest.h"
+#include "platform/base/file_helpers.h"
 
 namespace cloud {
 
@@ -48,23 +49,6 @@ std::optional<std::int64_t> number(std::string_view text) {
   return value;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-void syncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 std::string SyncFileName::name() const {
@@ -100,7 +84,8 @@ bool writeSyncFile(const fs::path& folder, const SyncFileName& name, std::int64_
     ec = std::error_code(errno, std::generic_category());
     return false;
   }
-  bool written = writeAll(fd, header) && writeAll(fd, body) && ::fsync(fd) == 0;
+  bool written = base::files::writeAll(fd, header.data(), header.size()) && base::files::writeAll(fd, body.data(), body.size()) &&
+                 ::fsync(fd) == 0;
   if (!written) ec = std::error_code(errno, std::generic_category());
   ::close(fd);
   // Names are never reused, so a file already there is not ours to replace.
@@ -114,7 +99,7 @@ bool writeSyncFile(const fs::path& folder, const SyncFileName& name, std::int64_
     written = false;
   }
   if (!written) ::unlink(temporary.c_str());
-  else syncFolder(folder);
+  else base::files::synchronizeItem(folder);  // the rename itself survives a power cut
   return written;
 }
 

@@ -75,15 +75,20 @@ std::vector<std::string> ManagedObject::changedKeys() const {
   return keys;
 }
 
+void ManagedObject::checkThread() const {
+  // A detached view belongs to whoever made it; a record of a context to the main thread.
+  if (!detached_) dispatch::checkMainThread("a record of the store's main context");
+}
+
 int ManagedObject::attributeColumn(const std::string& key) const {
-  dispatch::checkMainThread("a record of the store's main context");
+  checkThread();
   const Attribute* attribute = entity_->attribute(key);
   if (!attribute) unknownKey(*entity_, key);
   return attribute->column;
 }
 
 const Relationship& ManagedObject::relationshipNamed(const std::string& key, bool toMany) const {
-  dispatch::checkMainThread("a record of the store's main context");
+  checkThread();
   const Relationship* relationship = entity_->relationship(key);
   if (!relationship || relationship->toMany != toMany) unknownKey(*entity_, key);
   return *relationship;
@@ -115,7 +120,7 @@ void ManagedObject::setValueForKey(const std::string& key, base::Value value) {
 }
 
 void ManagedObject::setPrimitiveValueForKey(const std::string& key, base::Value value) {
-  dispatch::checkMainThread("a record of the store's main context");
+  checkThread();
   const Attribute* attribute = entity_->attribute(key);
   if (!attribute) unknownKey(*entity_, key);
   writeColumn(attribute->column, coerced(*attribute, std::move(value)));
@@ -270,6 +275,7 @@ std::shared_ptr<ManagedObject> makeDetachedObject(std::shared_ptr<const Model> m
   object->values_ = std::move(columns);
   object->storeIdentifier_ = std::move(storeIdentifier);
   object->primaryKey_ = primaryKey;
+  object->detached_ = true;
   return object;
 }
 

@@ -118,6 +118,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
                                                            std::vector<base::Value> columns, std::string storeIdentifier,
                                                            std::int64_t primaryKey);
 
+  void checkThread() const;
   int attributeColumn(const std::string& key) const;
   const Relationship& relationshipNamed(const std::string& key, bool toMany) const;
   void writeColumn(int column, base::Value value, bool force = false);
@@ -132,6 +133,7 @@ class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
   std::int64_t primaryKey_ = 0;
   std::uint64_t temporaryKey_ = 0;
   bool inserted_ = false, updated_ = false, deleted_ = false;
+  bool detached_ = false;  // made by makeDetachedObject: no context, no thread of its own
   enum class Announced { None, Inserted, Updated, Deleted } announced_ = Announced::None;  // in the pending batch
   std::vector<base::Value> values_;  // one per column of the entity's table
   std::vector<bool> changed_;
