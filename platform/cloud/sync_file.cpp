@@ -21,6 +21,8 @@ namespace {
 constexpr std::string_view kMagic = "tomelet-sync";
 constexpr std::string_view kExtension = ".tcs";
 constexpr int kSequenceDigits = 10;
+// No file of a set is larger (a baseline of a very large library stays far below it).
+constexpr std::uintmax_t kLargestFile = std::uintmax_t(1) << 30;
 
 const char* kindName(SyncFileKind kind) {
   switch (kind) {
@@ -127,16 +129,17 @@ std::optional<Header> readHeader(std::istream& in, std::string& line) {
 }  // namespace
 
 std::optional<SyncFileContents> readSyncFile(const fs::path& path, SyncFileKind kind) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  std::optional<Header> header = readHeader(in, line);
-  if (!header || header->kind != kindName(kind)) return std::nullopt;
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size != line.size() + 1 + static_cast<std::uintmax_t>(header->length)) return std::nullopt;  // cut short or grown
-  std::string body;
-  body.resize(static_cast<std::size_t>(header->length));
-  if (!in.read(body.data(), header->length)) return std::nullopt;
+  std::optional<std::string> text = base::files::readWholeTextFile(path, kLargestFile);
+  if (!text) return std::nullopt;
+  const std::size_t newline = text->find('\n');
+  if (newline == std::string::npos) return std::nullopt;
+  std::istringstream line(text->substr(0, newline));
+  std::string unused;
+  std::optional<Header> header = readHeader(line, unused);
+  // Cut short (still being copied in), grown or damaged: not there yet, as far as sync is concerned.
+  if (!header || header->kind != kindName(kind) || text->size() - newline - 1 != static_cast<std::uintmax_t>(header->length))
+    return std::nullopt;
+  std::string body = text->substr(newline + 1);
   if (hex(body) != header->checksum) return std::nullopt;
   return SyncFileContents{header->clock, std::move(body)};
 }
