@@ -112,8 +112,9 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   void decrementMergeCount(const std::optional<base::Error>& error);
   // Around a restore: before it, sync is taken down without touching the user's switch and stays down
   // (a store reopened meanwhile does not set it up); after it, sync is set up again when it is switched
-  // on, and the restored store joins the set afresh (by its own identity; nothing kept inside the
-  // restored file from an earlier attachment counts), so the set cannot pull the replaced data back.
+  // on, in the sync set that "ensembleIdentifier" names now (a restore gives the library a set of its
+  // own, so the old set cannot pull the replaced records back), which the restored store joins afresh
+  // (nothing kept inside the restored file from an earlier attachment counts).
   void detachCloudSync();
   void attachCloudSync();
 

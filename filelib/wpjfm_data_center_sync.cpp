@@ -91,7 +91,12 @@ void WPJFMDataCenter::detachCloudSync() {
 
 void WPJFMDataCenter::attachCloudSync() {
   syncHeldForRestore_ = false;
-  if (!WPJFMConfiguration::sharedConfiguration().supportsCloudSync() || !WPJFileManagerDefaults().iCloudSyncEnabled()) return;
+  WPJFMConfiguration& configuration = WPJFMConfiguration::sharedConfiguration();
+  // A restore names a sync set of the restored library's own: joining the old one would pull the
+  // replaced records back from the other machines.
+  if (std::optional<std::string> identifier = WPJFileManagerDefaults().ensembleIdentifier(); identifier && !identifier->empty())
+    configuration.setEnsembleIdentifier(*identifier);
+  if (!configuration.supportsCloudSync() || !WPJFileManagerDefaults().iCloudSyncEnabled()) return;
   enableSync();
   // An attachment recorded inside the restored file is the backup's, not this library's: it goes.
   ensemble_->detachPersistentStore();

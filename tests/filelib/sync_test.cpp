@@ -182,26 +182,27 @@ TEST(WPJFMSync, ABookDeletedByAnotherMachineGoesToTheTrashNotAway) {
   EXPECT_TRUE(fs::exists(library.lib.home.documents() / "b.chm"));
 }
 
-TEST(WPJFMSync, ARestoreDetachesSyncAndTheRestoredStoreJoinsAfresh) {
+TEST(WPJFMSync, ARestoreJoinsASyncSetOfItsOwnAndPullsNothingBack) {
   SyncedLibrary library;
   auto center = library.center();
   library.addBook("a.chm", "U1");
   library.settle();
+  ASSERT_TRUE(center->backupSQLDataToFilename("Library_Backup.zip", false));
+  library.addBook("b.chm", "U2");  // in the set, not in the backup
+  library.settle();
   const base::Value before = library.machine();
-  ASSERT_TRUE(before.string());
+  const std::string oldSet = center->ensemble()->ensembleIdentifier();
 
-  center->detachCloudSync();
-  EXPECT_FALSE(center->ensemble());
-  center->resetMainManagedObjectContext();  // the restore reopens the store: sync stays down
-  EXPECT_FALSE(center->ensemble());
-  library.addBook("b.chm", "U2");
-  EXPECT_EQ(center->activeMergeCount(), 0u);
-  EXPECT_TRUE(WPJFileManagerDefaults().iCloudSyncEnabled());  // the user's switch is untouched
-
-  center->attachCloudSync();
+  base::Error error;
+  ASSERT_TRUE(center->restoreFromFilename("Library_Backup.zip", &error)) << error.localizedDescription();
   ASSERT_TRUE(center->ensemble());
+  EXPECT_NE(center->ensemble()->ensembleIdentifier(), oldSet);
+  EXPECT_EQ(center->ensemble()->ensembleIdentifier(), WPJFileManagerDefaults().ensembleIdentifier());
   library.settle();
   EXPECT_TRUE(center->ensemble()->isAttached());
   EXPECT_NE(library.machine(), before);
   EXPECT_EQ(library.activity.back(), "end");
+  EXPECT_TRUE(WPJFMFile::fileByFilename("a.chm"));
+  EXPECT_FALSE(WPJFMFile::fileByFilename("b.chm"));  // the old set does not bring it back
+  EXPECT_TRUE(WPJFileManagerDefaults().iCloudSyncEnabled());  // the user's switch is untouched
 }
