@@ -40,7 +40,9 @@ TEST(SyncInterrupted, AMachineKilledInThePassLosesNothingAndConvergesOnTheNext) 
     SharedContainer set;
     auto a = set.machine("a"), b = set.machine("b");
     b->addBook("B1", "b's own");
-    if (c.attachedBefore) ASSERT_FALSE(b->pass());
+    if (c.attachedBefore) {
+      ASSERT_FALSE(b->pass());
+    }
     a->addBook("U1", "one");
     for (int i = 0; i < 1000; ++i) a->addHighlight("H" + std::to_string(i), "U1", "note " + std::to_string(i));
     ASSERT_FALSE(a->pass());
