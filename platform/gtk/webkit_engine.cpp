@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/gtk/page_edge_reporter.h"
 #include "platform/web/script_call.h"
 #include "platform/web/web_view.h"
 
@@ -316,6 +317,7 @@ WebKitEngine::WebKitEngine() {
   webkit_user_content_manager_register_script_message_handler(content, kScrollMessageName, nullptr);
   g_signal_connect(content, (std::string("script-message-received::") + kScrollMessageName).c_str(),
                    G_CALLBACK(Glue::scrollMessage), this);
+  edges_ = std::make_unique<PageEdgeReporter>(view_, [this] { return host_; });
 
   setFrame({{0, 0}, {320, 480}});
 }
@@ -324,6 +326,7 @@ GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
 
 WebKitEngine::~WebKitEngine() {
   alive_.reset();
+  edges_.reset();
   engines().erase(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);

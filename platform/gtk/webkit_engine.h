@@ -16,6 +16,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace gtk {
 
+class PageEdgeReporter;
 using web::ScriptCompletion;
 using web::WebEngine;
 using web::WebEngineHost;
@@ -76,6 +77,7 @@ class WebKitEngine : public WebEngine {
   bool failedThisLoad_ = false;
   FileChooserHandler fileChooserHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<PageEdgeReporter> edges_;
 };
 
 }  // namespace gtk

@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/display_cycle.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -312,6 +313,23 @@ void View::touchesEnded(const Touch& touch) {
 }
 void View::touchesCancelled(const Touch& touch) {
   if (superview_) superview_->touchesCancelled(touch);
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  if (!recognizer) return;
+  if (auto owner = recognizer->view(); owner && owner.get() != this) owner->removeGestureRecognizer(recognizer);
+  if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
+  gestureRecognizers_.push_back(recognizer);
+  recognizer->view_ = std::static_pointer_cast<View>(weak_from_this().lock());
+  didChange("gestureRecognizers");
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+  auto it = std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer);
+  if (it == gestureRecognizers_.end()) return;
+  gestureRecognizers_.erase(it);
+  recognizer->view_.reset();
+  didChange("gestureRecognizers");
 }
 
 // --- appearance

@@ -14,6 +14,7 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class View;
 class ViewController;
 class Window;
@@ -130,6 +131,12 @@ class View : public Responder {
   virtual void touchesEnded(const Touch& touch);
   virtual void touchesCancelled(const Touch& touch);
 
+  // Gesture recognisers: they see the touches that begin on this view or its subviews before the
+  // views do. A recogniser belongs to one view at a time.
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+
   // Appearance.
   bool isHidden() const { return hidden_; }
   virtual void setHidden(bool hidden);
@@ -209,6 +216,7 @@ class View : public Responder {
   EdgeInsets layoutMargins_{8, 8, 8, 8};
   bool insetsLayoutMarginsFromSafeArea_ = true;
   std::optional<TraitCollection> deliveredTraits_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
 };
 
 }  // namespace ui

@@ -2,8 +2,10 @@
 
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
 
 namespace ui {
@@ -166,18 +168,55 @@ void Window::layoutSubviews() {
 std::shared_ptr<View> Window::simulateTouchDown(Point point) {
   layoutIfNeeded();
   touched_ = hitTest(point);
-  if (touched_) touched_->touchesBegan(Touch{sharedAs<Window>(), touched_, point});
+  touchedRecognizers_.clear();
+  for (auto view = touched_; view; view = view->superview()) {
+    for (const auto& recognizer : view->gestureRecognizers()) {
+      if (recognizer->isEnabled()) touchedRecognizers_.push_back(recognizer);
+    }
+  }
+  if (!touched_) return nullptr;
+  Touch touch{sharedAs<Window>(), touched_, point};
+  for (const auto& recognizer : std::vector(touchedRecognizers_)) recognizer->touchesBegan(touch);
+  touched_->touchesBegan(touch);
   return touched_;
 }
 
 void Window::simulateTouchMoved(Point point) {
-  if (auto view = touched_) view->touchesMoved(Touch{sharedAs<Window>(), view, point});
+  auto view = touched_;
+  if (!view) return;
+  Touch touch{sharedAs<Window>(), view, point};
+  for (const auto& recognizer : std::vector(touchedRecognizers_)) recognizer->touchesMoved(touch);
+  view->touchesMoved(touch);
 }
 
 void Window::simulateTouchUp(Point point) {
   auto view = std::move(touched_);
+  auto recognizers = std::move(touchedRecognizers_);
   touched_.reset();
-  if (view) view->touchesEnded(Touch{sharedAs<Window>(), view, point});
+  touchedRecognizers_.clear();
+  if (!view) return;
+  Touch touch{sharedAs<Window>(), view, point};
+  for (const auto& recognizer : recognizers) recognizer->touchesEnded(touch);
+  view->touchesEnded(touch);
+}
+
+bool Window::simulatePinch(Point center, double scale) {
+  layoutIfNeeded();
+  for (auto view = hitTest(center); view; view = view->superview()) {
+    auto scroll = std::dynamic_pointer_cast<ScrollView>(view);
+    for (const auto& recognizer : view->gestureRecognizers()) {
+      auto pinch = std::dynamic_pointer_cast<PinchGestureRecognizer>(recognizer);
+      if (pinch && pinch->isEnabled() && !(scroll && scroll->isOwnPinch(pinch.get()))) {
+        pinch->simulatePinch(center, scale);
+        return true;
+      }
+    }
+    if (scroll && scroll->canZoom()) {
+      scroll->pinchGestureRecognizer()->simulatePinch(center, scale);
+      return true;
+    }
+  }
+  return false;
 }
 
 std::shared_ptr<View> Window::simulateTap(Point point) {

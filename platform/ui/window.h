@@ -70,6 +70,9 @@ class Window : public View {
   void simulateTouchMoved(Point point);
   void simulateTouchUp(Point point);
   std::shared_ptr<View> simulateTap(Point point);
+  // Two fingers pinching about the point: the first pinch recogniser of the view hit there or of its
+  // ancestors (a zooming scroll view's own counts) goes through the whole gesture. Answers whether one did.
+  bool simulatePinch(Point center, double scale);
 
  protected:
   void traitsMayHaveChanged();
@@ -86,6 +89,8 @@ class Window : public View {
   UserInterfaceStyle overrideStyle_ = UserInterfaceStyle::Unspecified;
   std::weak_ptr<Responder> firstResponder_;
   std::shared_ptr<View> touched_;
+  // The recognisers of the touched view and its ancestors, innermost first.
+  std::vector<std::shared_ptr<GestureRecognizer>> touchedRecognizers_;
 };
 
 }  // namespace ui

@@ -2,16 +2,23 @@
 
 namespace web {
 
+PageScrollView::PageScrollView(std::function<void(ui::Point)> scrollPage) : scrollPage_(std::move(scrollPage)) {
+  // A page can be pulled past its edges however short it is.
+  setAlwaysBounceVertical(true);
+}
+
 void PageScrollView::setBounds(ui::Rect bounds) {
   bool moved = !(bounds.origin == contentOffset());
   ui::ScrollView::setBounds(bounds);
-  if (moved && !followingPage_ && scrollPage_) scrollPage_(bounds.origin);
+  // A pull past an edge and its bounce back are the model's alone: the page rests on that edge.
+  bool pastEdge = overscroll_.isPulling() || isDecelerating();
+  if (moved && !followingPage_ && !pastEdge && scrollPage_) scrollPage_(bounds.origin);
 }
 
 void PageScrollView::pageDidScroll(ui::Point offset, ui::Size contentSize) {
   followingPage_ = true;
   setContentSize(contentSize);
-  if (!(offset == contentOffset())) scrollTo(offset);
+  if (!isDragging() && !isDecelerating()) scrollTo(offset);
   followingPage_ = false;
 }
 

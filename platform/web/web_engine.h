@@ -32,6 +32,15 @@ class WebEngineHost {
   virtual void engineDidFailLoad(const base::Error& error) = 0;
   // The page scrolled or its content changed size.
   virtual void engineDidScroll(ui::Point offset, ui::Size contentSize) = 0;
+  // Scrolling the page could not follow: a wheel or touchpad scroll of `deltaY` points (as the page
+  // would have scrolled them; positive towards the bottom) that reached it while it rested on its top
+  // or bottom edge.
+  virtual void engineDidScrollPastEdge(double deltaY) {}
+  // A scroll gesture that reports its own end (a touchpad's) began or ended.
+  virtual void engineScrollGestureDidBegin() {}
+  virtual void engineScrollGestureDidEnd() {}
+  // Page Up or Page Down at the page's edge: one page step of `deltaY` points past it.
+  virtual void engineDidPageStepPastEdge(double deltaY) {}
 };
 
 class WebEngine {

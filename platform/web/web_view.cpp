@@ -104,4 +104,9 @@ void WebView::engineDidFailLoad(const base::Error& error) {
 
 void WebView::engineDidScroll(ui::Point offset, ui::Size contentSize) { scrollView_->pageDidScroll(offset, contentSize); }
 
+void WebView::engineDidScrollPastEdge(double deltaY) { scrollView_->overscroll().scrollPastEdge(deltaY); }
+void WebView::engineScrollGestureDidBegin() { scrollView_->overscroll().gestureBegan(); }
+void WebView::engineScrollGestureDidEnd() { scrollView_->overscroll().gestureEnded(); }
+void WebView::engineDidPageStepPastEdge(double deltaY) { scrollView_->overscroll().pageStepPastEdge(deltaY); }
+
 }  // namespace web

@@ -72,6 +72,10 @@ class WebView : public ui::View, private WebEngineHost {
   void engineDidFinishLoad() override;
   void engineDidFailLoad(const base::Error& error) override;
   void engineDidScroll(ui::Point offset, ui::Size contentSize) override;
+  void engineDidScrollPastEdge(double deltaY) override;
+  void engineScrollGestureDidBegin() override;
+  void engineScrollGestureDidEnd() override;
+  void engineDidPageStepPastEdge(double deltaY) override;
 
   std::shared_ptr<URLSchemeHandler> handlerForScheme(const std::string& scheme) const;
 
