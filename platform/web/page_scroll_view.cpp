@@ -17,8 +17,14 @@ void PageScrollView::setBounds(ui::Rect bounds) {
 
 void PageScrollView::pageDidScroll(ui::Point offset, ui::Size contentSize) {
   followingPage_ = true;
+  bool resized = !(contentSize == this->contentSize());
   setContentSize(contentSize);
-  if (!isDragging() && !isDecelerating()) scrollTo(offset);
+  if (!isDragging() && !isDecelerating() && !(offset == contentOffset())) {
+    scrollTo(offset);
+  } else if (resized) {
+    // The place in the content moved with its size, though the offset did not.
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+  }
   followingPage_ = false;
 }
 

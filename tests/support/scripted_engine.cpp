@@ -120,6 +120,7 @@ void ScriptedEngine::load(const base::URL& url, int historyIndex) {
     } else {
       index_ = historyIndex;
     }
+    if (loadedContentSize_) host_->engineDidScroll({0, 0}, *loadedContentSize_);
     host_->engineDidFinishLoad();
   });
 }

@@ -60,6 +60,12 @@ class ScriptedEngine : public WebEngine {
   // to the navigation delegate and loads when allowed, and a scroll or a new content size.
   void simulateNavigation(const NavigationAction& action);
   void simulatePageScroll(ui::Point offset, ui::Size contentSize);
+  // The user scrolling on at the page's edge, as the real engine reports it.
+  void simulateScrollPastEdge(double deltaY) { host_->engineDidScrollPastEdge(deltaY); }
+  void simulateScrollGesture(bool began) { began ? host_->engineScrollGestureDidBegin() : host_->engineScrollGestureDidEnd(); }
+  void simulatePageStepPastEdge(double deltaY) { host_->engineDidPageStepPastEdge(deltaY); }
+  // Every page loaded from now on reports this content size (scrolled to its top) as it finishes.
+  void setLoadedContentSize(std::optional<ui::Size> size) { loadedContentSize_ = size; }
 
   ui::Rect frame() const { return frame_; }
   std::optional<ui::Point> lastScrollRequest() const { return lastScrollRequest_; }
@@ -98,6 +104,7 @@ class ScriptedEngine : public WebEngine {
   ui::Rect frame_;
   std::optional<ui::Point> lastScrollRequest_;
   ui::EdgeInsets maximumInset_;
+  std::optional<ui::Size> loadedContentSize_;
   // Lets posted work notice that the engine went away first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
