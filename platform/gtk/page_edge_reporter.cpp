@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/gtk/page_message_script.h"
+
 namespace gtk {
 
 namespace {
@@ -96,14 +98,7 @@ struct PageEdgeReporter::Glue {
 
 PageEdgeReporter::PageEdgeReporter(WebKitWebView* view, std::function<web::WebEngineHost*()> host)
     : view_(view), host_(std::move(host)) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  WebKitUserScript* reporter = webkit_user_script_new(kEdgeReporterScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, reporter);
-  webkit_user_script_unref(reporter);
-  webkit_user_content_manager_register_script_message_handler(content, kEdgeMessageName, nullptr);
-  g_signal_connect(content, (std::string("script-message-received::") + kEdgeMessageName).c_str(),
-                   G_CALLBACK(Glue::message), this);
+  addPageMessageScript(view_, kEdgeReporterScript, kEdgeMessageName, G_CALLBACK(Glue::message), this);
 
   // The touchpad's begin and end are seen on their way to the page, which still scrolls by them.
   scrollController_ = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);

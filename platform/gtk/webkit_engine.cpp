@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/gtk/page_edge_reporter.h"
+#include "platform/gtk/page_message_script.h"
 #include "platform/web/script_call.h"
 #include "platform/web/web_view.h"
 
@@ -309,14 +310,7 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "load-failed", G_CALLBACK(Glue::loadFailed), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(Glue::runFileChooser), this);
 
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  WebKitUserScript* reporter = webkit_user_script_new(kScrollReporterScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, reporter);
-  webkit_user_script_unref(reporter);
-  webkit_user_content_manager_register_script_message_handler(content, kScrollMessageName, nullptr);
-  g_signal_connect(content, (std::string("script-message-received::") + kScrollMessageName).c_str(),
-                   G_CALLBACK(Glue::scrollMessage), this);
+  addPageMessageScript(view_, kScrollReporterScript, kScrollMessageName, G_CALLBACK(Glue::scrollMessage), this);
   edges_ = std::make_unique<PageEdgeReporter>(view_, [this] { return host_; });
 
   setFrame({{0, 0}, {320, 480}});
