@@ -1,17 +1,17 @@
 // Turning to the next page of putty.chm in the real web engine, from the request to the end of the
 // load: the page controller with the app's web view (each page prepared as it is asked for), against
 // a bare WebKitWebView loading the same prepared answers from a plain scheme handler, the two sides'
-// rounds interleaved in one run. The figure is the median turn.
+// turns interleaved in one run. The figure is the median turn.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <tuple>
+#include <utility>
 
 #include "bench/page-turn/bare_web_view.h"
+#include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
 #include "engine/chm_document.h"
 #include "platform/gtk/webkit_engine.h"
@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kWarmUpTurns = 5;
-constexpr int kRounds = 10, kTurnsPerRound = 5;  // 50 turns a side
+constexpr int kTurns = 50;  // a side, one a repetition, the two sides' repetitions interleaved
 constexpr double kDeadline = 30;
 // Each side's page, side by side on the virtual display.
 constexpr int kWidth = 640, kHeight = 600;
@@ -59,7 +59,6 @@ std::shared_ptr<WPJWebPageViewController> gController;
 std::unique_ptr<BareWebView> gBare;
 std::int64_t gBareIndex = 0;
 std::map<std::string, BareAnswer> gAnswers;
-std::vector<double> gControllerTurns, gBareTurns;
 
 // What the app's web view answers for the URL, kept after the first time.
 std::optional<BareAnswer> preparedAnswer(const std::string& url) {
@@ -104,22 +103,15 @@ double bareTurn() {
   return loaded ? seconds : -1;
 }
 
-void Turns(benchmark::State& state, double (*turn)(), std::vector<double>* turns) {
+void Turn(benchmark::State& state, double (*turn)()) {
   for (auto _ : state) {
     double seconds = turn();
     if (seconds < 0) {
       state.SkipWithError("a page did not load");
       break;
     }
-    turns->push_back(seconds);
     state.SetIterationTime(seconds);
   }
-}
-
-double medianMilliseconds(std::vector<double> turns) {
-  std::sort(turns.begin(), turns.end());
-  std::size_t n = turns.size();
-  return 1000 * (n % 2 ? turns[n / 2] : (turns[n / 2 - 1] + turns[n / 2]) / 2);
 }
 
 }  // namespace
@@ -157,22 +149,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  for (auto [name, turn, turns] : {std::tuple{"PageTurn/controller", &controllerTurn, &gControllerTurns},
-                                   std::tuple{"PageTurn/bare", &bareTurn, &gBareTurns}}) {
-    benchmark::RegisterBenchmark(name, Turns, turn, turns)
-        ->Iterations(kTurnsPerRound)
-        ->Repetitions(kRounds)
+  for (auto [name, turn] : {std::pair{"PageTurn/controller", &controllerTurn}, std::pair{"PageTurn/bare", &bareTurn}}) {
+    benchmark::RegisterBenchmark(name, Turn, turn)->Iterations(1)
+        ->Repetitions(kTurns)
+        ->ReportAggregatesOnly(true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RunSpecifiedBenchmarks();
-  if (gControllerTurns.size() != kRounds * kTurnsPerRound || gBareTurns.size() != kRounds * kTurnsPerRound) {
+  bench::Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  double controller = collector.median("PageTurn/controller"), bare = collector.median("PageTurn/bare");
+  if (controller <= 0 || bare <= 0) {
     std::fprintf(stderr, "page-turn bench: a page did not load\n");
     std::_Exit(1);  // with the windows up, the exit handlers would take GTK down first
   }
-  double controller = medianMilliseconds(gControllerTurns), bare = medianMilliseconds(gBareTurns);
-  std::printf("%zu turns a side: the page controller %.2f ms median, a bare web view %.2f ms (%.2f×)\n",
-              gControllerTurns.size(), controller, bare, controller / bare);
+  std::printf("%d turns a side: the page controller %.2f ms median, a bare web view %.2f ms (%.2f×)\n", kTurns, controller,
+              bare, controller / bare);
   std::printf("page-turn: %.2f ms median (goal ≤ 1.2× the bare web view)\n", controller);
   std::fflush(stdout);
   // The views go while GTK is still up, not among the exit handlers.
