@@ -68,6 +68,20 @@ void BarItemButton::update() {
   if (auto bar = superview()) bar->setNeedsLayout();
 }
 
+Toolbar::Toolbar(Rect frame) : View(frame), hairline_(View::initWithFrame({})) {
+  addSubview(hairline_);
+  applyBarBackground(*this, *hairline_, standardAppearance_);
+}
+
+void Toolbar::setStandardAppearance(BarAppearance appearance) {
+  if (!setProperty(standardAppearance_, std::move(appearance), "standardAppearance")) return;
+  applyBarBackground(*this, *hairline_, standardAppearance_);
+}
+
+void Toolbar::traitCollectionDidChange(const std::optional<TraitCollection>&) {
+  applyBarBackground(*this, *hairline_, standardAppearance_);
+}
+
 void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated) {
   for (const auto& view : itemViews_) {
     if (view && view->superview().get() == this) view->removeFromSuperview();
@@ -89,6 +103,7 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool a
 }
 
 void Toolbar::layoutSubviews() {
+  hairline_->setFrame(Rect::make(bounds().minX(), bounds().minY(), bounds().width(), 1 / traitCollection().displayScale));
   // Natural widths for items and fixed spaces; flexible spaces share what is left.
   std::vector<double> widths(items_.size(), 0);
   double used = 0;

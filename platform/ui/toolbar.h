@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/bar_appearance.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/view.h"
@@ -35,7 +36,7 @@ class Toolbar : public View {
   static constexpr double kEdgePadding = 8;
   static constexpr double kItemSpacing = 8;
 
-  explicit Toolbar(Rect frame = {}) : View(frame) {}
+  explicit Toolbar(Rect frame = {});
   std::string className() const override { return "UIToolbar"; }
 
   const std::vector<std::shared_ptr<BarButtonItem>>& items() const { return items_; }
@@ -45,14 +46,22 @@ class Toolbar : public View {
   const std::optional<Color>& barTintColor() const { return barTintColor_; }
   void setBarTintColor(std::optional<Color> color) { setProperty(barTintColor_, std::move(color), "barTintColor"); }
 
+  // The background and hairline (along the top edge), resolved against the bar's traits.
+  const BarAppearance& standardAppearance() const { return standardAppearance_; }
+  void setStandardAppearance(BarAppearance appearance);
+  const std::shared_ptr<View>& hairlineView() const { return hairline_; }
+
   Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
   void layoutSubviews() override;
+  void traitCollectionDidChange(const std::optional<TraitCollection>& previous) override;
 
  private:
   std::vector<std::shared_ptr<BarButtonItem>> items_;
   std::vector<std::shared_ptr<View>> itemViews_;  // null for spaces
   BarStyle barStyle_ = BarStyle::Default;
   std::optional<Color> barTintColor_;
+  BarAppearance standardAppearance_;
+  std::shared_ptr<View> hairline_;
 };
 
 }  // namespace ui

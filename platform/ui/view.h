@@ -15,6 +15,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class Interaction;
 class View;
 class ViewController;
 class Window;
@@ -171,6 +172,11 @@ class View : public Responder {
   // Tells this view and its subtree (and their controllers) of trait changes since they last heard.
   void updateTraitsIfNeeded();
 
+  // Behaviour attached from outside (edit menus); each interaction knows its view.
+  const std::vector<std::shared_ptr<Interaction>>& interactions() const { return interactions_; }
+  void addInteraction(const std::shared_ptr<Interaction>& interaction);
+  void removeInteraction(const std::shared_ptr<Interaction>& interaction);
+
   // The controller whose root view this is.
   std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
 
@@ -217,6 +223,7 @@ class View : public Responder {
   bool insetsLayoutMarginsFromSafeArea_ = true;
   std::optional<TraitCollection> deliveredTraits_;
   std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
+  std::vector<std::shared_ptr<Interaction>> interactions_;
 };
 
 }  // namespace ui

@@ -176,6 +176,12 @@ void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   if (presentationController_ && !presentationController_->containerView()) presentationController_.reset();
 }
 
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+  if (auto presenting = presenting_.lock()) return presenting;
+  if (auto parent = parentViewController()) return parent->presentingViewController();
+  return nullptr;
+}
+
 std::shared_ptr<PresentationController> ViewController::presentationController() {
   bool popover = modalStyle_ == ModalPresentationStyle::Popover;
   bool isPopover = std::dynamic_pointer_cast<PopoverPresentationController>(presentationController_) != nullptr;

@@ -17,6 +17,7 @@
 
 namespace ui {
 
+class NavigationController;
 class NavigationItem;
 class PopoverPresentationController;
 class PresentationController;
@@ -68,6 +69,8 @@ class ViewController : public Responder {
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(const std::shared_ptr<ViewController>& parent) {}
   virtual void didMoveToParentViewController(const std::shared_ptr<ViewController>& parent) {}
+  // The nearest navigation controller among the ancestors; none outside a navigation stack.
+  std::shared_ptr<NavigationController> navigationController() const;
 
   // --- title, bar items, editing
   const std::string& title() const { return title_; }
@@ -93,7 +96,9 @@ class ViewController : public Responder {
   // presents nothing but was presented. The completion runs on a later turn in every case.
   void dismiss(bool animated, std::function<void()> completion = nullptr);
   std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
-  std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
+  // The controller that presented this one, or for a child (a screen in a presented navigation stack)
+  // the one that presented its nearest presented ancestor, so that a child can dismiss its container.
+  std::shared_ptr<ViewController> presentingViewController() const;
   ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle style);
   // The presentation controller of the current or next presentation, made for the style.

@@ -1,0 +1,50 @@
+#include "platform/ui/bar_appearance.h"
+
+#include "platform/ui/view.h"
+
+namespace ui {
+
+namespace {
+// The translucent material of a default bar: the content shows faintly through it.
+Color defaultMaterial() {
+  return Color::dynamicColor(Color::colorWithWhite(0.97, 0.94), Color::colorWithWhite(0.11, 0.94));
+}
+}  // namespace
+
+BarAppearance BarAppearance::withOpaqueBackground() {
+  BarAppearance appearance;
+  appearance.background = BarBackground::Opaque;
+  return appearance;
+}
+
+BarAppearance BarAppearance::withTransparentBackground() {
+  BarAppearance appearance;
+  appearance.background = BarBackground::Transparent;
+  appearance.shadowColor.reset();
+  return appearance;
+}
+
+Color BarAppearance::resolvedBackgroundColor(const TraitCollection& traits) const {
+  if (backgroundColor) return backgroundColor->resolvedColorWithTraitCollection(traits);
+  switch (background) {
+    case BarBackground::Opaque: return Color::systemBackgroundColor().resolvedColorWithTraitCollection(traits);
+    case BarBackground::Transparent: return Color::clearColor();
+    case BarBackground::Default: break;
+  }
+  return defaultMaterial().resolvedColorWithTraitCollection(traits);
+}
+
+std::optional<Color> BarAppearance::resolvedShadowColor(const TraitCollection& traits) const {
+  if (!shadowColor) return std::nullopt;
+  return shadowColor->resolvedColorWithTraitCollection(traits);
+}
+
+void applyBarBackground(View& bar, View& hairline, const BarAppearance& appearance) {
+  const TraitCollection traits = bar.traitCollection();
+  bar.setBackgroundColor(appearance.resolvedBackgroundColor(traits));
+  std::optional<Color> shadow = appearance.resolvedShadowColor(traits);
+  hairline.setHidden(!shadow);
+  if (shadow) hairline.setBackgroundColor(*shadow);
+}
+
+}  // namespace ui
