@@ -1,6 +1,7 @@
 #include "filelib/wpjfm_add_from_browser.h"
 
 #include "filelib/wpjfm_add_file_controller.h"
+#include "filelib/wpjfm_presentation.h"
 #include "filelib/wpjfm_resources.h"
 #include "toolkit/ui/wpj_alert_controller.h"
 
@@ -9,8 +10,7 @@ void startServerAndPresentAddFileController(const std::shared_ptr<ui::ViewContro
   if (!manager) manager = WPJFMFileServerManager::sharedManager();
   base::Error error;
   if (manager->startServer(&error)) {
-    // Wrapped in a navigation controller, for its bar, once the interface model has one.
-    presenter->present(WPJFMAddFileController::init(manager), true);
+    WPJFMPresentInNavigationController(presenter, WPJFMAddFileController::init(manager), true);
     return;
   }
   std::string reason = error.localizedDescription();

@@ -9,6 +9,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/progress_view.h"
 #include "tests/support/temp_home.h"
@@ -111,9 +112,14 @@ TEST_F(AddFileScreenTest, DoneStopsTheServerAndDismissesAndTheScreenLeavesNothin
   runTurn();
   auto server = manager->server();
   EXPECT_TRUE(server->isRunning());
-  std::weak_ptr<ui::ViewController> weakScreen = root->presentedViewController();
+  auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+  ASSERT_NE(navigation, nullptr);
+  std::weak_ptr<ui::ViewController> weakScreen = navigation->topViewController();
+  navigation.reset();
   auto screen = std::dynamic_pointer_cast<WPJFMAddFileController>(weakScreen.lock());
   ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->navigationController()->navigationBar()->topItem(), screen->navigationItem());
+  EXPECT_EQ(screen->navigationController()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
   EXPECT_TRUE(idleTimerDisabled());
 
   EXPECT_TRUE(screen->rightBarButtonItem()->simulateTap());
