@@ -1,0 +1,24 @@
+#pragma once
+// Small books for the library's tests and benchmark, and the information provider that the
+// application gives the library list.
+#include <filesystem>
+#include <string>
+
+#include "platform/base/url.h"
+#include "platform/base/value.h"
+
+namespace library_books {
+
+namespace fs = std::filesystem;
+
+// A one-page EPUB with this title and identifier, zipped in-process.
+fs::path makeEPUB(const fs::path& file, const std::string& title, const std::string& identifier);
+// A one-page CHM with this title, compiled with chmcmd (its identifier is derived from the book).
+fs::path makeCHM(const fs::path& file, const std::string& title);
+
+// What the application answers for a file, as its shell does: for a supported book its "title" (the
+// file name when the book has none or cannot be opened) and its "uid" (the MD5 of the file name
+// likewise); for any other file the "title" alone.
+base::Dictionary bookInfo(const base::URL& fileURL);
+
+}  // namespace library_books
