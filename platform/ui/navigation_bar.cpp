@@ -5,6 +5,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
+#include "platform/ui/search_controller.h"
 #include "platform/ui/toolbar.h"
 
 namespace ui {
@@ -73,7 +74,8 @@ void NavigationBar::observeTopItem() {
   topItemObservations_.clear();
   auto top = topItem();
   if (!top) return;
-  for (const char* property : {"title", "titleView", "prompt", "leftBarButtonItems", "rightBarButtonItems", "hidesBackButton"})
+  for (const char* property :
+       {"title", "titleView", "prompt", "leftBarButtonItems", "rightBarButtonItems", "hidesBackButton", "searchController"})
     topItemObservations_.push_back(top->observe(property, [this] { rebuild(); }));
 }
 
@@ -104,12 +106,24 @@ void NavigationBar::rebuild() {
   }
   if (titleView_ && titleView_->superview().get() == this) titleView_->removeFromSuperview();
   titleView_.reset();
+  if (searchBar_ && searchBar_->superview().get() == this) searchBar_->removeFromSuperview();
+  searchBar_.reset();
+  searchBarHidden_.reset();
 
   auto top = topItem();
   if (top) {
     for (const auto& item : top->leftBarButtonItems()) leftViews_.push_back(viewForItem(item));
     for (const auto& item : top->rightBarButtonItems()) rightViews_.push_back(viewForItem(item));
     titleView_ = top->titleView();
+    if (const auto& search = top->searchController()) searchBar_ = search->searchBar();
+  }
+  if (searchBar_) {
+    addSubview(searchBar_);
+    // A search bar hidden or shown changes the bar's height.
+    searchBarHidden_ = searchBar_->observe("hidden", [this] {
+      setNeedsLayout();
+      if (auto container = superview()) container->setNeedsLayout();
+    });
   }
   for (auto* views : {&leftViews_, &rightViews_})
     for (const auto& view : *views)
@@ -166,13 +180,14 @@ void NavigationBar::traitCollectionDidChange(const std::optional<TraitCollection
 Size NavigationBar::sizeThatFits(Size size) const {
   auto top = topItem();
   bool prompt = top && !top->prompt().empty();
-  return {size.width, kHeight + (prompt ? kPromptHeight : 0)};
+  return {size.width, kHeight + (prompt ? kPromptHeight : 0) + (showsSearchBar() ? SearchBar::kHeight : 0)};
 }
 
 void NavigationBar::layoutSubviews() {
   const Rect b = bounds();
   const double rowTop = b.minY() + (promptLabel_->isHidden() ? 0 : kPromptHeight);
   promptLabel_->setFrame(Rect::make(b.minX(), b.minY(), b.width(), promptLabel_->isHidden() ? 0 : kPromptHeight));
+  if (showsSearchBar()) searchBar_->setFrame(Rect::make(b.minX(), rowTop + kHeight, b.width(), SearchBar::kHeight));
   const double hairlineHeight = 1 / traitCollection().displayScale;
   hairline_->setFrame(Rect::make(b.minX(), b.maxY() - hairlineHeight, b.width(), hairlineHeight));
 

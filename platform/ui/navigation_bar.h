@@ -1,7 +1,7 @@
 #pragma once
 // The bar at the top of a navigation stack: it shows the top navigation item (its title or title
-// view, its prompt above, its bar items on either side) and, below an item, a back button titled with
-// the item beneath. Its background, hairline and title colour follow its appearance for its traits:
+// view, its prompt above, its bar items on either side, its search controller's bar below) and, above
+// the bottom item, a back button titled with the item beneath. Its background, hairline and title colour follow its appearance for its traits:
 // the compact appearance in a vertically compact window when there is one, the scroll-edge
 // appearance while the content is at its top edge when there is one, else the standard one.
 #include <memory>
@@ -12,6 +12,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -66,6 +67,8 @@ class NavigationBar : public View {
   const std::shared_ptr<Label>& promptLabel() const { return promptLabel_; }
   const std::shared_ptr<Button>& backButton() const { return backButton_; }
   const std::shared_ptr<View>& hairlineView() const { return hairline_; }
+  // The top item's search bar while it is shown here.
+  const std::shared_ptr<SearchBar>& searchBar() const { return searchBar_; }
   // Shown: the back button appears when there is an item below, the top item does not hide it and
   // has no left items of its own.
   bool showsBackButton() const;
@@ -80,6 +83,7 @@ class NavigationBar : public View {
   void observeTopItem();
   void rebuild();
   void applyAppearance();
+  bool showsSearchBar() const { return searchBar_ && !searchBar_->isHidden(); }
   std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item);
 
   std::vector<std::shared_ptr<NavigationItem>> items_;
@@ -91,6 +95,8 @@ class NavigationBar : public View {
   std::shared_ptr<Button> backButton_;
   std::shared_ptr<View> hairline_;
   std::shared_ptr<View> titleView_;
+  std::shared_ptr<SearchBar> searchBar_;
+  Observation searchBarHidden_;
   std::vector<std::shared_ptr<View>> leftViews_, rightViews_;
   std::vector<Observation> topItemObservations_;
 };

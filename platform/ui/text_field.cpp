@@ -52,6 +52,7 @@ void TextField::simulateTyping(const std::string& text) {
 }
 
 bool TextField::simulateReturn() {
+  if (enablesReturnKeyAutomatically_ && text().empty()) return false;
   auto d = delegate();
   bool handled = !d || d->textFieldShouldReturn(*this);
   if (handled) sendActionsForControlEvents(ControlEventEditingDidEndOnExit);

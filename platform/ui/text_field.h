@@ -48,6 +48,11 @@ class TextField : public TextHolder<Control> {
   void setClearButtonMode(TextFieldViewMode mode) { setProperty(clearButtonMode_, mode, "clearButtonMode"); }
   ReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(ReturnKeyType type) { setProperty(returnKeyType_, type, "returnKeyType"); }
+  // The return key is offered only while the text is not empty.
+  bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+  void setEnablesReturnKeyAutomatically(bool enables) {
+    setProperty(enablesReturnKeyAutomatically_, enables, "enablesReturnKeyAutomatically");
+  }
 
   std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -61,6 +66,8 @@ class TextField : public TextHolder<Control> {
   void simulateTyping(const std::string& text);
   // Replaces the range (UTF-16) with the text, asking the delegate first.
   void simulateReplace(TextRange range, const std::string& text);
+  // False when the key is not offered (an empty text with enablesReturnKeyAutomatically) or the
+  // delegate declines.
   bool simulateReturn();
   void simulateClear();
 
@@ -72,6 +79,7 @@ class TextField : public TextHolder<Control> {
   TextBorderStyle borderStyle_ = TextBorderStyle::None;
   TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  bool enablesReturnKeyAutomatically_ = false;
   std::weak_ptr<TextFieldDelegate> delegate_;
   bool editing_ = false;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
+#include "platform/ui/search_controller.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_test.h"
 
@@ -160,6 +161,18 @@ TEST_F(NavigationTest, TheBarShowsTheTopItemsTitleViewPromptAndItemsAndFollowsTh
   EXPECT_LT(add->view()->frame().maxX(), titleView->frame().minX());
   EXPECT_GT(edit->view()->frame().minX(), titleView->frame().maxX());
   EXPECT_EQ(add->view()->superview(), bar);
+
+  // The item's search field lies under the bar's row and goes with it when hidden.
+  auto search = ui::SearchController::initWithSearchResultsController(nullptr);
+  item->setPrompt("");
+  item->setSearchController(search);
+  runTurn();
+  EXPECT_EQ(search->searchBar()->superview(), bar);
+  EXPECT_EQ(search->searchBar()->frame(), (Rect{{0, ui::NavigationBar::kHeight}, {400, ui::SearchBar::kHeight}}));
+  EXPECT_EQ(root->view()->frame().minY(), ui::NavigationBar::kHeight + ui::SearchBar::kHeight);
+  search->searchBar()->setHidden(true);
+  runTurn();
+  EXPECT_EQ(root->view()->frame().minY(), ui::NavigationBar::kHeight);
 
   // Light and dark: the bar's fill and title colour are resolved again when the style changes.
   auto lightFill = bar->backgroundColor();
