@@ -9,11 +9,30 @@
 #include "platform/base/file_helpers.h"
 #include "platform/base/string_format.h"
 #include "platform/dispatch/queue.h"
+#include "platform/dispatch/run_loop.h"
 #include "toolkit/foundation/safe_path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The archive the last successful backup of this process wrote, as the file then was. Main thread.
+struct WrittenBackup {
+  std::string name;
+  std::uintmax_t size = 0;
+  fs::file_time_type time;
+};
+std::optional<WrittenBackup> writtenBackup;
+
+std::optional<WrittenBackup> backupFile(const std::string& name) {
+  std::error_code ec;
+  const fs::path path = base::AppPaths::documents() / name;
+  WrittenBackup file{name, fs::file_size(path, ec), {}};
+  if (ec) return std::nullopt;
+  file.time = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  return file;
+}
 
 std::string firstBackupName() {
   const auto& names = WPJFMConfiguration::sharedConfiguration().backupFileNames();
@@ -41,7 +60,10 @@ void WPJFMRunBackup(bool includesDocuments, const WPJFMBackupRestoreCallbacks& c
   auto center = WPJFMDataCenter::sharedCenter();
   const std::string name = firstBackupName();
   run(false, [=](base::Error* error) { return center->backupSQLDataToFilename(name, includesDocuments, error); }, callbacks,
-      std::move(completion));
+      [name, completion = std::move(completion)](const std::optional<base::Error>& failure) {
+        if (!failure) writtenBackup = backupFile(name);
+        if (completion) completion(failure);
+      });
 }
 
 void WPJFMRunRestore(const std::string& filename, const WPJFMBackupRestoreCallbacks& callbacks,
@@ -55,6 +77,13 @@ std::optional<std::string> WPJFMFirstBackupFileInDocuments() {
   for (const std::string& name : WPJFMConfiguration::sharedConfiguration().backupFileNames())
     if (fs::is_regular_file(base::AppPaths::documents() / name, ec)) return name;
   return std::nullopt;
+}
+
+bool WPJFMIsBackupWrittenByThisProgram(const std::string& name) {
+  dispatch::checkMainThread("the backup written last");
+  std::optional<WrittenBackup> now = backupFile(name);
+  return now && writtenBackup && writtenBackup->name == name && writtenBackup->size == now->size &&
+         writtenBackup->time == now->time;
 }
 
 void WPJFMDeleteBackupFiles() {

@@ -30,6 +30,9 @@ void WPJFMRunRestore(const std::string& filename, const WPJFMBackupRestoreCallba
 
 // The first configured backup name present in Documents (what the "Restore" entry restores from).
 std::optional<std::string> WPJFMFirstBackupFileInDocuments();
+// Whether Documents/<name> is still the archive that a backup of this process wrote: no reason to
+// offer a restore from it. Main thread.
+bool WPJFMIsBackupWrittenByThisProgram(const std::string& name);
 // Removes Documents/<name> for every configured backup name, ignoring failures ("Delete Backup").
 void WPJFMDeleteBackupFiles();
 

@@ -1,22 +1,15 @@
 #include "filelib/wpjfm_add_file_controller.h"
 
-#include <algorithm>
-
 #include "filelib/wpjfm_http_notifications.h"
 #include "filelib/wpjfm_resources.h"
 #include "platform/base/string_format.h"
 #include "platform/ui/application.h"
-#include "platform/ui/color.h"
-#include "platform/ui/font.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/progress_view.h"
 #include "toolkit/model/dealloc_removal_observers.h"
 
 namespace {
 
-// A grouped list's footer: inset from the edges and below the (empty) group.
-constexpr double kFooterMargin = 20;
-constexpr double kFooterTop = 35;
 // The width of the progress bar standing in for the title.
 constexpr double kProgressWidth = 200;
 
@@ -31,7 +24,7 @@ std::shared_ptr<WPJFMAddFileController> WPJFMAddFileController::init(std::shared
 }
 
 WPJFMAddFileController::WPJFMAddFileController(std::shared_ptr<WPJFMFileServerManager> manager)
-    : manager_(std::move(manager)) {
+    : TableViewController(ui::TableViewStyle::Grouped), manager_(std::move(manager)) {
   setTitle(WPJFMLocalizedString("Add from Browser"));
   setIdleTimerDisabled(true);
 }
@@ -53,28 +46,11 @@ void WPJFMAddFileController::observeUploads() {
 }
 
 void WPJFMAddFileController::viewDidLoad() {
-  view()->setBackgroundColor(ui::Color::systemGroupedBackgroundColor());
   navigationItem()->setTitle(title());
   rightBarButtonItem_ = ui::BarButtonItem::initWithBarButtonSystemItem(
       ui::BarButtonSystemItem::Done,
       ui::TargetAction::member(sharedAs<WPJFMAddFileController>(), &WPJFMAddFileController::stopServer));
   navigationItem()->setRightBarButtonItem(rightBarButtonItem_);
-
-  footerLabel_ = ui::Label::initWithFrame({});
-  footerLabel_->setNumberOfLines(0);
-  footerLabel_->setLineBreakMode(ui::LineBreakMode::ByWordWrapping);
-  footerLabel_->setFont(ui::Font::preferredFontForTextStyle(ui::TextStyle::Footnote));
-  footerLabel_->setTextColor(ui::Color::secondaryLabelColor());
-  footerLabel_->setText(instrutions());
-  view()->addSubview(footerLabel_);
-}
-
-void WPJFMAddFileController::viewDidLayoutSubviews() {
-  if (!footerLabel_) return;
-  ui::Rect bounds = view()->bounds();
-  double width = std::max(0.0, bounds.size.width - 2 * kFooterMargin);
-  double height = footerLabel_->sizeThatFits({width, 0}).height;
-  footerLabel_->setFrame(ui::Rect::make(bounds.origin.x + kFooterMargin, bounds.origin.y + kFooterTop, width, height));
 }
 
 std::string WPJFMAddFileController::instrutions() {

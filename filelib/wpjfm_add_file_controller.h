@@ -1,7 +1,7 @@
 #pragma once
-// The "Add from Browser" screen, shown while the upload server runs: the address to type into a
-// browser on another machine, the progress of an upload in the navigation bar, and Done, which stops
-// the server. The desktop is kept from idling from the screen's creation until the first upload
+// The "Add from Browser" screen, shown while the upload server runs: a grouped table whose one
+// (empty) section has the address to type into a browser on another machine as its footer, the
+// progress of an upload in the navigation bar, and Done, which stops the server. The desktop is kept from idling from the screen's creation until the first upload
 // finishes or the screen goes away. Main thread only.
 #include <memory>
 #include <string>
@@ -9,10 +9,9 @@
 #include "filelib/wpjfm_file_server_manager.h"
 #include "platform/base/scoped_observations.h"
 #include "platform/ui/bar_button_item.h"
-#include "platform/ui/label.h"
-#include "platform/ui/view_controller.h"
+#include "platform/ui/table_view_controller.h"
 
-class WPJFMAddFileController : public ui::ViewController {
+class WPJFMAddFileController : public ui::TableViewController {
  public:
   // The screen of `manager`'s server (none: the shared manager).
   static std::shared_ptr<WPJFMAddFileController> init(std::shared_ptr<WPJFMFileServerManager> manager = nullptr);
@@ -20,7 +19,8 @@ class WPJFMAddFileController : public ui::ViewController {
   ~WPJFMAddFileController() override;
 
   void viewDidLoad() override;
-  void viewDidLayoutSubviews() override;
+  std::size_t numberOfSectionsInTableView(ui::TableView&) override { return 1; }
+  std::optional<std::string> tableViewTitleForFooterInSection(ui::TableView&, std::size_t) override { return instrutions(); }
 
   // The Done action: stops the server and dismisses the screen.
   void stopServer(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
@@ -28,8 +28,6 @@ class WPJFMAddFileController : public ui::ViewController {
   std::string instrutions();
   // The Done item, kept while an upload hides it.
   const std::shared_ptr<ui::BarButtonItem>& rightBarButtonItem() const { return rightBarButtonItem_; }
-  // Shows `instrutions` once the view has loaded.
-  const std::shared_ptr<ui::Label>& footerLabel() const { return footerLabel_; }
 
  private:
   void observeUploads();
@@ -38,6 +36,5 @@ class WPJFMAddFileController : public ui::ViewController {
 
   std::shared_ptr<WPJFMFileServerManager> manager_;
   std::shared_ptr<ui::BarButtonItem> rightBarButtonItem_;
-  std::shared_ptr<ui::Label> footerLabel_;
   base::ScopedObservations observers_;  // last: leaves the notification centre first
 };

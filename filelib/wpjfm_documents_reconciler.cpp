@@ -1,8 +1,10 @@
 #include "filelib/wpjfm_documents_reconciler.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
+#include "filelib/backup_restore_runner.h"
 #include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
@@ -172,11 +174,9 @@ void WPJFMDocumentsReconciler::directoryWatcherDidFinishCopyItemAtURLIsReplaceme
   // A replaced file refreshes its record like a new one.
   addFileWithURL(url, nullptr, true);
   const std::string name = url.lastPathComponent();
-  for (const std::string& backup : WPJFMConfiguration::sharedConfiguration().backupFileNames()) {
-    if (name != backup) continue;
-    if (auto d = delegate_.lock()) d->reconcilerDidFindBackupFile(name);
-    break;
-  }
+  const auto& backups = WPJFMConfiguration::sharedConfiguration().backupFileNames();
+  if (std::find(backups.begin(), backups.end(), name) == backups.end() || WPJFMIsBackupWrittenByThisProgram(name)) return;
+  if (auto d = delegate_.lock()) d->reconcilerDidFindBackupFile(name);
 }
 
 void WPJFMDocumentsReconciler::directoryWatcherDidRemoveItemAtURL(WPJDirectoryContentsWatcher&, const base::URL& url) {

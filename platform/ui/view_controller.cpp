@@ -176,6 +176,12 @@ void ViewController::setModalPresentationStyle(ModalPresentationStyle style) {
   if (presentationController_ && !presentationController_->containerView()) presentationController_.reset();
 }
 
+std::shared_ptr<ViewController> ViewController::presentedViewController() const {
+  if (presented_) return presented_;
+  if (auto parent = parentViewController()) return parent->presentedViewController();
+  return nullptr;
+}
+
 std::shared_ptr<ViewController> ViewController::presentingViewController() const {
   if (auto presenting = presenting_.lock()) return presenting;
   if (auto parent = parentViewController()) return parent->presentingViewController();
@@ -248,8 +254,9 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
   dispatch::checkMainThread("a dismissal");
-  auto self = sharedAs<ViewController>();
-  auto presenter = presented_ ? self : presentingViewController();
+  auto presenter = sharedAs<ViewController>();
+  while (presenter && !presenter->presented_) presenter = presenter->parentViewController();
+  if (!presenter) presenter = presentingViewController();
   if (!presenter || !presenter->presented_ || presenter->beingDismissed_) {
     later(std::move(completion));
     return;

@@ -92,10 +92,11 @@ class ViewController : public Responder {
   // when that context is already presenting, the controller is already presented, or this one is in
   // no window. The completion runs after the transition, on a later turn.
   void present(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion = nullptr);
-  // Dismisses what this controller presented (with everything above it), or this controller when it
-  // presents nothing but was presented. The completion runs on a later turn in every case.
+  // Dismisses what this controller (or, for a child, its nearest presenting ancestor) presented, with
+  // everything above it; or this controller's presentation when it presents nothing but was presented. The completion runs on a later turn in every case.
   void dismiss(bool animated, std::function<void()> completion = nullptr);
-  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  // What this controller presented, or for a child what its nearest presenting ancestor presented.
+  std::shared_ptr<ViewController> presentedViewController() const;
   // The controller that presented this one, or for a child (a screen in a presented navigation stack)
   // the one that presented its nearest presented ancestor, so that a child can dismiss its container.
   std::shared_ptr<ViewController> presentingViewController() const;

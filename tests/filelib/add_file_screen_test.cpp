@@ -66,7 +66,13 @@ TEST_F(AddFileScreenTest, TheFooterTellsTheAddressOrWhyThereIsNone) {
   screen->loadViewIfNeeded();
   EXPECT_EQ(screen->navigationItem()->title(), "Add from Browser");
   std::string address = "http://192.168.1.20:" + std::to_string(online->server()->port()) + "\n";
-  EXPECT_EQ(screen->footerLabel()->text().rfind("\n" + address, 0), 0u) << screen->footerLabel()->text();
+  // One group without rows, the instructions under it.
+  auto table = screen->tableView();
+  EXPECT_EQ(table->style(), ui::TableViewStyle::Grouped);
+  ASSERT_EQ(table->numberOfSections(), 1u);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 0u);
+  std::string footer = table->footerTitleForSection(0).value_or("");
+  EXPECT_EQ(footer.rfind("\n" + address, 0), 0u) << footer;
 
   auto offline = WPJFMAddFileController::init(managerWith(kLoopbackOnly));
   EXPECT_EQ(offline->instrutions().find("http://"), std::string::npos);

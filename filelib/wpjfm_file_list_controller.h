@@ -1,0 +1,188 @@
+#pragma once
+// The library screen: the document records of one entity in alphabetical sections (by title, or by
+// file name when only file names are shown), filtered by the selected collection or showing all or
+// only uncollected documents, with search over the rows and an editing mode with counters. It keeps
+// the records in step with Documents (through its reconciler), hands documents to the application
+// through its callbacks, reopens the last read one and offers a restore when it finds a backup.
+//
+// One class, one source file per concern: this screen (wpjfm_file_list_controller.cpp), its actions
+// and menus (wpjfm_file_list_actions.cpp), its sync toolbar (wpjfm_file_list_sync.cpp) and its
+// backup and restore (wpjfm_file_list_backup.cpp). Main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filelib/backup_restore_runner.h"
+#include "filelib/wpjfm_documents_reconciler.h"
+#include "filelib/wpjfm_file.h"
+#include "platform/base/scoped_observations.h"
+#include "platform/ui/edit_menu_interaction.h"
+#include "platform/ui/segmented_control.h"
+#include "toolkit/table/wpj_core_data_table_view_controller.h"
+#include "toolkit/ui/wpj_alert_controller.h"
+
+class WPJFMCollection;
+
+class WPJFMFileListController : public WPJCoreDataTableViewController,
+                                public WPJFMDocumentsReconcilerDelegate,
+                                public ui::EditMenuInteractionDelegate {
+ public:
+  using InfoProvider = WPJFMDocumentsReconciler::InfoProvider;
+  // (list, index path or none, record): a document was chosen or is reopened.
+  using DidSelectFileHandler = std::function<void(const std::shared_ptr<WPJFMFileListController>&,
+                                                  const std::optional<base::IndexPath>&, const std::shared_ptr<WPJFMFile>&)>;
+  // The selected record left the list by a delete.
+  using DidDeleteSelectedFile = std::function<void(const std::shared_ptr<WPJFMFile>&)>;
+
+  static constexpr const char* kCellIdentifier = "FTCELL";
+  static constexpr double kEstimatedRowHeight = 52;
+
+  // Lists (and creates) records of `entityName`; starts watching Documents at once.
+  static std::shared_ptr<WPJFMFileListController> initWithEntityName(std::string entityName);
+  explicit WPJFMFileListController(std::string entityName);
+  ~WPJFMFileListController() override;
+  std::string className() const override { return "WPJFMFileListController"; }
+
+  const std::string& entityName() const { return entityName_; }
+  const std::shared_ptr<WPJFMCollection>& collection() const { return collection_; }
+  // Without a collection: 0 all documents, 1 uncollected documents.
+  std::int64_t nonCollectionType() const { return nonCollectionType_; }
+  // Shows another collection (none: by the type); with the view loaded, ends a search, retitles
+  // and fetches again.
+  void setCollectionNonCollectionType(std::shared_ptr<WPJFMCollection> collection, std::int64_t type);
+
+  // The application's callbacks, set right after creating the list.
+  const InfoProvider& infoProvider() const { return reconciler_->infoProvider(); }
+  void setInfoProvider(InfoProvider provider) { reconciler_->setInfoProvider(std::move(provider)); }
+  const DidSelectFileHandler& didSelectFileHandler() const { return didSelectFileHandler_; }
+  void setDidSelectFileHandler(DidSelectFileHandler handler) { didSelectFileHandler_ = std::move(handler); }
+  const DidDeleteSelectedFile& didDeleteSelectedFile() const { return didDeleteSelectedFile_; }
+  void setDidDeleteSelectedFile(DidDeleteSelectedFile handler) { didDeleteSelectedFile_ = std::move(handler); }
+  const WPJFMBackupRestoreBlock& backupRestoreDidStartBlock() const { return callbacks_.backupRestoreDidStartBlock; }
+  void setBackupRestoreDidStartBlock(WPJFMBackupRestoreBlock block) { callbacks_.backupRestoreDidStartBlock = std::move(block); }
+  const WPJFMBackupRestoreBlock& backupRestoreDidEndBlcok() const { return callbacks_.backupRestoreDidEndBlcok; }
+  void setBackupRestoreDidEndBlcok(WPJFMBackupRestoreBlock block) { callbacks_.backupRestoreDidEndBlcok = std::move(block); }
+  const std::optional<std::string>& appID() const { return appID_; }
+  void setAppID(std::optional<std::string> appID) { appID_ = std::move(appID); }
+
+  // The record last handed to the selection handler; cleared when it leaves the list by a delete.
+  const std::shared_ptr<WPJFMFile>& selectedFile() const { return selectedFile_; }
+  const std::optional<base::IndexPath>& accessoryButtonTappedIndexPath() const { return accessoryButtonTappedIndexPath_; }
+  const std::shared_ptr<WPJAlertController>& actionSheet() const { return actionSheet_; }
+  // Rows show the record image; off, and nothing turns it on.
+  bool showsCellImageView() const { return false; }
+
+  // --- the library and Documents
+  std::shared_ptr<WPJFMFile> addFileWithURLToCollectionSavesContext(const base::URL& fileURL,
+                                                                     const std::shared_ptr<WPJFMCollection>& collection,
+                                                                     bool savesContext);
+  void removeFileWithURL(const base::URL& fileURL);
+  bool updateFilesFromAppDocumentDirectory();
+  const std::shared_ptr<WPJFMDocumentsReconciler>& reconciler() const { return reconciler_; }
+
+  // Opens the record (none: the one named by "lastReadFilename") through the selection handler on
+  // the next turn, when its file is there; otherwise forgets "lastReadFilename".
+  void openLastReadFile(std::shared_ptr<WPJFMFile> file);
+  // Builds the list's fetch again, performs it and reloads the table.
+  void reloadFRC();
+  // The records of the selected rows, in the order the table reports them.
+  std::vector<std::shared_ptr<WPJFMFile>> filesToEdit();
+  std::vector<std::shared_ptr<ui::BarButtonItem>> rightBarButtonItems();
+  void updateNavigationItemTitleView();
+
+  // Every collection by order, followed as it changes.
+  const std::shared_ptr<store::FetchedResultsController>& collectionsFetchedResultsController() const {
+    return collectionsController_;
+  }
+  // The control in the title that opens the collection screen.
+  const std::shared_ptr<ui::SegmentedControl>& titleControl() const { return titleControl_; }
+  // The editing toolbar's buttons (their titles carry the counters).
+  const std::shared_ptr<ui::BarButtonItem>& deleteItem() const { return deleteItem_; }
+  const std::shared_ptr<ui::BarButtonItem>& moveItem() const { return moveItem_; }
+  const std::shared_ptr<ui::BarButtonItem>& shareItem() const { return shareItem_; }
+  const std::vector<std::shared_ptr<ui::BarButtonItem>>& editingToolbarItems() const { return editingToolbarItems_; }
+  const std::shared_ptr<ui::EditMenuInteraction>& editMenuInteraction() const { return editMenuInteraction_; }
+
+  // --- actions and menus
+  void addFile(const std::shared_ptr<ui::ModelObject>& sender);
+  void moreActions(const std::shared_ptr<ui::ModelObject>& sender);
+  void presentCollections(const std::shared_ptr<ui::ModelObject>& sender);
+  void didTapAccessoryButton(const std::shared_ptr<ui::ModelObject>& sender);
+  void deleteFilesWithSender(const std::shared_ptr<ui::ModelObject>& sender);
+  // The selected rows' records (a sender) or the given records go to the collection screen in move mode.
+  void organizeFilesWithSenderOrFiles(const std::shared_ptr<ui::ModelObject>& sender,
+                                      std::optional<std::vector<std::shared_ptr<WPJFMFile>>> files = std::nullopt);
+  void shareFilesWithSenderOrFiles(const std::shared_ptr<ui::ModelObject>& sender);
+  std::shared_ptr<ui::Menu> editMenuInteractionMenuForConfiguration(
+      ui::EditMenuInteraction&, const ui::EditMenuConfiguration&,
+      const std::vector<std::shared_ptr<ui::MenuElement>>& suggestedActions) override;
+  std::optional<ui::Rect> editMenuInteractionTargetRectForConfiguration(ui::EditMenuInteraction&,
+                                                                       const ui::EditMenuConfiguration&) override;
+
+  // --- sync
+  void setupSyncToolbar();
+  const std::vector<std::shared_ptr<ui::BarButtonItem>>& syncItems() const { return syncItems_; }
+
+  // --- backup and restore
+  // The application's callbacks with the list's own part around them: the watcher rests meanwhile.
+  WPJFMBackupRestoreCallbacks backupRestoreCallbacks();
+  // Restores from Documents/<name>, then fetches again and says it is done.
+  void restoreFromBackupFile(const std::string& filename);
+  // Removes every configured backup file of Documents.
+  static std::function<void()> deleteBackupFileBlock();
+
+  // --- the screen
+  std::shared_ptr<store::FetchedResultsController> fetchedResultsController() override;
+  std::shared_ptr<ui::ViewController> emptyPlaceholderViewController() override;
+  void didAddEmptyPlaceholderViewController() override;
+  void didRemoveEmptyPlaceholderViewController() override;
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void setEditing(bool editing, bool animated) override;
+  std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const base::IndexPath&) override;
+  void tableViewDidSelectRowAtIndexPath(ui::TableView&, const base::IndexPath&) override;
+
+  void controllerWillChangeContent(store::FetchedResultsController&) override;
+  void controllerDidChangeSection(store::FetchedResultsController&, const store::FetchedResultsSectionInfo& section,
+                                  std::size_t sectionIndex, store::FetchedResultsChangeType type) override;
+  void controllerDidChangeObject(store::FetchedResultsController&, const store::ManagedObjectPtr& object,
+                                 std::optional<base::IndexPath> indexPath, store::FetchedResultsChangeType type,
+                                 std::optional<base::IndexPath> newIndexPath) override;
+  void controllerDidChangeContent(store::FetchedResultsController&) override;
+
+  void reconcilerDidFindBackupFile(const std::string& filename) override;
+  void reconcilerDidReceiveUploadOfExistingDocument(const std::shared_ptr<WPJFMFile>& file) override;
+
+ private:
+  void setUp();
+  void backfillSectionNames();
+  void observeNotifications();
+  void updateEditingCounters();
+  void offerRestoreFromBackupFound();
+  void syncActivityDidChange(bool began, const base::Notification& notification);
+  bool isCollectionsController(const store::FetchedResultsController& controller) const {
+    return &controller == collectionsController_.get();
+  }
+  std::shared_ptr<ui::SearchBar> searchBar() const;
+
+  const std::string entityName_;
+  std::shared_ptr<WPJFMCollection> collection_;
+  std::int64_t nonCollectionType_ = 0;
+  DidSelectFileHandler didSelectFileHandler_;
+  DidDeleteSelectedFile didDeleteSelectedFile_;
+  WPJFMBackupRestoreCallbacks callbacks_;
+  std::optional<std::string> appID_;
+  std::shared_ptr<WPJFMFile> selectedFile_;
+  std::optional<base::IndexPath> accessoryButtonTappedIndexPath_;
+  std::shared_ptr<WPJAlertController> actionSheet_;
+
+  std::shared_ptr<WPJFMDocumentsReconciler> reconciler_;
+  std::shared_ptr<store::FetchedResultsController> collectionsController_;
+  std::shared_ptr<ui::SegmentedControl> titleControl_;
+  std::shared_ptr<ui::BarButtonItem> deleteItem_, moveItem_, shareItem_;
+  std::vector<std::shared_ptr<ui::BarButtonItem>> editingToolbarItems_, syncItems_;
+  std::shared_ptr<ui::EditMenuInteraction> editMenuInteraction_;
+  base::ScopedObservations observers_;  // last: leaves the notification centre first
+};
