@@ -29,13 +29,6 @@ std::string localized(std::string_view key) { return WPJFMLocalizedString(key); 
 
 base::IndexPath toTable(const base::IndexPath& path) { return {path.section() + 1, path.row()}; }
 
-void saveLater(const std::shared_ptr<store::Context>& context) {
-  context->perform([weak = std::weak_ptr(context)] {
-    auto context = weak.lock();
-    if (context && context->hasChanges()) context->save();
-  });
-}
-
 }  // namespace
 
 std::shared_ptr<WPJFMCollectionListController> WPJFMCollectionListController::init() {
@@ -144,7 +137,7 @@ void WPJFMCollectionListController::setEditing(bool editing, bool animated) {
     navigationItem()->setRightBarButtonItem(rightBarButtonItem_, animated);
     if (renameTipLabel_) renameTipLabel_->setHidden(true);
     // Deletions and new orders of edit mode are kept from here on.
-    saveLater(mainContext());
+    WPJFMScheduleSave(mainContext());
   }
 }
 
@@ -275,7 +268,7 @@ void WPJFMCollectionListController::chooseRow(const base::IndexPath& indexPath, 
 void WPJFMCollectionListController::applyChoice(const std::shared_ptr<WPJFMCollection>& collection, std::size_t shortcutRow) {
   if (isMoveMode()) {
     for (const auto& file : filesToMove_) file->setCollection(collection);
-    saveLater(mainContext());
+    WPJFMScheduleSave(mainContext());
   }
   setUserSelectedCollection(collection);
   const WPJFileManagerDefaults defaults;

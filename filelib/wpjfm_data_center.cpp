@@ -150,3 +150,10 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
   if (!placed && !existed) return std::nullopt;
   return destination;
 }
+
+void WPJFMScheduleSave(const std::shared_ptr<store::Context>& context) {
+  context->perform([weak = std::weak_ptr(context)] {
+    auto context = weak.lock();
+    if (context && context->hasChanges()) context->save();
+  });
+}

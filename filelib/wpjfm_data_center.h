@@ -146,3 +146,7 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   // The two observers that start passes while sync is set up; last, so they go first.
   base::ScopedObservations syncObservations_;
 };
+
+// Queues a save of the context on its own queue that runs on a later turn when the context then has
+// changes (how a screen keeps its change); a failed save leaves the changes in the context.
+void WPJFMScheduleSave(const std::shared_ptr<store::Context>& context);

@@ -69,7 +69,7 @@ std::shared_ptr<WPJFMFile> WPJFMDocumentsReconciler::addFileWithURL(const base::
   } else {
     file = WPJFMDataCenter::sharedCenter()->addFileWithURL(fileURL, entityName_, values, collection);
   }
-  if (savesContext) scheduleSave();
+  if (savesContext) WPJFMScheduleSave(mainContext());
   return file;
 }
 
@@ -91,7 +91,7 @@ void WPJFMDocumentsReconciler::removeFileWithURL(const base::URL& fileURL) {
       context->deleteObject(file);
     }
   }
-  if (context->hasChanges()) scheduleSave();
+  if (context->hasChanges()) WPJFMScheduleSave(context);
 }
 
 void WPJFMDocumentsReconciler::deleteFiles(const std::vector<std::shared_ptr<WPJFMFile>>& files) {
@@ -126,14 +126,6 @@ bool WPJFMDocumentsReconciler::updateFilesFromAppDocumentDirectory() {
     if (context->hasChanges()) context->save();
   });
   return found;
-}
-
-void WPJFMDocumentsReconciler::scheduleSave() {
-  auto context = mainContext();
-  context->perform([weak = std::weak_ptr(context)] {
-    auto context = weak.lock();
-    if (context && context->hasChanges()) context->save();
-  });
 }
 
 // --- watching

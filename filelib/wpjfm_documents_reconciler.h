@@ -82,7 +82,6 @@ class WPJFMDocumentsReconciler : public WPJDirectoryContentsWatcherDelegate,
   void observeUploads();
   void uploadDidFinish(const base::Dictionary& userInfo);
   void startWatcher(bool freshListing);
-  void scheduleSave();
 
   const std::string entityName_;
   std::weak_ptr<WPJFMDocumentsReconcilerDelegate> delegate_;

@@ -26,13 +26,6 @@ std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCe
 
 std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
 
-void scheduleSave(const std::shared_ptr<store::Context>& context) {
-  context->perform([weak = std::weak_ptr(context)] {
-    auto context = weak.lock();
-    if (context && context->hasChanges()) context->save();
-  });
-}
-
 std::shared_ptr<ui::BarButtonItem> toolbarItem(const std::shared_ptr<WPJFMFileListController>& list,
                                                void (WPJFMFileListController::*action)(const std::shared_ptr<ui::ModelObject>&)) {
   return ui::BarButtonItem::initWithTitle("", ui::BarButtonItemStyle::Plain, ui::TargetAction::member(list, action));
@@ -99,7 +92,7 @@ void WPJFMFileListController::backfillSectionNames() {
       record->setValueForKey(key, wpj_collationTitle(text ? *text : std::string()));
     }
   }
-  if (context->hasChanges()) scheduleSave(context);
+  if (context->hasChanges()) WPJFMScheduleSave(context);
 }
 
 void WPJFMFileListController::observeNotifications() {

@@ -43,14 +43,12 @@ std::string titleFor(int i) {
 
 struct Library {
   testing_support::TempHome home;
+  library_books::ConfiguredLibrary configured;
   fs::path documents = base::AppPaths::documents();
 
   Library() {
     base::UserDefaults::resetStandardUserDefaultsForTesting();
-    auto& configuration = WPJFMConfiguration::sharedConfiguration();
-    configuration.setManagedObjectModelName("Tomelet");
-    configuration.setSupportedFileFormats({"chm", "epub"});
-    configuration.setBackupFileNames({"Tomelet_Backup.zip", "Tomelet.backup"});
+    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
     fs::create_directories(documents);
     const fs::path work = home.path() / "work";
     fs::create_directories(work);

@@ -59,6 +59,16 @@ class CollectionsTest : public FileListFixture {
     EXPECT_EQ(editor->footerTip(), "Use collections to organize documents.");
     enterInEditor(name);
   }
+  // In edit mode, the first row chosen and moved: the collection screen in move mode.
+  std::shared_ptr<WPJFMCollectionListController> moveFirstRow() {
+    list->editButtonItem()->simulateTap();
+    list->tableView()->simulateTapRowAtIndexPath({0, 0});
+    list->moveItem()->simulateTap();
+    advance(1);
+    auto screen = presentedScreen<WPJFMCollectionListController>();
+    EXPECT_TRUE(screen);
+    return screen;
+  }
   std::vector<std::string> ordersByName() {
     std::vector<std::string> out;
     for (const auto& c : WPJFMCollection::collections()) out.push_back(c->name().value_or("") + " " + std::to_string(c->order()));
@@ -175,11 +185,7 @@ TEST_F(CollectionsTest, MoveModeMovesTheChosenDocumentsAndRemoveFromCollectionSh
   EXPECT_FALSE(lib.context()->hasChanges());
 
   // One document: its collection carries the check mark; taking it out of every collection shows all.
-  list->editButtonItem()->simulateTap();
-  list->tableView()->simulateTapRowAtIndexPath({0, 0});
-  list->moveItem()->simulateTap();
-  advance(1);
-  screen = presentedScreen<WPJFMCollectionListController>();
+  screen = moveFirstRow();
   ASSERT_TRUE(screen);
   EXPECT_EQ(screen->navigationItem()->prompt(), "Move this document to a new collection.");
   EXPECT_EQ(shownRows(screen), (Rows{{"Remove From Collection"}, {"Fiction", "Poetry ✓"}}));
@@ -191,11 +197,7 @@ TEST_F(CollectionsTest, MoveModeMovesTheChosenDocumentsAndRemoveFromCollectionSh
   EXPECT_EQ(shownFiles(), (std::vector<std::string>{"a.epub", "b.epub"}));
 
   // One document in no collection: nothing is checked.
-  list->editButtonItem()->simulateTap();
-  list->tableView()->simulateTapRowAtIndexPath({0, 0});
-  list->moveItem()->simulateTap();
-  advance(1);
-  screen = presentedScreen<WPJFMCollectionListController>();
+  screen = moveFirstRow();
   ASSERT_TRUE(screen);
   EXPECT_EQ(shownRows(screen), (Rows{{"Remove From Collection"}, {"Fiction", "Poetry"}}));
 }

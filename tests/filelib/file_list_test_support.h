@@ -28,26 +28,8 @@ class FileListFixture : public testing_support::UITest {
     std::shared_ptr<WPJFMFile> file;
   };
 
-  // Built once: compiling a CHM takes a while.
-  static void SetUpTestSuite() {
-    books = new testing_support::TempDir;
-    library_books::makeCHM(books->path() / "chemistry.chm", "Chemistry");
-    library_books::makeEPUB(books->path() / "novel.epub", "A Novel", "urn:novel");
-    library_books::makeEPUB(books->path() / "other.epub", "Other Title", "urn:other");
-  }
-  static void TearDownTestSuite() { delete books; }
-  static inline testing_support::TempDir* books = nullptr;
-
-  void SetUp() override {
-    UITest::SetUp();
-    auto& configuration = WPJFMConfiguration::sharedConfiguration();
-    configuration.setSupportedFileFormats({"chm", "epub"});
-    configuration.setBackupFileNames({"Tomelet_Backup.zip", "Tomelet.backup"});
-  }
   void TearDown() override {
     closeList();
-    WPJFMConfiguration::sharedConfiguration().setSupportedFileFormats({});
-    WPJFMConfiguration::sharedConfiguration().setBackupFileNames({});
     UITest::TearDown();
   }
 
@@ -79,11 +61,11 @@ class FileListFixture : public testing_support::UITest {
   std::filesystem::path documents() const { return lib.home.documents(); }
   base::URL urlOf(const std::string& name) const { return base::URL::fileURLWithPath((documents() / name).string()); }
   void putBook(const std::string& book, const std::string& name) {
-    std::filesystem::copy_file(books->path() / book, documents() / name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(library_books::sampleBooks() / book, documents() / name, std::filesystem::copy_options::overwrite_existing);
   }
   // As another program copies a file in: written elsewhere, then moved into place.
   void copyIn(const std::string& book, const std::string& name) {
-    std::filesystem::copy_file(books->path() / book, lib.home.path() / name, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(library_books::sampleBooks() / book, lib.home.path() / name, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(lib.home.path() / name, documents() / name);
   }
   void recordWithoutFile(const std::string& name, const std::string& title) {
@@ -164,6 +146,7 @@ class FileListFixture : public testing_support::UITest {
   }
 
   LibraryHome lib;
+  library_books::ConfiguredLibrary configured;
   std::vector<Selection> selections;
   std::shared_ptr<WPJFMFileListController> list;
   std::shared_ptr<ui::NavigationController> nav;

@@ -9,6 +9,7 @@
 #include "filelib/wpjfm_configuration.h"
 #include "platform/archive/zip_writer.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/support/temp_home.h"
 #include "toolkit/foundation/string_extensions.h"
 
 namespace library_books {
@@ -68,6 +69,28 @@ fs::path makeCHM(const fs::path& file, const std::string& title) {
   fs::remove(file);
   fs::rename(built, file);
   return file;
+}
+
+const fs::path& sampleBooks() {
+  static testing_support::TempDir* folder = [] {
+    auto* made = new testing_support::TempDir;
+    makeCHM(made->path() / "chemistry.chm", "Chemistry");
+    makeEPUB(made->path() / "novel.epub", "A Novel", "urn:novel");
+    makeEPUB(made->path() / "other.epub", "Other Title", "urn:other");
+    return made;
+  }();
+  return folder->path();
+}
+
+ConfiguredLibrary::ConfiguredLibrary() {
+  auto& configuration = WPJFMConfiguration::sharedConfiguration();
+  configuration.setSupportedFileFormats({"chm", "epub"});
+  configuration.setBackupFileNames({"Tomelet_Backup.zip", "Tomelet.backup"});
+}
+
+ConfiguredLibrary::~ConfiguredLibrary() {
+  WPJFMConfiguration::sharedConfiguration().setSupportedFileFormats({});
+  WPJFMConfiguration::sharedConfiguration().setBackupFileNames({});
 }
 
 base::Dictionary bookInfo(const base::URL& fileURL) {

@@ -29,27 +29,10 @@ struct Reports : WPJFMDocumentsReconcilerDelegate {
 
 class ReconciliationTest : public ::testing::Test {
  protected:
-  // Built once: compiling a CHM takes a while.
-  static void SetUpTestSuite() {
-    books = new testing_support::TempDir;
-    library_books::makeCHM(books->path() / "chemistry.chm", "Chemistry");
-    library_books::makeEPUB(books->path() / "novel.epub", "A Novel", "urn:novel");
-    library_books::makeEPUB(books->path() / "other.epub", "Other Title", "urn:other");
-  }
-  static void TearDownTestSuite() { delete books; }
-  static inline testing_support::TempDir* books = nullptr;
-
-  void SetUp() override {
-    loop.useVirtualClockForTesting();
-    auto& configuration = WPJFMConfiguration::sharedConfiguration();
-    configuration.setSupportedFileFormats({"chm", "epub"});
-    configuration.setBackupFileNames({"Tomelet_Backup.zip", "Tomelet.backup"});
-  }
+  void SetUp() override { loop.useVirtualClockForTesting(); }
   void TearDown() override {
     reconciler.reset();
     loop.runFor(0);
-    WPJFMConfiguration::sharedConfiguration().setSupportedFileFormats({});
-    WPJFMConfiguration::sharedConfiguration().setBackupFileNames({});
   }
 
   void startReconciler() {
@@ -60,7 +43,7 @@ class ReconciliationTest : public ::testing::Test {
   base::URL urlOf(const std::string& name) const { return base::URL::fileURLWithPath((documents() / name).string()); }
   // Copies a book in as another program would: written elsewhere, then moved into place.
   void copyIn(const std::string& book, const std::string& name) {
-    fs::copy_file(books->path() / book, lib.home.path() / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(library_books::sampleBooks() / book, lib.home.path() / name, fs::copy_options::overwrite_existing);
     fs::rename(lib.home.path() / name, documents() / name);
   }
   std::shared_ptr<WPJFMFile> record(const std::string& name) { return WPJFMFile::fileByFilename(name); }
@@ -72,16 +55,17 @@ class ReconciliationTest : public ::testing::Test {
 
   RunLoop& loop = RunLoop::main();
   LibraryHome lib;
+  library_books::ConfiguredLibrary configured;
   std::shared_ptr<Reports> reports = std::make_shared<Reports>();
   std::shared_ptr<WPJFMDocumentsReconciler> reconciler;
 };
 
 TEST_F(ReconciliationTest, LaunchAddsRecordsForUnrecordedFilesAndNeverRemovesRecords) {
-  fs::copy_file(books->path() / "chemistry.chm", documents() / "Chem.chm");
-  fs::copy_file(books->path() / "novel.epub", documents() / "Novel.EPUB");
+  fs::copy_file(library_books::sampleBooks() / "chemistry.chm", documents() / "Chem.chm");
+  fs::copy_file(library_books::sampleBooks() / "novel.epub", documents() / "Novel.EPUB");
   lib.put(documents() / "notes.txt");
   fs::create_directory(documents() / "Folder.chm");
-  fs::copy_file(books->path() / "novel.epub", documents() / ".hidden.epub");
+  fs::copy_file(library_books::sampleBooks() / "novel.epub", documents() / ".hidden.epub");
   // A record whose file went while the program was not running.
   lib.put(documents() / "Gone.chm");
   WPJFMDataCenter::sharedCenter()->addFileWithURL(urlOf("Gone.chm"), "CHMFile", {{"title", "Gone"}}, nullptr);
@@ -142,7 +126,7 @@ TEST_F(ReconciliationTest, ACopyWhileWatchingAppearsOnceAndAReplacementRefreshes
 
 TEST_F(ReconciliationTest, RemovalsByOthersDropRecordsTheProgramsOwnDeletionsAreNotUndone) {
   for (const char* name : {"a.epub", "b.epub", "c.epub", "d.epub"})
-    fs::copy_file(books->path() / "novel.epub", documents() / name);
+    fs::copy_file(library_books::sampleBooks() / "novel.epub", documents() / name);
   startReconciler();
   reconciler->updateFilesFromAppDocumentDirectory();
 
@@ -185,7 +169,7 @@ TEST_F(ReconciliationTest, UploadsGoToTheCollectionWhoseOrderTheyNameAndDeletion
     auto& center = base::NotificationCenter::defaultCenter();
     center.post(kWPJFMHTTPConnectionFileWillFinishUploadNotification, nullptr, info);
     EXPECT_FALSE(reconciler->isWatching());
-    if (!fs::exists(documents() / name)) fs::copy_file(books->path() / "novel.epub", documents() / name);
+    if (!fs::exists(documents() / name)) fs::copy_file(library_books::sampleBooks() / "novel.epub", documents() / name);
     center.post(kWPJFMHTTPConnectionFileDidFinishUploadNotification, nullptr, info);
     EXPECT_TRUE(reconciler->isWatching());
   };
@@ -221,7 +205,7 @@ TEST_F(ReconciliationTest, UploadsGoToTheCollectionWhoseOrderTheyNameAndDeletion
 }
 
 TEST_F(ReconciliationTest, TheWatcherRestsDuringBackupAndRestoreAndTakesNoOwnArchiveForAnArrival) {
-  for (const char* name : {"a.epub", "b.epub"}) fs::copy_file(books->path() / "novel.epub", documents() / name);
+  for (const char* name : {"a.epub", "b.epub"}) fs::copy_file(library_books::sampleBooks() / "novel.epub", documents() / name);
   startReconciler();
   reconciler->updateFilesFromAppDocumentDirectory();
   WPJFMBackupRestoreCallbacks callbacks{[&](bool) { reconciler->backupRestoreDidStart(); },
