@@ -1,135 +1,171 @@
 #include "platform/gtk/presenter.h"
 
+#include <adwaita.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "platform/gtk/controls.h"
+#include "platform/gtk/desktop_services.h"
+#include "platform/gtk/frame_container.h"
+#include "platform/gtk/gtk_init.h"
+#include "platform/gtk/mirror.h"
+#include "platform/gtk/presentations.h"
+#include "platform/gtk/x11.h"
+#include "platform/gtk/style.h"
 #include "platform/gtk/webkit_engine.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
-#include "platform/ui/image_view.h"
-#include "platform/ui/label.h"
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/segmented_control.h"
+#include "platform/ui/view_controller.h"
 #include "platform/web/web_view.h"
 
 namespace gtk {
 
-struct Presenter::Node {
-  std::weak_ptr<ui::View> view;
-  GtkWidget* widget = nullptr;     // holds a reference unless borrowed
-  GtkWidget* container = nullptr;  // where the subviews go; none for leaf widgets
-  const ui::View* parent = nullptr;
-  std::vector<const ui::View*> children;
-  GtkCssProvider* css = nullptr;
-  bool borrowed = false;  // a web engine's widget, owned by its engine
+// One GTK window: a scene's model windows (or one window of no scene), stacked by level, under the
+// dimming overlay.
+struct Presenter::Host {
+  std::weak_ptr<ui::Scene> scene;
+  bool ofScene = false;
+  bool wasConnected = false;  // the scene was among the application's connected scenes
+  const void* key = nullptr;  // the scene, or the lone window
+  std::vector<gulong> handlers;
+  GtkWidget* window = nullptr;
+  GtkWidget* root = nullptr;
+  GtkWidget* dimming = nullptr;
+  struct Member {
+    const ui::Window* key;
+    std::weak_ptr<ui::Window> window;
+  };
+  std::vector<Member> windows;
 };
 
 namespace {
 
-void ensureGtk() {
-  if (!gtk_is_initialized()) gtk_init();
+int whole(double v) { return std::max(0, static_cast<int>(std::lround(v))); }
+
+// Wheel and touchpad scrolling of a plain scroll view: the model's offset moves, kept within its
+// content and insets.
+void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect_data(scroll, "scroll", asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
+                          auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
+                          if (!view) return FALSE;
+                          double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+                          ui::EdgeInsets inset = view->contentInset();
+                          ui::Size content = view->contentSize(), size = view->bounds().size;
+                          ui::Point now = view->contentOffset();
+                          auto clamp = [](double v, double low, double high) { return std::clamp(v, low, std::max(low, high)); };
+                          ui::Point next{clamp(now.x + dx * step, -inset.left, content.width + inset.right - size.width),
+                                         clamp(now.y + dy * step, -inset.top, content.height + inset.bottom - size.height)};
+                          if (next == now) return FALSE;
+                          view->setContentOffset(next);
+                          return TRUE;
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget, scroll);
 }
 
-int points(double v) { return static_cast<int>(std::lround(v)); }
-
-std::string css(const ui::Color& color) { return color.cssString(); }
-
-void setText(GtkWidget* label, const ui::Label& model) {
-  gtk_label_set_text(GTK_LABEL(label), model.text().c_str());
-  float x = 0;
-  switch (model.textAlignment()) {
-    case ui::TextAlignment::Center: x = 0.5f; break;
-    case ui::TextAlignment::Right: x = 1; break;
-    default: break;
-  }
-  gtk_label_set_xalign(GTK_LABEL(label), x);
-  bool oneLine = model.numberOfLines() == 1;
-  gtk_label_set_wrap(GTK_LABEL(label), !oneLine);
-  gtk_label_set_lines(GTK_LABEL(label), model.numberOfLines() > 0 ? model.numberOfLines() : -1);
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+// Presses, drags and releases that no widget of GTK's took (a custom-drawn control, a plain view)
+// reach the model as touches of its window, which hit-tests and routes them itself.
+void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window) {
+  GtkGesture* drag = gtk_gesture_drag_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_BUBBLE);
+  std::shared_ptr<ui::View> view = window;
+  g_signal_connect_data(drag, "drag-begin", asCallback(+[](GtkGestureDrag*, double x, double y, gpointer data) {
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchDown({x, y});
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(drag, "drag-update", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
+                          double x, y;
+                          gtk_gesture_drag_get_start_point(gesture, &x, &y);
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchMoved({x + dx, y + dy});
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(drag, "drag-end", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
+                          double x, y;
+                          gtk_gesture_drag_get_start_point(gesture, &x, &y);
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchUp({x + dx, y + dy});
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
 }
 
-GdkPaintable* paintableFor(const ui::Image& image, int size) {
-  if (image.isSymbolImage()) {
-    std::string icon = ui::Image::desktopIconNameForSymbol(image.symbolName());
-    GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
-    return GDK_PAINTABLE(gtk_icon_theme_lookup_icon(theme, icon.c_str(), nullptr, std::max(size, 16), 1,
-                                                    GTK_TEXT_DIR_LTR, GTK_ICON_LOOKUP_FORCE_SYMBOLIC));
+std::string positionName(GtkPositionType position) {
+  switch (position) {
+    case GTK_POS_TOP: return "top";
+    case GTK_POS_LEFT: return "left";
+    case GTK_POS_RIGHT: return "right";
+    default: return "bottom";
   }
-  GBytes* bytes = g_bytes_new(image.pixels().data(), image.pixels().size());
-  GdkTexture* texture = gdk_memory_texture_new(image.pixelWidth(), image.pixelHeight(), GDK_MEMORY_R8G8B8A8, bytes,
-                                               static_cast<gsize>(image.pixelWidth()) * 4);
-  g_bytes_unref(bytes);
-  return GDK_PAINTABLE(texture);
 }
 
 }  // namespace
 
-std::shared_ptr<Presenter> Presenter::install() {
+std::shared_ptr<Presenter> Presenter::install(GtkApplication* application) {
   ensureGtk();
-  std::shared_ptr<Presenter> presenter(new Presenter);
+  std::shared_ptr<Presenter> presenter(new Presenter(application));
   ui::ChangeNotice::shared().setObserver(presenter);
+  for (const auto& window : ui::Application::sharedApplication()->windows()) {
+    if (!window->isHidden()) presenter->adoptWindow(window);
+  }
   return presenter;
 }
 
+Presenter::Presenter(GtkApplication* application)
+    : application_(application), services_(std::make_unique<DesktopServices>(application)) {}
+
 Presenter::~Presenter() {
+  while (!hosts_.empty()) destroyHost(*hosts_.front());
   while (!nodes_.empty()) forget(nodes_.begin()->first);
-  for (auto& entry : windows_) gtk_window_destroy(GTK_WINDOW(entry.gtkWindow));
 }
 
-void Presenter::presentWindow(const std::shared_ptr<ui::Window>& window) {
-  if (!window || nodes_.count(window.get())) return;
-  GtkWidget* root = build(window, nullptr);
-  GtkWidget* gtkWindow = gtk_window_new();
-  gtk_window_set_child(GTK_WINDOW(gtkWindow), root);
-  gtk_window_set_default_size(GTK_WINDOW(gtkWindow), std::max(1, points(window->bounds().width())),
-                              std::max(1, points(window->bounds().height())));
-  windows_.push_back({window, gtkWindow});
-  if (!window->isHidden()) gtk_window_present(GTK_WINDOW(gtkWindow));
-}
+// --- the tree of widgets
 
 GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::View* parent) {
-  if (auto stale = nodes_.find(view.get()); stale != nodes_.end()) forget(view.get());
-  auto node = std::make_unique<Node>();
-  node->view = view;
-  node->parent = parent;
-  if (auto* webView = dynamic_cast<web::WebView*>(view.get())) {
-    if (auto* engine = dynamic_cast<WebKitEngine*>(&webView->engine())) {
-      node->widget = engine->widget();
-      node->borrowed = true;
+  if (nodes_.count(view.get())) forget(view.get());
+  auto owned = std::make_unique<Node>();
+  Node& node = *owned;
+  nodes_[view.get()] = std::move(owned);
+  node.view = view;
+  node.parent = parent;
+  node.kind = kindOf(*view);
+  switch (node.kind) {
+    case Kind::WebPage:
+      node.widget = static_cast<WebKitEngine&>(static_cast<web::WebView&>(*view).engine()).widget();
+      node.borrowed = true;
+      break;
+    case Kind::PopoverHost: node.widget = makePopover(node, view); break;
+    case Kind::AlertHost: {
+      Host* host = view->window() ? hostOf(*view->window()) : nullptr;
+      node.widget = makeAlert(node, view, host ? GTK_WINDOW(host->window) : nullptr);
+      alerts_.insert(view.get());
+      break;
     }
+    case Kind::Plain:
+    case Kind::Window:
+      node.widget = makeViewContainer(view);
+      node.container = node.widget;
+      break;
+    default:
+      node.widget = makeLeafWidget(node, view);
+      if (node.kind == Kind::Drawn) node.container = node.widget;
+      break;
   }
-  if (!node->widget) {
-    if (dynamic_cast<ui::Label*>(view.get())) {
-      node->widget = gtk_label_new("");
-    } else if (dynamic_cast<ui::Button*>(view.get())) {
-      node->widget = gtk_button_new();
-      std::weak_ptr<ui::View>* weak = new std::weak_ptr<ui::View>(view);
-      // A click is the model's own tap: its control events and actions follow.
-      g_signal_connect_data(
-          node->widget, "clicked",
-          G_CALLBACK(+[](GtkButton*, gpointer data) {
-            if (auto button = std::static_pointer_cast<ui::Button>(static_cast<std::weak_ptr<ui::View>*>(data)->lock())) {
-              button->simulateTap();
-            }
-          }),
-          weak, +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ui::View>*>(data); }, GConnectFlags(0));
-    } else if (dynamic_cast<ui::ImageView*>(view.get())) {
-      node->widget = gtk_picture_new();
-    } else {
-      node->widget = gtk_fixed_new();
-      node->container = node->widget;
-    }
-    g_object_ref_sink(node->widget);
-  }
-  node->css = gtk_css_provider_new();
-  gtk_style_context_add_provider(gtk_widget_get_style_context(node->widget), GTK_STYLE_PROVIDER(node->css),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  GtkWidget* widget = node->widget;
-  nodes_[view.get()] = std::move(node);
+  // The presenter's own reference: a borrowed widget too stays valid until it is forgotten, whatever
+  // its engine does meanwhile.
+  if (node.borrowed) g_object_ref(node.widget);
+  else g_object_ref_sink(node.widget);
+  if (node.kind == Kind::Window) forwardTouches(node.widget, std::static_pointer_cast<ui::Window>(view));
+  if (node.kind == Kind::Plain && dynamic_cast<ui::ScrollView*>(view.get())) scrollWithWheel(node.widget, view);
   refreshContent(*view);
-  if (nodes_[view.get()]->container) syncChildren(view);
-  return widget;
+  if (node.container) syncChildren(view);
+  return node.widget;
 }
 
 void Presenter::forget(const ui::View* view) {
@@ -137,195 +173,597 @@ void Presenter::forget(const ui::View* view) {
   if (it == nodes_.end()) return;
   auto children = it->second->children;
   for (const auto* child : children) forget(child);
+  it = nodes_.find(view);
   auto node = std::move(it->second);
   nodes_.erase(it);
-  if (node->css) {
-    gtk_style_context_remove_provider(gtk_widget_get_style_context(node->widget), GTK_STYLE_PROVIDER(node->css));
-    g_object_unref(node->css);
+  alerts_.erase(view);
+  if (node->kind == Kind::PopoverHost) releasePopover(*node);
+  if (node->kind == Kind::AlertHost) releaseAlert(*node);
+  releaseLeafWidget(*node);
+  releaseStyle(*node);
+  {
+    ReconcileScope scope;  // a focused entry that goes raises focus signals
+    removeFromParent(node->widget);
   }
-  if (GtkWidget* parent = gtk_widget_get_parent(node->widget)) {
-    if (GTK_IS_FIXED(parent)) gtk_fixed_remove(GTK_FIXED(parent), node->widget);
-    else if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-  }
-  if (!node->borrowed) g_object_unref(node->widget);
+  g_object_unref(node->widget);
 }
 
 void Presenter::place(const ui::View& view) {
   auto it = nodes_.find(&view);
-  if (it == nodes_.end() || !it->second->parent) return;
-  auto parent = nodes_.find(it->second->parent);
-  if (parent == nodes_.end() || !parent->second->container) return;
-  ui::Rect frame = view.frame();
-  ui::Point origin = view.superview() ? view.superview()->bounds().origin : ui::Point{};
-  GtkWidget* widget = it->second->widget;
-  double x = frame.minX() - origin.x, y = frame.minY() - origin.y;
-  if (gtk_widget_get_parent(widget) == parent->second->container) {
-    gtk_fixed_move(GTK_FIXED(parent->second->container), widget, x, y);
-  } else {
-    if (gtk_widget_get_parent(widget)) gtk_widget_unparent(widget);
-    gtk_fixed_put(GTK_FIXED(parent->second->container), widget, x, y);
+  if (it == nodes_.end()) return;
+  Node& node = *it->second;
+  GtkWidget* container = nullptr;
+  ui::Point origin;
+  if (node.kind == Kind::Window) {
+    Host* host = hostOf(static_cast<const ui::Window&>(view));
+    if (!host) return;
+    container = host->root;
+    // Every window of a scene fills the GTK window, as the phone's fill the screen.
+    ui::Size size = view.bounds().size;
+    placeChild(container, node.widget, {size, {size.width / 2, size.height / 2}, {}});
+    return;
   }
-  gtk_widget_set_size_request(widget, std::max(0, points(frame.width())), std::max(0, points(frame.height())));
+  auto parent = nodes_.find(node.parent);
+  if (parent == nodes_.end() || !parent->second->container) return;
+  container = parent->second->container;
+  auto superview = view.superview();
+  // A popover's view sits at the popover's own origin; other views where their superview's bounds put them.
+  if (parent->second->kind == Kind::PopoverHost) origin = view.frame().origin;
+  else if (superview) origin = superview->bounds().origin;
+  ui::Point center = view.center();
+  placeChild(container, node.widget, {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
 }
 
 void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
-  auto& node = *nodes_.at(view.get());
+  Node& node = *nodes_.at(view.get());
   std::vector<const ui::View*> wanted;
   for (const auto& subview : view->subviews()) wanted.push_back(subview.get());
   if (wanted == node.children) return;
-  // Views that left go with their widgets; the rest are put back in the model's order (the order
-  // of a fixed container is its stacking order).
+  // Views that left go with their widgets; the others stay, in the model's order (the order of a
+  // container's children is their stacking order).
   for (const auto* child : node.children) {
     if (std::find(wanted.begin(), wanted.end(), child) == wanted.end()) forget(child);
   }
-  // Every widget keeps a reference of its own (the presenter's, or its engine's) while it is out.
-  for (const auto* child : node.children) {
-    auto it = nodes_.find(child);
-    if (it != nodes_.end() && gtk_widget_get_parent(it->second->widget) == node.container) {
-      gtk_fixed_remove(GTK_FIXED(node.container), it->second->widget);
-    }
-  }
-  node.children = wanted;
+  nodes_.at(view.get())->children = wanted;
   for (const auto& subview : view->subviews()) {
     if (!nodes_.count(subview.get())) build(subview, view.get());
     nodes_.at(subview.get())->parent = view.get();
     place(*subview);
   }
+  Node& current = *nodes_.at(view.get());
+  bool inOrder = true;
+  GtkWidget* shown = gtk_widget_get_first_child(current.container);
+  for (const auto* child : current.children) {
+    if (shown != nodes_.at(child)->widget) {
+      inOrder = false;
+      break;
+    }
+    shown = gtk_widget_get_next_sibling(shown);
+  }
+  if (!inOrder) {
+    for (const auto* child : current.children) gtk_widget_insert_before(nodes_.at(child)->widget, current.container, nullptr);
+  }
 }
 
 void Presenter::refreshContent(const ui::View& view) {
-  auto& node = *nodes_.at(&view);
+  Node& node = *nodes_.at(&view);
   GtkWidget* widget = node.widget;
-  ui::TraitCollection traits = view.traitCollection();
-  gtk_widget_set_visible(widget, !view.isHidden());
-  gtk_widget_set_opacity(widget, view.alpha());
-  gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
-  gtk_widget_set_can_target(widget, view.isUserInteractionEnabled() || GTK_IS_BUTTON(widget));
-
-  std::string style = "* {";
-  if (view.backgroundColor()) style += " background-color: " + css(view.backgroundColor()->resolvedColorWithTraitCollection(traits)) + ";";
-  const auto& layer = view.layer();
-  if (layer.cornerRadius > 0) style += " border-radius: " + std::to_string(layer.cornerRadius) + "px;";
-  if (layer.borderWidth > 0) {
-    style += " border: " + std::to_string(layer.borderWidth) + "px solid " +
-             css(layer.borderColor.resolvedColorWithTraitCollection(traits)) + ";";
+  if (node.kind != Kind::PopoverHost) {
+    gtk_widget_set_visible(widget, !view.isHidden() && node.kind != Kind::AlertHost);
+    gtk_widget_set_opacity(widget, view.alpha());
+    gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
+    gtk_widget_set_can_target(widget, view.isUserInteractionEnabled() && node.kind != Kind::AlertHost);
+    applyStyle(node, styleOf(view, node.kind));
   }
-  if (auto* label = dynamic_cast<const ui::Label*>(&view)) {
-    setText(widget, *label);
-    const auto& font = *label->font();
-    style += " color: " + css(label->textColor().resolvedColorWithTraitCollection(traits)) + ";";
-    style += " font-family: \"" + font.familyName() + "\"; font-size: " + std::to_string(font.pointSize()) +
-             "px; font-weight: " + std::to_string(font.weightClass()) + ";";
-  } else if (auto* button = dynamic_cast<const ui::Button*>(&view)) {
-    auto image = button->currentImage();
-    if (!button->currentTitle().empty() || !image || !image->isSymbolImage()) {
-      gtk_button_set_label(GTK_BUTTON(widget), button->currentTitle().c_str());
-    } else {
-      gtk_button_set_icon_name(GTK_BUTTON(widget), ui::Image::desktopIconNameForSymbol(image->symbolName()).c_str());
-    }
-    gtk_widget_set_sensitive(widget, button->isEnabled());
-    style += " color: " + css(button->currentTitleColor().resolvedColorWithTraitCollection(traits)) + ";";
-  } else if (auto* imageView = dynamic_cast<const ui::ImageView*>(&view)) {
-    auto image = imageView->displayedImage();
-    GdkPaintable* paintable = image ? paintableFor(*image, points(view.bounds().height())) : nullptr;
-    gtk_picture_set_paintable(GTK_PICTURE(widget), paintable);
-    if (paintable) g_object_unref(paintable);
-    GtkContentFit fit = GTK_CONTENT_FIT_SCALE_DOWN;
-    switch (view.contentMode()) {
-      case ui::ContentMode::ScaleToFill: fit = GTK_CONTENT_FIT_FILL; break;
-      case ui::ContentMode::ScaleAspectFit: fit = GTK_CONTENT_FIT_CONTAIN; break;
-      case ui::ContentMode::ScaleAspectFill: fit = GTK_CONTENT_FIT_COVER; break;
-      default: break;
-    }
-    gtk_picture_set_content_fit(GTK_PICTURE(widget), fit);
+  switch (node.kind) {
+    case Kind::PopoverHost: refreshPopover(node, view); break;
+    case Kind::AlertHost: refreshAlert(node, view); break;
+    case Kind::Plain:
+    case Kind::Window:
+    case Kind::WebPage: break;
+    default: refreshLeafWidget(node, view); break;
   }
-  style += " }";
-  gtk_css_provider_load_from_data(node.css, style.c_str(), static_cast<gssize>(style.size()));
 }
 
 void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties) {
-  auto it = nodes_.find(view.get());
-  if (it == nodes_.end()) {
+  auto node = [&]() -> Node* {
+    auto it = nodes_.find(view.get());
+    return it == nodes_.end() ? nullptr : it->second.get();
+  };
+  // A node whose view died this turn may share its address with a new view.
+  if (Node* stale = node(); stale && stale->view.lock() != view) forget(view.get());
+  if (!node()) {
+    if (auto window = std::dynamic_pointer_cast<ui::Window>(view); window && !window->isHidden()) {
+      adoptWindow(window);
+      return;
+    }
     // A button's own label and image are shown by the button's widget.
     auto parent = view->superview();
     if (parent && dynamic_cast<ui::Button*>(parent.get()) && nodes_.count(parent.get())) refreshContent(*parent);
     return;
   }
-  if (auto* window = dynamic_cast<ui::Window*>(view.get())) {
-    for (auto& entry : windows_) {
-      if (entry.window.lock().get() != window) continue;
-      if (properties.count("frame")) {
-        gtk_window_set_default_size(GTK_WINDOW(entry.gtkWindow), std::max(1, points(window->bounds().width())),
-                                    std::max(1, points(window->bounds().height())));
-      }
-      if (properties.count("hidden")) {
-        if (window->isHidden()) gtk_widget_set_visible(entry.gtkWindow, false);
-        else gtk_window_present(GTK_WINDOW(entry.gtkWindow));
-      }
-    }
+  Kind kind = node()->kind;
+  if (auto window = std::dynamic_pointer_cast<ui::Window>(view)) {
+    windowChanged(window, properties);
+    if (!node()) return;  // it moved to another scene's window
   }
-  if (properties.count("subviews") && it->second->container) syncChildren(view);
-  if (properties.count("frame")) place(*view);
-  if (properties.count("bounds")) {
+  if (properties.count("subviews") && node()->container) syncChildren(view);
+  if (properties.count("frame") || properties.count("transform")) place(*view);
+  if (properties.count("bounds") && node()->container) {
     for (const auto& subview : view->subviews()) place(*subview);
   }
-  refreshContent(*view);
+  // A popover's view moves the popover.
+  if (auto parent = nodes_.find(node()->parent); parent != nodes_.end() && parent->second->kind == Kind::PopoverHost) {
+    if (auto container = parent->second->view.lock()) refreshPopover(*parent->second, *container);
+  }
+  static const std::set<std::string> geometry{"frame", "bounds", "transform", "subviews"};
+  bool onlyGeometry = std::all_of(properties.begin(), properties.end(), [](const std::string& p) { return geometry.count(p) != 0; });
+  // Drawn views and segment rows draw what their geometry says.
+  if (!onlyGeometry || kind == Kind::Drawn || kind == Kind::Segments) refreshContent(*view);
 }
 
-void Presenter::dropDeadWindows() {
-  for (auto entry = windows_.begin(); entry != windows_.end();) {
-    if (!entry->window.expired()) {
-      ++entry;
-      continue;
-    }
-    for (auto it = nodes_.begin(); it != nodes_.end();) {
-      if (it->second->parent == nullptr && it->second->view.expired()) {
-        forget(it->first);
-        it = nodes_.begin();
-      } else {
-        ++it;
-      }
-    }
-    gtk_window_destroy(GTK_WINDOW(entry->gtkWindow));
-    entry = windows_.erase(entry);
-  }
-}
+// --- changes
 
 void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
-  dropDeadWindows();
+  auto app = ui::Application::sharedApplication();
+  dropGoneHosts();
+  bool dimming = false, styleOverride = false, scenes = false, alertActions = false;
   for (const auto& change : changes) {
     auto object = change.object.lock();
-    if (auto view = std::dynamic_pointer_cast<ui::View>(object)) update(view, change.properties);
+    if (!object) continue;
+    if (auto view = std::dynamic_pointer_cast<ui::View>(object)) {
+      update(view, change.properties);
+      if (change.properties.count("overrideUserInterfaceStyle") || change.properties.count("keyWindow")) styleOverride = true;
+    } else if (std::dynamic_pointer_cast<ui::Screen>(object)) {
+      dimming = true;
+    } else if (object == app) {
+      if (change.properties.count("idleTimerDisabled")) services_->idleTimerChanged();
+      if (change.properties.count("connectedScenes")) scenes = true;
+    } else if (auto scene = std::dynamic_pointer_cast<ui::Scene>(object)) {
+      for (auto& host : hosts_) {
+        if (host->key == scene.get() && change.properties.count("title")) gtk_window_set_title(GTK_WINDOW(host->window), scene->title().c_str());
+      }
+    } else if (std::dynamic_pointer_cast<ui::AlertAction>(object)) {
+      alertActions = true;
+    } else if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(object)) {
+      if (change.properties.count("overrideUserInterfaceStyle")) styleOverride = true;
+      if (auto view = controller->viewIfLoaded(); view && alerts_.count(view.get())) refreshContent(*view);
+    }
+  }
+  if (alertActions) {
+    for (const auto* alert : std::set<const ui::View*>(alerts_)) {
+      if (nodes_.count(alert)) refreshContent(*alert);
+    }
+  }
+  if (scenes) dropGoneHosts();
+  if (dimming) refreshDimming();
+  if (styleOverride) services_->interfaceStyleOverrideChanged();
+}
+
+// --- windows
+
+Presenter::Host* Presenter::hostOf(const ui::Window& window) const {
+  for (const auto& host : hosts_) {
+    for (const auto& member : host->windows) {
+      if (member.key == &window && !member.window.expired()) return host.get();
+    }
+  }
+  return nullptr;
+}
+
+Presenter::Host& Presenter::hostFor(const std::shared_ptr<ui::Window>& window) {
+  auto scene = window->windowScene();
+  const void* key = scene ? static_cast<const void*>(scene.get()) : static_cast<const void*>(window.get());
+  for (auto& host : hosts_) {
+    if (host->key == key && (scene ? host->scene.lock() == scene : true)) return *host;
+  }
+  auto host = std::make_unique<Host>();
+  host->scene = scene;
+  host->ofScene = scene != nullptr;
+  host->key = key;
+  host->window = application_ ? gtk_application_window_new(application_) : gtk_window_new();
+  gtk_window_set_title(GTK_WINDOW(host->window), scene && !scene->title().empty() ? scene->title().c_str() : "Tomelet");
+  gtk_window_set_default_size(GTK_WINDOW(host->window), std::max(1, whole(window->bounds().width())),
+                              std::max(1, whole(window->bounds().height())));
+  host->root = newFrameContainer();
+  gtk_window_set_child(GTK_WINDOW(host->window), host->root);
+  host->dimming = newFrameContainer();
+  gtk_widget_set_can_target(host->dimming, FALSE);
+  gtk_widget_add_css_class(host->dimming, "tomelet-dimming");
+  GtkCssProvider* black = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(black, "* { background: black; }", -1);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_style_context_add_provider(gtk_widget_get_style_context(host->dimming), GTK_STYLE_PROVIDER(black),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  g_object_unref(black);
+  placeChild(host->root, host->dimming, {});
+  Host* raw = host.get();
+  std::weak_ptr<Presenter> weak = weak_from_this();
+  setSizeHook(host->root, [weak, raw](ui::Size size) {
+    if (auto self = weak.lock()) self->hostResized(*raw, size);
+  });
+  struct Link {
+    std::weak_ptr<Presenter> presenter;
+    Host* host;
+  };
+  auto* link = new Link{weak, raw};
+  host->handlers.push_back(g_signal_connect_data(host->window, "close-request", asCallback(+[](GtkWindow*, gpointer data) -> gboolean {
+                          auto* link = static_cast<Link*>(data);
+                          if (auto self = link->presenter.lock()) self->closeRequested(*link->host);
+                          return TRUE;  // the model decides; the window goes when its scene or window does
+                        }),
+                        link, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
+  host->handlers.push_back(g_signal_connect_data(host->window, "notify::is-active", asCallback(+[](GObject*, GParamSpec*, gpointer data) {
+                          auto* link = static_cast<Link*>(data);
+                          if (auto self = link->presenter.lock()) self->hostActivityChanged(*link->host);
+                        }),
+                        new Link{weak, raw}, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); },
+                        GConnectFlags(0)));
+  hosts_.push_back(std::move(host));
+  refreshDimming();
+  return *raw;
+}
+
+void Presenter::adoptWindow(const std::shared_ptr<ui::Window>& window) {
+  if (nodes_.count(window.get())) return;
+  Host& host = hostFor(window);
+  host.windows.push_back({window.get(), window});
+  build(window, nullptr);
+  place(*window);
+  orderWindows(host);
+  showOrHide(host);
+}
+
+void Presenter::windowChanged(const std::shared_ptr<ui::Window>& window, const std::set<std::string>& properties) {
+  Host* host = hostOf(*window);
+  if (!host) return;
+  if (properties.count("windowScene")) {
+    void const* key = window->windowScene() ? static_cast<const void*>(window->windowScene().get()) : window.get();
+    if (key != host->key) {
+      std::erase_if(host->windows, [&](const auto& member) { return member.key == window.get(); });
+      forget(window.get());
+      showOrHide(*host);
+      if (!window->isHidden()) adoptWindow(window);
+      return;
+    }
+  }
+  if (properties.count("hidden")) showOrHide(*host);
+  if (properties.count("windowLevel")) orderWindows(*host);
+  if (properties.count("frame")) {
+    int width = whole(window->bounds().width()), height = whole(window->bounds().height());
+    if (gtk_widget_get_width(host->root) != width || gtk_widget_get_height(host->root) != height) {
+      gtk_window_set_default_size(GTK_WINDOW(host->window), std::max(1, width), std::max(1, height));
+    }
+  }
+  if (properties.count("firstResponder")) syncFocus(*window);
+  if (properties.count("keyWindow") && window->isKeyWindow() && !gtk_window_is_active(GTK_WINDOW(host->window)) &&
+      gtk_widget_get_visible(host->window)) {
+    gtk_window_present(GTK_WINDOW(host->window));
   }
 }
+
+void Presenter::orderWindows(Host& host) {
+  std::vector<std::shared_ptr<ui::Window>> windows;
+  for (const auto& member : host.windows) {
+    if (auto window = member.window.lock()) windows.push_back(window);
+  }
+  std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+  for (const auto& window : windows) {
+    if (auto it = nodes_.find(window.get()); it != nodes_.end()) gtk_widget_insert_before(it->second->widget, host.root, nullptr);
+  }
+  gtk_widget_insert_before(host.dimming, host.root, nullptr);
+}
+
+void Presenter::showOrHide(Host& host) {
+  bool shown = false;
+  for (const auto& member : host.windows) {
+    if (auto window = member.window.lock(); window && !window->isHidden()) shown = true;
+  }
+  if (shown && !gtk_widget_get_visible(host.window)) gtk_window_present(GTK_WINDOW(host.window));
+  else if (!shown && gtk_widget_get_visible(host.window)) gtk_widget_set_visible(host.window, FALSE);
+}
+
+void Presenter::hostResized(Host& host, ui::Size size) {
+  placeChild(host.root, host.dimming, {size, {size.width / 2, size.height / 2}, {}});
+  for (const auto& member : host.windows) {
+    auto window = member.window.lock();
+    if (window && window->bounds().size != size) window->setFrame({{0, 0}, size});
+  }
+}
+
+void Presenter::hostActivityChanged(Host& host) {
+  bool active = gtk_window_is_active(GTK_WINDOW(host.window));
+  if (auto scene = host.scene.lock(); scene && scene->activationState() != ui::SceneActivationState::Unattached) {
+    scene->setActivationState(active ? ui::SceneActivationState::ForegroundActive : ui::SceneActivationState::ForegroundInactive);
+  }
+  if (active) {
+    // The window that takes the keyboard: the model's key window when it is here, else the topmost shown.
+    bool keyHere = false;
+    std::shared_ptr<ui::Window> topmost;
+    for (const auto& member : host.windows) {
+      auto window = member.window.lock();
+      if (!window || window->isHidden()) continue;
+      keyHere = keyHere || window->isKeyWindow();
+      if (!topmost || window->windowLevel() >= topmost->windowLevel()) topmost = window;
+    }
+    if (!keyHere && topmost) topmost->makeKeyWindow();
+  }
+  services_->activeWindowChanged();
+}
+
+void Presenter::closeRequested(Host& host) {
+  auto app = ui::Application::sharedApplication();
+  if (auto scene = host.scene.lock()) {
+    const auto& connected = app->connectedScenes();
+    if (std::find(connected.begin(), connected.end(), scene) != connected.end()) {
+      app->disconnectScene(scene);
+      return;
+    }
+  }
+  // Windows of no connected scene are hidden; their GTK window follows.
+  for (const auto& member : host.windows) {
+    if (auto window = member.window.lock()) window->setHidden(true);
+  }
+}
+
+void Presenter::dropGoneHosts() {
+  const auto& connected = ui::Application::sharedApplication()->connectedScenes();
+  std::vector<Host*> gone;
+  for (auto& host : hosts_) {
+    // Windows that died leave their widgets behind; their GTK window goes when none is left, or when
+    // its scene disconnects.
+    for (const auto& member : host->windows) {
+      if (member.window.expired()) forget(member.key);
+    }
+    std::erase_if(host->windows, [](const auto& member) { return member.window.expired(); });
+    auto scene = host->scene.lock();
+    bool isConnected = scene && std::find(connected.begin(), connected.end(), scene) != connected.end();
+    host->wasConnected = host->wasConnected || isConnected;
+    bool disconnected = host->ofScene && (!scene || (host->wasConnected && !isConnected));
+    if (disconnected || host->windows.empty()) gone.push_back(host.get());
+  }
+  for (Host* host : gone) destroyHost(*host);
+}
+
+void Presenter::destroyHost(Host& host) {
+  for (const auto& member : host.windows) forget(member.key);
+  GtkWidget* window = host.window;
+  for (gulong handler : host.handlers) g_signal_handler_disconnect(window, handler);
+  std::erase_if(hosts_, [&](const auto& h) { return h.get() == &host; });
+  gtk_window_destroy(GTK_WINDOW(window));
+}
+
+void Presenter::refreshDimming() {
+  double alpha = ui::Screen::mainScreen()->dimmingOverlayAlpha();
+  for (auto& host : hosts_) {
+    gtk_widget_set_opacity(host->dimming, alpha);
+    gtk_widget_set_visible(host->dimming, alpha > 0);
+  }
+}
+
+void Presenter::syncFocus(const ui::Window& window) {
+  auto responder = std::dynamic_pointer_cast<ui::View>(window.firstResponder());
+  auto it = responder ? nodes_.find(responder.get()) : nodes_.end();
+  Host* host = hostOf(window);
+  if (!host) return;
+  ReconcileScope scope;
+  if (it != nodes_.end()) {
+    GtkWidget* target = it->second->focusable ? it->second->focusable : it->second->widget;
+    if (!gtk_widget_has_focus(target)) gtk_widget_grab_focus(target);
+    return;
+  }
+  GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(host->window));
+  if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused))) gtk_root_set_focus(GTK_ROOT(host->window), nullptr);
+}
+
+// --- inspection and GTK-side input
+
+namespace {
+
+Presenter::WidgetState stateOf(GtkWidget* widget) {
+  Presenter::WidgetState state;
+  state.kind = G_OBJECT_TYPE_NAME(widget);
+  state.visible = gtk_widget_get_visible(widget);
+  state.sensitive = gtk_widget_is_sensitive(widget);
+  state.opacity = gtk_widget_get_opacity(widget);
+  state.focused = gtk_widget_has_focus(widget) || (gtk_widget_get_focus_child(widget) && gtk_widget_has_focus(gtk_widget_get_focus_child(widget)));
+  if (GTK_IS_LABEL(widget)) state.text = gtk_label_get_text(GTK_LABEL(widget));
+  if (GTK_IS_EDITABLE(widget)) state.text = gtk_editable_get_text(GTK_EDITABLE(widget));
+  if (GTK_IS_ENTRY(widget) && gtk_entry_get_placeholder_text(GTK_ENTRY(widget))) {
+    state.detail = gtk_entry_get_placeholder_text(GTK_ENTRY(widget));
+  }
+  if (GTK_IS_ENTRY(widget)) {
+    GtkWidget* text = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(widget)));
+    state.focused = gtk_widget_has_focus(text);
+  }
+  if (GTK_IS_SWITCH(widget)) state.value = gtk_switch_get_state(GTK_SWITCH(widget));
+  if (GTK_IS_SPINNER(widget)) state.value = gtk_spinner_get_spinning(GTK_SPINNER(widget));
+  if (GTK_IS_SCROLLED_WINDOW(widget)) {
+    GtkWidget* child = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(widget));
+    if (GTK_IS_VIEWPORT(child)) child = gtk_viewport_get_child(GTK_VIEWPORT(child));
+    if (GTK_IS_TEXT_VIEW(child)) {
+      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(child));
+      GtkTextIter start, end;
+      gtk_text_buffer_get_bounds(buffer, &start, &end);
+      char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+      state.text = text;
+      g_free(text);
+      state.focused = gtk_widget_has_focus(child);
+    }
+  }
+  if (GTK_IS_BUTTON(widget)) {
+    // A button's title is in the label of its content.
+    for (GtkWidget* w = gtk_button_get_child(GTK_BUTTON(widget)); w; w = gtk_widget_get_first_child(w)) {
+      if (GTK_IS_LABEL(w)) {
+        state.text = gtk_label_get_text(GTK_LABEL(w));
+        break;
+      }
+      for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c)) state.text = gtk_label_get_text(GTK_LABEL(c));
+      }
+      if (!state.text.empty()) break;
+    }
+    if (gtk_button_get_label(GTK_BUTTON(widget))) state.text = gtk_button_get_label(GTK_BUTTON(widget));
+  }
+  if (isFrameContainer(widget) && gtk_widget_has_css_class(widget, "linked")) {
+    long index = 0;
+    state.value = -1;
+    for (GtkWidget* part = gtk_widget_get_first_child(widget); part; part = gtk_widget_get_next_sibling(part), ++index) {
+      state.items.push_back(gtk_button_get_label(GTK_BUTTON(part)) ? gtk_button_get_label(GTK_BUTTON(part)) : "");
+      if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(part))) state.value = static_cast<double>(index);
+    }
+  }
+  // Where GTK put it: the bounding box of its allocation, turned as it is, in its container.
+  graphene_rect_t bounds;
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (parent && gtk_widget_get_width(widget) > 0 && gtk_widget_compute_bounds(widget, parent, &bounds)) {
+    auto round = [](float v) { return std::round(v * 2) / 2; };  // half points: a centre may fall between pixels
+    state.frame = ui::Rect::make(round(bounds.origin.x), round(bounds.origin.y), round(bounds.size.width), round(bounds.size.height));
+  }
+  return state;
+}
+
+Presenter::WidgetState windowStateOf(GtkWidget* window) {
+  Presenter::WidgetState state;
+  state.kind = G_OBJECT_TYPE_NAME(window);
+  state.visible = gtk_widget_get_mapped(window);
+  state.focused = gtk_window_is_active(GTK_WINDOW(window));
+  if (const char* title = gtk_window_get_title(GTK_WINDOW(window))) state.text = title;
+  state.frame = ui::Rect::make(0, 0, gtk_widget_get_width(window), gtk_widget_get_height(window));
+  return state;
+}
+
+}  // namespace
 
 std::optional<Presenter::WidgetState> Presenter::widgetState(const ui::View& view) const {
   auto it = nodes_.find(&view);
   if (it == nodes_.end()) return std::nullopt;
-  GtkWidget* widget = it->second->widget;
-  WidgetState state;
-  state.kind = G_OBJECT_TYPE_NAME(widget);
-  if (GTK_IS_LABEL(widget)) state.text = gtk_label_get_text(GTK_LABEL(widget));
-  if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget))) state.text = gtk_button_get_label(GTK_BUTTON(widget));
-  state.visible = gtk_widget_get_visible(widget);
-  state.opacity = gtk_widget_get_opacity(widget);
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  float x = 0, y = 0;
-  if (parent && GTK_IS_FIXED(parent)) {
-    // GTK 4.8's gtk_fixed_get_child_position answers 0, 0: read the layout child's transform.
-    GtkLayoutChild* child = gtk_layout_manager_get_layout_child(gtk_widget_get_layout_manager(parent), widget);
-    if (GskTransform* t = gtk_fixed_layout_child_get_transform(GTK_FIXED_LAYOUT_CHILD(child))) gsk_transform_to_translate(t, &x, &y);
+  return stateOf(it->second->widget);
+}
+
+std::optional<Presenter::WidgetState> Presenter::presentationState(const ui::ViewController& presented) const {
+  auto view = presented.viewIfLoaded();
+  if (!view) return std::nullopt;
+  if (auto it = nodes_.find(view.get()); it != nodes_.end() && it->second->dialog) {
+    auto* dialog = ADW_MESSAGE_DIALOG(it->second->dialog);
+    WidgetState state = windowStateOf(it->second->dialog);
+    state.text = adw_message_dialog_get_heading(dialog) ? adw_message_dialog_get_heading(dialog) : "";
+    state.detail = adw_message_dialog_get_body(dialog) ? adw_message_dialog_get_body(dialog) : "";
+    auto* alert = dynamic_cast<const ui::AlertController*>(&presented);
+    for (std::size_t i = 0; alert && i < alert->actionButtons().size(); ++i) {
+      std::string id = "action" + std::to_string(i);
+      if (adw_message_dialog_has_response(dialog, id.c_str())) state.items.push_back(adw_message_dialog_get_response_label(dialog, id.c_str()));
+    }
+    return state;
   }
-  int w = 0, h = 0;
-  gtk_widget_get_size_request(widget, &w, &h);
-  state.frame = ui::Rect::make(x, y, w, h);
+  // A popover: the container above the popover's view.
+  for (auto v = view->superview(); v; v = v->superview()) {
+    auto it = nodes_.find(v.get());
+    if (it == nodes_.end() || it->second->kind != Kind::PopoverHost) continue;
+    GtkPopover* popover = GTK_POPOVER(it->second->widget);
+    WidgetState state = stateOf(it->second->widget);
+    state.visible = gtk_widget_get_mapped(it->second->widget);
+    state.hasArrow = gtk_popover_get_has_arrow(popover);
+    state.detail = positionName(gtk_popover_get_position(popover));
+    GdkRectangle pointing;
+    if (gtk_popover_get_pointing_to(popover, &pointing)) state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
+    return state;
+  }
+  return std::nullopt;
+}
+
+std::optional<Presenter::WidgetState> Presenter::windowState(const ui::Window& window) const {
+  Host* host = hostOf(window);
+  if (!host) return std::nullopt;
+  return windowStateOf(host->window);
+}
+
+std::optional<Presenter::WidgetState> Presenter::dimmingState(const ui::Window& window) const {
+  Host* host = hostOf(window);
+  if (!host) return std::nullopt;
+  WidgetState state = stateOf(host->dimming);
+  state.visible = gtk_widget_get_mapped(host->dimming);
   return state;
 }
+
+bool Presenter::isInhibitingIdle() const { return services_->isInhibitingIdle(); }
 
 bool Presenter::activateWidget(const ui::View& view) {
   auto it = nodes_.find(&view);
   if (it == nodes_.end() || !gtk_widget_is_sensitive(it->second->widget)) return false;
-  return gtk_widget_activate(it->second->widget);
+  GtkWidget* widget = it->second->widget;
+  // An entry is activated as the Enter key does.
+  if (GTK_IS_ENTRY(widget)) {
+    g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(widget)), "activate");
+    return true;
+  }
+  return gtk_widget_activate(widget);
+}
+
+bool Presenter::insertText(const ui::View& view, const std::string& text) {
+  auto it = nodes_.find(&view);
+  if (it == nodes_.end() || !it->second->focusable) return false;
+  GtkWidget* target = it->second->focusable;
+  if (GTK_IS_EDITABLE(target)) {
+    int position = gtk_editable_get_position(GTK_EDITABLE(target));
+    gtk_editable_insert_text(GTK_EDITABLE(target), text.c_str(), static_cast<int>(text.size()), &position);
+    gtk_editable_set_position(GTK_EDITABLE(target), position);
+    return true;
+  }
+  if (GTK_IS_TEXT_VIEW(target)) {
+    gtk_text_buffer_insert_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(target)), text.c_str(), static_cast<int>(text.size()));
+    return true;
+  }
+  return false;
+}
+
+bool Presenter::respondToAlert(const ui::AlertController& alert, const std::string& title) {
+  auto view = alert.viewIfLoaded();
+  auto it = view ? nodes_.find(view.get()) : nodes_.end();
+  if (it == nodes_.end() || !it->second->dialog) return false;
+  auto* dialog = ADW_MESSAGE_DIALOG(it->second->dialog);
+  for (std::size_t i = 0; i < alert.actionButtons().size(); ++i) {
+    std::string id = "action" + std::to_string(i);
+    if (!adw_message_dialog_has_response(dialog, id.c_str()) || title != adw_message_dialog_get_response_label(dialog, id.c_str()) ||
+        !adw_message_dialog_get_response_enabled(dialog, id.c_str())) {
+      continue;
+    }
+    adw_message_dialog_response(dialog, id.c_str());
+    gtk_window_close(GTK_WINDOW(dialog));
+    return true;
+  }
+  return false;
+}
+
+void Presenter::bringForward(const ui::Window& window) {
+  if (Host* host = hostOf(window); host && gtk_widget_get_visible(host->window)) gtk_window_present(GTK_WINDOW(host->window));
+}
+
+bool Presenter::closeWindow(const ui::Window& window) {
+  Host* host = hostOf(window);
+  if (!host) return false;
+  gtk_window_close(GTK_WINDOW(host->window));
+  return true;
+}
+
+std::optional<Presenter::NativePoint> Presenter::nativePoint(const ui::View& view, ui::Point point) const {
+  auto it = nodes_.find(&view);
+  if (it == nodes_.end()) return std::nullopt;
+  GtkWidget* widget = it->second->widget;
+  GtkNative* native = gtk_widget_get_native(widget);
+  if (!native || !gtk_widget_get_mapped(widget)) return std::nullopt;
+  GdkSurface* surface = gtk_native_get_surface(native);
+  unsigned long xWindow = x11WindowOf(surface);
+  if (!xWindow) return std::nullopt;
+  ui::Point origin = view.bounds().origin;
+  graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(point.x - origin.x), static_cast<float>(point.y - origin.y));
+  graphene_point_t out;
+  if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out)) return std::nullopt;
+  double dx = 0, dy = 0;
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  return NativePoint{xWindow, static_cast<int>(std::lround(out.x + dx)),
+                     static_cast<int>(std::lround(out.y + dy))};
 }
 
 }  // namespace gtk

@@ -1,11 +1,11 @@
 #pragma once
-// Mirrors the interface model into GTK 4 widgets: a window per model window, a fixed-position
-// container per view, and a GTK counterpart for labels, buttons, image views and hosted web views.
-// It learns of every change from the model's change notice and reconciles once per run-loop turn,
-// never by polling; user input on its widgets goes back into the model as the model's own input.
-//
-// This first presenter proves the seam on those classes; the others (bars, lists, popover chrome,
-// text input) are mirrored by the presenter the application shell brings.
+// Mirrors the interface model into GTK 4 and libadwaita: one GTK window per scene (a window of no
+// scene gets one of its own), the scene's model windows stacked in it by level with the dimming
+// overlay of the screen's brightness on top, a widget per view at the model's frame, and the
+// presentations as popovers and dialogs. It learns of every change from the model's change notice
+// and reconciles once per run-loop turn, never by walking the model; input on its widgets goes
+// back into the model as the model's own input (taps, touches, typing, focus, window size and
+// activity, a closed window's scene disconnecting). It keeps no state the model does not have.
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,55 +13,107 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
+typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWidget GtkWidget;
 
 namespace gtk {
 
+class DesktopServices;
+struct Node;
+
 class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this<Presenter> {
  public:
-  // Makes the presenter and installs it as the change notice's observer (one per process).
-  static std::shared_ptr<Presenter> install();
+  // Makes the presenter and installs it as the change notice's observer (one per process). Its GTK
+  // windows belong to the application; every model window already shown is mirrored at once, the
+  // others as they are shown.
+  static std::shared_ptr<Presenter> install(GtkApplication* application);
   ~Presenter() override;
-
-  // Shows the window and everything in it; it stays mirrored while it lives.
-  void presentWindow(const std::shared_ptr<ui::Window>& window);
-
-  // What the widget of a view shows, for tests: none when the view is not mirrored.
-  struct WidgetState {
-    std::string kind;  // the GTK type name
-    std::string text;  // a label's text, a button's label
-    bool visible = false;
-    ui::Rect frame;    // where its container places it, and the size asked for it
-    double opacity = 1;
-  };
-  std::optional<WidgetState> widgetState(const ui::View& view) const;
-  // Activates the view's widget through GTK, as a click or the keyboard does (a button answers after
-  // its pressed look, on a later turn); false when it has no such widget or it is insensitive.
-  bool activateWidget(const ui::View& view);
 
   void modelDidChange(const std::vector<ui::Change>& changes) override;
 
+  // Raises the GTK window of the model window and gives it the keyboard (the desktop asked for the
+  // program to come forward).
+  void bringForward(const ui::Window& window);
+
+  // --- what the GTK side shows, for tests
+
+  struct WidgetState {
+    std::string kind;           // the GTK type name
+    std::string text;           // a label's or button's text, an entry's text, a window's title, a dialog's heading
+    std::string detail;         // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...)
+    std::vector<std::string> items;  // a segmented control's titles, a dialog's responses
+    bool visible = false;       // mapped on the display, for popovers, dialogs and windows; else set visible
+    bool sensitive = true;
+    bool focused = false;       // has the keyboard focus (a window or dialog: is active)
+    bool hasArrow = false;      // a popover's
+    double value = 0;           // a switch's state, a spinner's spinning, a segmented control's selection
+    ui::Rect frame;             // where its container places it (a window's content: its size)
+    double opacity = 1;
+  };
+  std::optional<WidgetState> widgetState(const ui::View& view) const;
+  // What shows a presented controller: its popover, or an alert's dialog.
+  std::optional<WidgetState> presentationState(const ui::ViewController& presented) const;
+  // The GTK window of the model window, and the dimming overlay over it.
+  std::optional<WidgetState> windowState(const ui::Window& window) const;
+  std::optional<WidgetState> dimmingState(const ui::Window& window) const;
+  bool isInhibitingIdle() const;
+
+  // --- GTK-side input, for tests that do not need the real event path
+
+  // Activates the view's widget as a click or the keyboard does (a button answers after its pressed
+  // look, on a later turn); false when it has no such widget or it is insensitive.
+  bool activateWidget(const ui::View& view);
+  // Inserts the text at the cursor of a text field or view, as typing does.
+  bool insertText(const ui::View& view, const std::string& text);
+  // Picks the response of an alert's dialog with the title, as its button does.
+  bool respondToAlert(const ui::AlertController& alert, const std::string& title);
+  // Asks the model window's GTK window to close, as its close button does.
+  bool closeWindow(const ui::Window& window);
+
+  // Where a point of a view lies on the X display, for real input through XTEST: the X window and
+  // the point in it. None off X11 or for a view not shown.
+  struct NativePoint {
+    unsigned long xWindow = 0;
+    int x = 0, y = 0;
+  };
+  std::optional<NativePoint> nativePoint(const ui::View& view, ui::Point point) const;
+
  private:
-  struct Node;
-  Presenter() = default;
+  struct Host;
+  explicit Presenter(GtkApplication* application);
+
   GtkWidget* build(const std::shared_ptr<ui::View>& view, const ui::View* parent);
   void forget(const ui::View* view);
   void place(const ui::View& view);
   void update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties);
   void syncChildren(const std::shared_ptr<ui::View>& view);
   void refreshContent(const ui::View& view);
-  void dropDeadWindows();
+  void syncFocus(const ui::Window& window);
 
+  // Windows and their hosts.
+  void adoptWindow(const std::shared_ptr<ui::Window>& window);
+  Host* hostOf(const ui::Window& window) const;
+  Host& hostFor(const std::shared_ptr<ui::Window>& window);
+  void windowChanged(const std::shared_ptr<ui::Window>& window, const std::set<std::string>& properties);
+  void orderWindows(Host& host);
+  void showOrHide(Host& host);
+  void hostResized(Host& host, ui::Size size);
+  void hostActivityChanged(Host& host);
+  void closeRequested(Host& host);
+  void refreshDimming();
+  void dropGoneHosts();
+  void destroyHost(Host& host);
+
+  GtkApplication* application_;
+  std::unique_ptr<DesktopServices> services_;
   std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
-  struct WindowEntry {
-    std::weak_ptr<ui::Window> window;
-    GtkWidget* gtkWindow;
-  };
-  std::vector<WindowEntry> windows_;
+  std::vector<std::unique_ptr<Host>> hosts_;
+  std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
 };
 
 }  // namespace gtk

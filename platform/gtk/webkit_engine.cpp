@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/gtk/gtk_init.h"
 #include "platform/gtk/page_edge_reporter.h"
 #include "platform/gtk/page_message_script.h"
 #include "platform/web/script_call.h"
@@ -43,10 +44,6 @@ constexpr const char* kScrollReporterScript = R"JS(
 std::map<WebKitWebView*, WebKitEngine*>& engines() {
   static std::map<WebKitWebView*, WebKitEngine*> map;
   return map;
-}
-
-void ensureGtk() {
-  if (!gtk_is_initialized()) gtk_init();
 }
 
 GError* toGError(const base::Error& error) {

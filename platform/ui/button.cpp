@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/control_measurer.h"
+
 namespace ui {
 
 namespace {
@@ -95,7 +97,8 @@ void Button::refresh() {
   setNeedsLayout();
 }
 
-Size Button::sizeThatFits(Size) const {
+Size Button::sizeThatFits(Size size) const {
+  if (auto measured = ControlMeasurer::measure(*this, size)) return *measured;
   Size title = currentTitle().empty() ? Size{} : titleLabel_->sizeThatFits({});
   Size image = currentImage() ? currentImage()->size() : Size{};
   double gap = title.width > 0 && image.width > 0 ? kImageTitleSpacing : 0;

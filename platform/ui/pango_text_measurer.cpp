@@ -3,18 +3,17 @@
 #include <pango/pangoft2.h>
 
 #include <algorithm>
-#include <mutex>
+#include <map>
 
 #include "platform/base/strings.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/font.h"
+#include "platform/ui/pango_text.h"
 #include "platform/ui/text_measurer.h"
 
 namespace ui {
 
-namespace {
-
-PangoFontDescription* describe(const Font& font) {
+PangoFontDescription* newPangoFontDescription(const Font& font) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, font.familyName().c_str());
   pango_font_description_set_weight(d, static_cast<PangoWeight>(std::clamp<unsigned>(font.weightClass(), 100, 1000)));
@@ -23,10 +22,59 @@ PangoFontDescription* describe(const Font& font) {
   return d;
 }
 
-// The byte offset in UTF-8 text of a UTF-16 index.
-std::size_t byteOffset(const std::string& text, std::size_t utf16Index) {
+std::size_t utf8OffsetOfUTF16Index(const std::string& text, std::size_t utf16Index) {
   return base::utf16Substring(text, 0, utf16Index).size();
 }
+
+Size sizeOfTextInPangoContext(PangoContext* context, const AttributedString& text, const Font& font, double maxWidth,
+                              int maxLines, LineBreakMode mode) {
+  dispatch::checkMainThread("text measurement");
+  if (text.string().empty()) return {};
+  // Fonts registered since this context's font map last measured become visible to it.
+  static std::map<PangoFontMap*, unsigned> seenGeneration;
+  PangoFontMap* fontMap = pango_context_get_font_map(context);
+  if (auto generation = Font::registrationGeneration(); PANGO_IS_FC_FONT_MAP(fontMap) && seenGeneration[fontMap] != generation) {
+    seenGeneration[fontMap] = generation;
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap));
+  }
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
+  PangoFontDescription* description = newPangoFontDescription(font);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  PangoAttrList* attributes = pango_attr_list_new();
+  for (const auto& run : text.runs()) {
+    if (!run.attributes.font) continue;
+    PangoAttribute* a = pango_attr_font_desc_new(newPangoFontDescription(*run.attributes.font));
+    a->start_index = static_cast<guint>(utf8OffsetOfUTF16Index(text.string(), run.range.location));
+    a->end_index = static_cast<guint>(utf8OffsetOfUTF16Index(text.string(), run.range.end()));
+    pango_attr_list_insert(attributes, a);
+  }
+  pango_layout_set_attributes(layout, attributes);
+  pango_attr_list_unref(attributes);
+  bool wraps = maxWidth > 0 && (mode == LineBreakMode::ByWordWrapping || mode == LineBreakMode::ByCharWrapping);
+  if (wraps) {
+    pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_wrap(layout, mode == LineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+  }
+  Size size;
+  int count = pango_layout_get_line_count(layout);
+  if (maxLines > 0) count = std::min(count, maxLines);
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  for (int line = 0; line < count; ++line) {
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    size.width = std::max(size.width, static_cast<double>(logical.width) / PANGO_SCALE);
+    size.height = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
+    if (!pango_layout_iter_next_line(iter)) break;
+  }
+  pango_layout_iter_free(iter);
+  g_object_unref(layout);
+  if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
+  return size;
+}
+
+namespace {
 
 class PangoTextMeasurer : public TextMeasurer {
  public:
@@ -42,48 +90,7 @@ class PangoTextMeasurer : public TextMeasurer {
 
   Size sizeOfText(const AttributedString& text, const Font& font, double maxWidth, int maxLines,
                   LineBreakMode mode) override {
-    dispatch::checkMainThread("text measurement");
-    if (text.string().empty()) return {};
-    // Fonts registered since the last measurement become visible to Pango.
-    if (auto generation = Font::registrationGeneration(); generation != generation_) {
-      generation_ = generation;
-      pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(fontMap_));
-    }
-    PangoLayout* layout = pango_layout_new(context_);
-    pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
-    PangoFontDescription* description = describe(font);
-    pango_layout_set_font_description(layout, description);
-    pango_font_description_free(description);
-    PangoAttrList* attributes = pango_attr_list_new();
-    for (const auto& run : text.runs()) {
-      if (!run.attributes.font) continue;
-      PangoAttribute* a = pango_attr_font_desc_new(describe(*run.attributes.font));
-      a->start_index = static_cast<guint>(byteOffset(text.string(), run.range.location));
-      a->end_index = static_cast<guint>(byteOffset(text.string(), run.range.end()));
-      pango_attr_list_insert(attributes, a);
-    }
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-    bool wraps = maxWidth > 0 && (mode == LineBreakMode::ByWordWrapping || mode == LineBreakMode::ByCharWrapping);
-    if (wraps) {
-      pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
-      pango_layout_set_wrap(layout, mode == LineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-    }
-    Size size;
-    int count = pango_layout_get_line_count(layout);
-    if (maxLines > 0) count = std::min(count, maxLines);
-    PangoLayoutIter* iter = pango_layout_get_iter(layout);
-    for (int line = 0; line < count; ++line) {
-      PangoRectangle logical;
-      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-      size.width = std::max(size.width, static_cast<double>(logical.width) / PANGO_SCALE);
-      size.height = static_cast<double>(logical.y + logical.height) / PANGO_SCALE;
-      if (!pango_layout_iter_next_line(iter)) break;
-    }
-    pango_layout_iter_free(iter);
-    g_object_unref(layout);
-    if (maxWidth > 0) size.width = std::min(size.width, maxWidth);
-    return size;
+    return sizeOfTextInPangoContext(context_, text, font, maxWidth, maxLines, mode);
   }
 
   FontMetrics metricsOfFont(const Font& font) override { return font.designMetrics(); }
@@ -91,7 +98,6 @@ class PangoTextMeasurer : public TextMeasurer {
  private:
   PangoFontMap* fontMap_;
   PangoContext* context_;
-  unsigned generation_ = 0;
 };
 
 std::shared_ptr<TextMeasurer>& installed() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/control_measurer.h"
 #include "platform/ui/font.h"
 #include "platform/ui/text_measurer.h"
 
@@ -133,7 +134,8 @@ long SegmentedControl::segmentAtPoint(Point point) const {
   return kNoSegment;
 }
 
-Size SegmentedControl::sizeThatFits(Size) const {
+Size SegmentedControl::sizeThatFits(Size size) const {
+  if (auto measured = ControlMeasurer::measure(*this, size)) return *measured;
   // Automatic segments are as wide as the widest content.
   double widest = 0, fixed = 0;
   std::size_t automatic = 0;

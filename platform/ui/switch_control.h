@@ -17,7 +17,7 @@ class Switch : public Control {
   const std::optional<Color>& onTintColor() const { return onTint_; }
   void setOnTintColor(std::optional<Color> color) { setProperty(onTint_, std::move(color), "onTintColor"); }
 
-  Size sizeThatFits(Size) const override { return kSize; }
+  Size sizeThatFits(Size size) const override;
   void endTrackingWithTouch(const Touch& touch) override;
 
  private:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/strings.h"
+#include "platform/ui/control_measurer.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/window.h"
 
@@ -72,6 +73,7 @@ void TextField::touchesEnded(const Touch& touch) {
 }
 
 Size TextField::sizeThatFits(Size size) const {
+  if (auto measured = ControlMeasurer::measure(*this, size)) return *measured;
   const std::string& shown = text().empty() ? placeholder_ : text();
   Size measured = TextMeasurer::current().sizeOfText(AttributedString(shown), *font(), 0, 1, LineBreakMode::ByClipping);
   double height = std::ceil(font()->lineHeight());

@@ -1,0 +1,140 @@
+#include "platform/gtk/application.h"
+
+#include <adwaita.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include "platform/dispatch/run_loop.h"
+#include "platform/gtk/gtk_init.h"
+#include "platform/gtk/measurement.h"
+#include "platform/gtk/mirror.h"
+#include "platform/gtk/webkit_engine.h"
+#include "platform/ui/application.h"
+#include "platform/ui/scene.h"
+#include "platform/ui/window.h"
+
+namespace gtk {
+
+namespace {
+
+constexpr const char* kApplicationId = "org.tomelet.Tomelet";
+
+std::vector<GFile*> filesOf(const std::vector<std::filesystem::path>& paths) {
+  std::vector<GFile*> files;
+  for (const auto& path : paths) files.push_back(g_file_new_for_path(path.c_str()));
+  return files;
+}
+
+void unrefAll(std::vector<GFile*>& files) {
+  for (GFile* file : files) g_object_unref(file);
+  files.clear();
+}
+
+}  // namespace
+
+std::string Application::applicationId() {
+  const char* home = std::getenv("TOMELET_HOME");
+  if (!home || !*home) return kApplicationId;
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(home, error);
+  std::string key = error ? std::string(home) : canonical.string();
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.c_str(), -1);
+  std::string id = std::string(kApplicationId) + ".H" + std::string(digest).substr(0, 16);
+  g_free(digest);
+  return id;
+}
+
+Application::Application() {
+  ensureGtk();
+  application_ = GTK_APPLICATION(adw_application_new(applicationId().c_str(), G_APPLICATION_HANDLES_OPEN));
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+    g_warning("registering the program with the desktop: %s", error->message);
+    g_error_free(error);
+  }
+  if (isRemote()) return;
+  installMeasurers();
+  WebKitEngine::installAsDefaultEngine();
+  presenter_ = Presenter::install(application_);
+  g_signal_connect(application_, "activate", asCallback(+[](GApplication*, gpointer self) {
+                     static_cast<Application*>(self)->handIn({});
+                   }),
+                   this);
+  g_signal_connect(application_, "open", asCallback(+[](GApplication*, GFile** files, int count, const char*, gpointer self) {
+                     std::vector<base::URL> urls;
+                     for (int i = 0; i < count; ++i) {
+                       if (char* path = g_file_get_path(files[i])) {
+                         urls.push_back(base::URL::fileURLWithPath(path));
+                         g_free(path);
+                       }
+                     }
+                     static_cast<Application*>(self)->handIn(urls);
+                   }),
+                   this);
+  scenes_ = ui::Application::sharedApplication()->observe("connectedScenes", [this] {
+    if (launched_ && ui::Application::sharedApplication()->connectedScenes().empty()) quit_ = true;
+  });
+}
+
+Application::~Application() {
+  scenes_.reset();
+  g_signal_handlers_disconnect_by_data(application_, this);
+  presenter_.reset();
+  g_object_unref(application_);
+}
+
+bool Application::isRemote() const { return g_application_get_is_remote(G_APPLICATION(application_)); }
+
+void Application::open(const std::vector<std::filesystem::path>& paths) {
+  std::vector<GFile*> files = filesOf(paths);
+  if (files.empty()) g_application_activate(G_APPLICATION(application_));
+  else g_application_open(G_APPLICATION(application_), files.data(), static_cast<int>(files.size()), "");
+  unrefAll(files);
+  // A program handing over must get its message out before it ends.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_)); bus && isRemote()) {
+    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+  }
+}
+
+void Application::handIn(const std::vector<base::URL>& files) {
+  auto app = ui::Application::sharedApplication();
+  if (app->connectedScenes().empty()) {
+    launched_ = true;
+    app->connectScene({files});
+    return;
+  }
+  auto scene = app->connectedScenes().back();
+  if (auto key = app->keyWindow(); key && key->windowScene()) scene = key->windowScene();
+  scene->openURLContexts(files);
+  // The desktop brings the program forward.
+  if (auto window = scene->keyWindow(); window && presenter_) presenter_->bringForward(*window);
+}
+
+void Application::runUntilQuit() {
+  auto app = ui::Application::sharedApplication();
+  dispatch::RunLoop::main().runUntil([&] { return quit_ && app->backgroundTaskCount() == 0; });
+}
+
+int Application::run(int argc, char** argv, const std::function<void(Application&)>& didFinishLaunching) {
+  std::vector<std::filesystem::path> paths;
+  for (int i = 1; i < argc; ++i) {
+    GFile* file = g_file_new_for_commandline_arg(argv[i]);
+    if (char* path = g_file_get_path(file)) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+    g_object_unref(file);
+  }
+  Application application;
+  if (application.isRemote()) {
+    application.open(paths);
+    return 0;
+  }
+  if (didFinishLaunching) didFinishLaunching(application);
+  application.open(paths);
+  application.runUntilQuit();
+  return 0;
+}
+
+}  // namespace gtk

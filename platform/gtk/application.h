@@ -1,0 +1,63 @@
+#pragma once
+// The program on the desktop: one GtkApplication per home (its id derived from the home, so programs
+// on other homes, such as tests, never meet), the presenter and the desktop services, and the main
+// loop. The first start connects the model's first scene with the files named on its command line;
+// a later start on the same home hands its files to the running program (the open scene's
+// openURLContexts) and ends. The program ends once its last scene has disconnected (a closed window)
+// and the model's background tasks have finished.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/url.h"
+#include "platform/gtk/presenter.h"
+#include "platform/ui/model_object.h"
+
+typedef struct _GtkApplication GtkApplication;
+
+namespace gtk {
+
+class Application {
+ public:
+  // The program's entry: runs the program for the command line (its arguments are files) and
+  // answers its exit status. `didFinishLaunching` runs once, before the first scene connects, in the
+  // first program of the home only (the shell sets up its delegates there).
+  static int run(int argc, char** argv, const std::function<void(Application&)>& didFinishLaunching);
+
+  // "org.tomelet.Tomelet" for the user's own home; with $TOMELET_HOME set, the same followed by a
+  // part made from that home.
+  static std::string applicationId();
+
+  // Registers with the desktop (alone when there is no session bus) and, when this is the home's
+  // first program, installs the presenter.
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Another program of the home runs already: this one hands its files over and ends.
+  bool isRemote() const;
+  // What the desktop's activate (no files) or open (files) does, here or in the running program:
+  // the first scene connects with the files; later ones go to the open scene.
+  void open(const std::vector<std::filesystem::path>& files);
+  // Runs the main loop until the last scene has disconnected (or quit()), then on until the model's
+  // background tasks have ended.
+  void runUntilQuit();
+  void quit() { quit_ = true; }
+
+  const std::shared_ptr<Presenter>& presenter() const { return presenter_; }
+  GtkApplication* gtkApplication() const { return application_; }
+
+ private:
+  void handIn(const std::vector<base::URL>& files);
+
+  GtkApplication* application_ = nullptr;
+  std::shared_ptr<Presenter> presenter_;
+  bool quit_ = false;
+  bool launched_ = false;
+  ui::Observation scenes_;
+};
+
+}  // namespace gtk

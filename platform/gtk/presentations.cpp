@@ -1,0 +1,193 @@
+#include "platform/gtk/presentations.h"
+
+#include <adwaita.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/gtk/controls.h"
+#include "platform/gtk/frame_container.h"
+#include "platform/ui/alert_controller.h"
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/window.h"
+
+namespace gtk {
+
+namespace {
+
+constexpr const char* kPopoverClass = "tomelet-popover";
+constexpr const char* kNoAction = "none";
+
+// Our popovers show the model's content at the model's size: no padding of the theme's around it.
+void ensurePopoverStyle() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  GtkCssProvider* css = gtk_css_provider_new();
+  const char* rules = "popover.tomelet-popover > contents { padding: 0; }";
+  gtk_css_provider_load_from_data(css, rules, -1);
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+std::shared_ptr<ui::PopoverView> popoverViewIn(const ui::View& container) {
+  for (const auto& subview : container.subviews()) {
+    if (auto popover = std::dynamic_pointer_cast<ui::PopoverView>(subview)) return popover;
+  }
+  return nullptr;
+}
+
+// The controller shown in the popover: the one whose view the popover frames.
+std::shared_ptr<ui::ViewController> presentedIn(const ui::View& container) {
+  auto popover = popoverViewIn(container);
+  if (!popover) return nullptr;
+  for (const auto& subview : popover->subviews()) {
+    if (auto controller = subview->viewController()) return controller;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ui::AlertController> alertOf(const ui::View& view) {
+  return std::dynamic_pointer_cast<ui::AlertController>(view.viewController());
+}
+
+int whole(double v) { return static_cast<int>(std::lround(v)); }
+
+}  // namespace
+
+bool isPopoverContainer(const ui::View& view) {
+  return view.className() == "UITransitionView" && popoverViewIn(view) != nullptr;
+}
+
+bool isAlertView(const ui::View& view) {
+  auto alert = alertOf(view);
+  if (!alert || alert->viewIfLoaded().get() != &view) return false;
+  auto pc = alert->presentationController();
+  return pc && pc->containerView() && pc->shownStyle() != ui::ModalPresentationStyle::Popover;
+}
+
+// --- popovers
+
+GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container) {
+  ensurePopoverStyle();
+  GtkWidget* popover = gtk_popover_new();
+  gtk_widget_add_css_class(popover, kPopoverClass);
+  gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);
+  node.container = newFrameContainer();
+  gtk_popover_set_child(GTK_POPOVER(popover), node.container);
+  // Closed by a click outside or Escape: that is the model's tap outside, which its delegate may
+  // refuse; then the popover comes back.
+  g_signal_connect_data(popover, "closed", asCallback(+[](GtkPopover* popover, gpointer data) {
+                          auto container = heldView(data);
+                          if (isReconciling() || !container) return;
+                          auto presented = presentedIn(*container);
+                          auto pc = presented ? presented->presentationController() : nullptr;
+                          if (pc && (presented->isBeingDismissed() || pc->dismissForTapOutside())) return;
+                          postToWidget(GTK_WIDGET(popover), [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
+                        }),
+                        holdView(container), releaseHeldView, GConnectFlags(0));
+  return popover;
+}
+
+void refreshPopover(Node& node, const ui::View& container) {
+  auto popoverView = popoverViewIn(container);
+  if (!popoverView) return;
+  auto window = container.window();
+  ui::Rect frame = popoverView->frame();
+  gtk_widget_set_size_request(node.container, whole(frame.width()), whole(frame.height()));
+  // The arrow's tip, or the popover's top middle without an arrow, in the window's coordinates (those
+  // of the widget the popover hangs from).
+  unsigned direction = popoverView->arrowDirection();
+  bool arrow = direction != ui::PopoverArrowDirectionUnknown;
+  ui::Point tip = arrow ? popoverView->arrowTip() : ui::Point{frame.width() / 2, 0};
+  ui::Point at = popoverView->convertPointToView(tip, window.get());
+  GtkPositionType position = GTK_POS_BOTTOM;
+  switch (arrow ? direction : 0u) {
+    case ui::PopoverArrowDirectionDown: position = GTK_POS_TOP; break;
+    case ui::PopoverArrowDirectionLeft: position = GTK_POS_RIGHT; break;
+    case ui::PopoverArrowDirectionRight: position = GTK_POS_LEFT; break;
+    default: break;
+  }
+  GdkRectangle pointing{whole(at.x), whole(at.y), 1, 1};
+  GtkPopover* popover = GTK_POPOVER(node.widget);
+  gtk_popover_set_has_arrow(popover, arrow);
+  gtk_popover_set_position(popover, position);
+  gtk_popover_set_pointing_to(popover, &pointing);
+  auto presented = presentedIn(container);
+  if (!gtk_widget_get_visible(node.widget) && !(presented && presented->isBeingDismissed())) {
+    ReconcileScope scope;
+    gtk_popover_popup(popover);
+  }
+}
+
+void releasePopover(Node& node) {
+  ReconcileScope scope;
+  gtk_popover_popdown(GTK_POPOVER(node.widget));
+}
+
+// --- alerts
+
+GtkWidget* makeAlert(Node& node, const std::shared_ptr<ui::View>& alertView, GtkWindow* parent) {
+  auto alert = alertOf(*alertView);
+  GtkWidget* dialog = adw_message_dialog_new(parent, nullptr, nullptr);
+  node.dialog = GTK_WIDGET(g_object_ref(dialog));
+  // A response taps the alert's button of that action; the alert dismisses itself and runs the
+  // action's handler after, as on the phone.
+  g_signal_connect_data(dialog, "response", asCallback(+[](AdwMessageDialog*, const char* response, gpointer data) {
+                          auto view = heldView(data);
+                          auto alert = view ? alertOf(*view) : nullptr;
+                          std::string id = response;
+                          if (isReconciling() || !alert || id.rfind("action", 0) != 0) return;
+                          std::size_t index = std::stoul(id.substr(6));
+                          if (index < alert->actionButtons().size()) alert->actionButtons()[index]->simulateTap();
+                        }),
+                        holdView(alertView), releaseHeldView, GConnectFlags(0));
+  // The dialog stays while the model shows the alert: Escape on an alert without a cancel action
+  // closes nothing.
+  g_signal_connect_data(dialog, "close-request", asCallback(+[](GtkWindow*, gpointer data) -> gboolean {
+                          auto view = heldView(data);
+                          auto alert = view ? alertOf(*view) : nullptr;
+                          return alert && alert->presentingViewController() && !alert->isBeingDismissed();
+                        }),
+                        holdView(alertView), releaseHeldView, G_CONNECT_AFTER);
+  GtkWidget* standIn = newFrameContainer();
+  gtk_widget_set_can_target(standIn, FALSE);
+  (void)alert;
+  return standIn;
+}
+
+void refreshAlert(Node& node, const ui::View& alertView) {
+  auto alert = alertOf(alertView);
+  if (!alert || !node.dialog) return;
+  auto* dialog = ADW_MESSAGE_DIALOG(node.dialog);
+  adw_message_dialog_set_heading(dialog, alert->title().c_str());
+  adw_message_dialog_set_body(dialog, alert->message().c_str());
+  const auto& buttons = alert->actionButtons();
+  std::string closeResponse = kNoAction;
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    std::string id = "action" + std::to_string(i);
+    auto action = alert->actionWithTitle(buttons[i]->currentTitle());
+    if (!adw_message_dialog_has_response(dialog, id.c_str())) {
+      adw_message_dialog_add_response(dialog, id.c_str(), buttons[i]->currentTitle().c_str());
+    }
+    adw_message_dialog_set_response_label(dialog, id.c_str(), buttons[i]->currentTitle().c_str());
+    adw_message_dialog_set_response_enabled(dialog, id.c_str(), action ? action->isEnabled() : buttons[i]->isEnabled());
+    if (action && action->style() == ui::AlertActionStyle::Destructive) {
+      adw_message_dialog_set_response_appearance(dialog, id.c_str(), ADW_RESPONSE_DESTRUCTIVE);
+    }
+    if (action && action->style() == ui::AlertActionStyle::Cancel) closeResponse = id;
+  }
+  adw_message_dialog_set_close_response(dialog, closeResponse.c_str());
+  if (!gtk_widget_get_visible(node.dialog) && !alert->isBeingDismissed()) gtk_window_present(GTK_WINDOW(node.dialog));
+}
+
+void releaseAlert(Node& node) {
+  if (!node.dialog) return;
+  ReconcileScope scope;
+  gtk_window_destroy(GTK_WINDOW(node.dialog));
+  g_object_unref(node.dialog);
+  node.dialog = nullptr;
+}
+
+}  // namespace gtk

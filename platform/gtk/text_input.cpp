@@ -1,0 +1,197 @@
+// Text fields and text views: typing goes into the model as the model's own replacement of a range
+// (its delegate may refuse or change it), focus as the model's first responder; the widget keeps
+// only what the model accepted.
+#include <algorithm>
+
+#include "platform/base/strings.h"
+#include "platform/gtk/controls.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
+
+namespace gtk {
+
+namespace {
+
+// The UTF-16 index of a character offset (what GTK counts) in UTF-8 text.
+std::size_t utf16Index(const char* text, int characters) {
+  const char* end = g_utf8_offset_to_pointer(text, std::max(characters, 0));
+  return base::utf16Length(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The text with the UTF-16 range replaced.
+std::string spliced(const std::string& text, ui::TextRange range, const std::string& replacement) {
+  std::size_t length = base::utf16Length(text);
+  return base::utf16Substring(text, 0, range.location) + replacement +
+         base::utf16Substring(text, range.end(), length - std::min(length, range.end()));
+}
+
+// Offers the edit to the model. True when the model's text is now the widget's text with the edit
+// made, so GTK may make it too; false when the model refused or changed it (the widget then shows
+// the model's text on a later turn).
+template <class Model>
+bool offerEdit(Model& model, const std::string& widgetText, ui::TextRange range, const std::string& replacement) {
+  bool inStep = model.text() == widgetText;
+  model.simulateReplace(range, replacement);
+  return inStep && model.text() == spliced(widgetText, range, replacement);
+}
+
+// Focus follows the model: a widget the model does not let take it gives it back.
+void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
+  GtkEventController* focus = gtk_event_controller_focus_new();
+  g_signal_connect_data(focus, "enter", asCallback(+[](GtkEventController* controller, gpointer data) {
+                          auto view = heldView(data);
+                          if (isReconciling() || !view || view->isFirstResponder()) return;
+                          if (view->becomeFirstResponder()) return;
+                          postToWidget(gtk_event_controller_get_widget(controller), [](GtkWidget* widget) {
+                            if (gtk_widget_has_focus(widget)) gtk_root_set_focus(gtk_widget_get_root(widget), nullptr);
+                          });
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(focus, "leave", asCallback(+[](GtkEventController* controller, gpointer data) {
+                          auto view = heldView(data);
+                          GtkWidget* widget = gtk_event_controller_get_widget(controller);
+                          auto* window = GTK_WINDOW(gtk_widget_get_root(widget));
+                          // A window that is no longer active keeps its focus, as the phone keeps its
+                          // first responder when another program comes forward.
+                          if (isReconciling() || !view || !view->isFirstResponder() || !gtk_window_is_active(window)) return;
+                          if (view->resignFirstResponder()) return;
+                          postToWidget(widget, [](GtkWidget* widget) { gtk_widget_grab_focus(widget); });
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget, focus);
+}
+
+}  // namespace
+
+// --- text fields
+
+GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view) {
+  GtkWidget* entry = gtk_entry_new();
+  GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(entry));
+  g_signal_connect_data(text, "insert-text",
+                        asCallback(+[](GtkEditable* editable, const char* added, int length, int* position, gpointer data) {
+                          auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
+                          if (isReconciling() || !field) return;
+                          const char* current = gtk_editable_get_text(editable);
+                          std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
+                          if (!offerEdit(*field, current, {utf16Index(current, *position), 0}, inserted)) {
+                            g_signal_stop_emission_by_name(editable, "insert-text");
+                          }
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(text, "delete-text", asCallback(+[](GtkEditable* editable, int start, int end, gpointer data) {
+                          auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
+                          if (isReconciling() || !field) return;
+                          const char* current = gtk_editable_get_text(editable);
+                          if (end < 0) end = static_cast<int>(g_utf8_strlen(current, -1));
+                          std::size_t from = utf16Index(current, start), to = utf16Index(current, end);
+                          if (!offerEdit(*field, current, {from, to - from}, "")) {
+                            g_signal_stop_emission_by_name(editable, "delete-text");
+                          }
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  connectToView(entry, "activate", view, [](ui::View& v) { static_cast<ui::TextField&>(v).simulateReturn(); });
+  g_signal_connect_data(entry, "icon-press", asCallback(+[](GtkEntry*, GtkEntryIconPosition, gpointer data) {
+                          auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
+                          if (!isReconciling() && field) field->simulateClear();
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  connectFocus(entry, view);
+  node.focusable = entry;
+  return entry;
+}
+
+void refreshTextField(Node& node, const ui::View& view) {
+  auto& field = static_cast<const ui::TextField&>(view);
+  ReconcileScope scope;
+  GtkEntry* entry = GTK_ENTRY(node.widget);
+  if (field.text() != gtk_editable_get_text(GTK_EDITABLE(entry))) {
+    gtk_editable_set_text(GTK_EDITABLE(entry), field.text().c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+  }
+  gtk_entry_set_placeholder_text(entry, field.placeholder().c_str());
+  gtk_entry_set_has_frame(entry, field.borderStyle() != ui::TextBorderStyle::None);
+  float x = 0;
+  if (field.textAlignment() == ui::TextAlignment::Center) x = 0.5f;
+  else if (field.textAlignment() == ui::TextAlignment::Right) x = 1;
+  gtk_entry_set_alignment(entry, x);
+  bool clear = false;
+  switch (field.clearButtonMode()) {
+    case ui::TextFieldViewMode::Always: clear = true; break;
+    case ui::TextFieldViewMode::WhileEditing: clear = field.isEditing(); break;
+    case ui::TextFieldViewMode::UnlessEditing: clear = !field.isEditing(); break;
+    default: break;
+  }
+  clear = clear && !field.text().empty();
+  gtk_entry_set_icon_from_icon_name(entry, GTK_ENTRY_ICON_SECONDARY, clear ? "edit-clear-symbolic" : nullptr);
+  gtk_widget_set_sensitive(node.widget, field.isEnabled());
+}
+
+// --- text views
+
+GtkWidget* makeTextView(Node& node, const std::shared_ptr<ui::View>& view) {
+  GtkWidget* scrolled = gtk_scrolled_window_new();
+  GtkWidget* text = gtk_text_view_new();
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);
+  gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), text);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
+  g_signal_connect_data(buffer, "insert-text",
+                        asCallback(+[](GtkTextBuffer* buffer, GtkTextIter* at, const char* added, int length, gpointer data) {
+                          auto model = std::static_pointer_cast<ui::TextView>(heldView(data));
+                          if (isReconciling() || !model) return;
+                          GtkTextIter start, end;
+                          gtk_text_buffer_get_bounds(buffer, &start, &end);
+                          char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+                          std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
+                          bool accepted = offerEdit(*model, current, {utf16Index(current, gtk_text_iter_get_offset(at)), 0}, inserted);
+                          g_free(current);
+                          if (!accepted) g_signal_stop_emission_by_name(buffer, "insert-text");
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(buffer, "delete-range",
+                        asCallback(+[](GtkTextBuffer* buffer, GtkTextIter* from, GtkTextIter* to, gpointer data) {
+                          auto model = std::static_pointer_cast<ui::TextView>(heldView(data));
+                          if (isReconciling() || !model) return;
+                          GtkTextIter start, end;
+                          gtk_text_buffer_get_bounds(buffer, &start, &end);
+                          char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+                          std::size_t a = utf16Index(current, gtk_text_iter_get_offset(from));
+                          std::size_t b = utf16Index(current, gtk_text_iter_get_offset(to));
+                          bool accepted = offerEdit(*model, current, {std::min(a, b), std::max(a, b) - std::min(a, b)}, "");
+                          g_free(current);
+                          if (!accepted) g_signal_stop_emission_by_name(buffer, "delete-range");
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  connectFocus(text, view);
+  node.focusable = text;
+  return scrolled;
+}
+
+void refreshTextView(Node& node, const ui::View& view) {
+  auto& model = static_cast<const ui::TextView&>(view);
+  ReconcileScope scope;
+  GtkTextView* text = GTK_TEXT_VIEW(node.focusable);
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(text);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  if (model.text() != current) gtk_text_buffer_set_text(buffer, model.text().c_str(), static_cast<int>(model.text().size()));
+  g_free(current);
+  gtk_text_view_set_editable(text, model.isEditable());
+  gtk_text_view_set_cursor_visible(text, model.isEditable());
+  gtk_widget_set_can_focus(node.focusable, model.isEditable() || model.isSelectable());
+  ui::EdgeInsets inset = model.textContainerInset();
+  gtk_text_view_set_top_margin(text, static_cast<int>(inset.top));
+  gtk_text_view_set_bottom_margin(text, static_cast<int>(inset.bottom));
+  gtk_text_view_set_left_margin(text, static_cast<int>(inset.left));
+  gtk_text_view_set_right_margin(text, static_cast<int>(inset.right));
+  GtkJustification justification = GTK_JUSTIFY_LEFT;
+  if (model.textAlignment() == ui::TextAlignment::Center) justification = GTK_JUSTIFY_CENTER;
+  else if (model.textAlignment() == ui::TextAlignment::Right) justification = GTK_JUSTIFY_RIGHT;
+  else if (model.textAlignment() == ui::TextAlignment::Justified) justification = GTK_JUSTIFY_FILL;
+  gtk_text_view_set_justification(text, justification);
+}
+
+}  // namespace gtk

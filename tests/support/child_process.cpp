@@ -1,0 +1,102 @@
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/dispatch/run_loop.h"
+
+namespace testing_support {
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+            const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t parent = ::getpid();
+  pid_t child = ::fork();
+  if (child != 0) return child;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(126);
+  for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+  int fd = output.empty() ? ::open("/dev/null", O_WRONLY) : ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+  }
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+                           const std::map<std::string, std::string>& environment)
+    : pid_(spawn(arguments, output, environment)) {}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !hasExited()) {
+    terminate();
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ChildProcess::hasExited() {
+  if (exited_) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+  exited_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+int ChildProcess::wait(double timeoutSeconds) {
+  auto& loop = dispatch::RunLoop::main();
+  double giveUpAt = loop.now() + timeoutSeconds;
+  while (!hasExited() && loop.now() < giveUpAt) loop.runFor(0.02);
+  return exited_ ? status_ : -1;
+}
+
+void ChildProcess::terminate() {
+  if (pid_ > 0 && !exited_) ::kill(pid_, SIGTERM);
+}
+
+int runTool(const std::vector<std::string>& arguments) {
+  pid_t child = spawn(arguments, {}, {});
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool xClick(unsigned long window, int x, int y) {
+  return runTool({"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                  "click", "1"}) == 0;
+}
+
+bool xDrag(unsigned long window, int fromX, int fromY, int toX, int toY) {
+  std::vector<std::string> args{"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(fromX),
+                                std::to_string(fromY), "mousedown", "1"};
+  // A few steps on the way, as a hand moves.
+  for (int step = 1; step <= 4; ++step) {
+    for (const auto& a : {std::string("mousemove"), std::string("--window"), std::to_string(window),
+                          std::to_string(fromX + (toX - fromX) * step / 4), std::to_string(fromY + (toY - fromY) * step / 4)}) {
+      args.push_back(a);
+    }
+  }
+  args.insert(args.end(), {"mouseup", "1"});
+  return runTool(args) == 0;
+}
+
+bool xType(const std::string& text) { return runTool({"xdotool", "type", "--delay", "30", text}) == 0; }
+
+bool xKey(const std::string& key) { return runTool({"xdotool", "key", key}) == 0; }
+
+}  // namespace testing_support

@@ -1,0 +1,43 @@
+#pragma once
+// Programs a test starts beside itself: their output goes to a file the test reads while its main
+// run loop keeps turning, and they end with the test.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class ChildProcess {
+ public:
+  // Starts the program (looked up in PATH) with the environment's additions; its standard output and
+  // error go to `output`.
+  ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+               const std::map<std::string, std::string>& environment = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  int pid() const { return pid_; }
+  bool hasExited();
+  // Turns the main run loop until the program has exited; its exit status, or -1 when the timeout
+  // passed first.
+  int wait(double timeoutSeconds);
+  void terminate();
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+};
+
+// Runs a tool to its end (a few seconds at most) and answers its exit status.
+int runTool(const std::vector<std::string>& arguments);
+
+// Real input through the X server's XTEST extension (the xdotool program), at points of an X window.
+bool xClick(unsigned long window, int x, int y);
+bool xDrag(unsigned long window, int fromX, int fromY, int toX, int toY);
+bool xType(const std::string& text);
+bool xKey(const std::string& key);
+
+}  // namespace testing_support
