@@ -114,8 +114,9 @@ void refreshPopover(Node& node, const ui::View& container) {
   gtk_popover_set_has_arrow(popover, arrow);
   gtk_popover_set_position(popover, position);
   gtk_popover_set_pointing_to(popover, &pointing);
+  // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
-  if (!gtk_widget_get_visible(node.widget) && !(presented && presented->isBeingDismissed())) {
+  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) && !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
   }

@@ -212,6 +212,7 @@ void Presenter::place(const ui::View& view) {
   else if (superview) origin = superview->bounds().origin;
   ui::Point center = view.center();
   placeChild(container, node.widget, {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+  if (node.kind == Kind::PopoverHost) refreshPopover(node, view);
 }
 
 void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {

@@ -1,78 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
 #include <numbers>
 
-#include "platform/dispatch/run_loop.h"
-#include "platform/gtk/application.h"
-#include "platform/gtk/presenter.h"
-#include "platform/ui/activity_indicator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image_view.h"
-#include "platform/ui/label.h"
-#include "platform/ui/progress_view.h"
-#include "platform/ui/segmented_control.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/switch_control.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
-#include "platform/ui/window.h"
-#include "platform/web/web_view.h"
-#include "tests/support/child_process.h"
-#include "tests/support/ui_test.h"
+#include "tests/platform/gtk/presenter_fixture.h"
 
 namespace {
 
-using dispatch::RunLoop;
-using ui::Rect;
-
-// GTK answers in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
-
-bool eventually(const std::function<bool()>& condition) { return RunLoop::main().runUntil(condition, kDeadline); }
-
-// A window with one view of every mirrored class, shown through the program's presenter.
-class PresenterTest : public ::testing::Test {
- protected:
-  gtk::Application app;
-  gtk::Presenter& presenter = *app.presenter();
-  std::shared_ptr<ui::Window> window = ui::Window::initWithFrame({{0, 0}, {640, 480}});
-  std::shared_ptr<ui::View> content = ui::View::initWithFrame({{0, 0}, {640, 480}});
-  std::shared_ptr<ui::Label> label = ui::Label::initWithFrame({{10, 10}, {200, 30}});
-  std::shared_ptr<ui::Button> button = ui::Button::buttonWithType(ui::ButtonType::System);
-  std::shared_ptr<ui::Switch> toggle = std::make_shared<ui::Switch>(Rect{{10, 50}, {}});
-  std::shared_ptr<ui::SegmentedControl> segments = ui::SegmentedControl::initWithItems({"One", "Two", "Three"});
-  std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>(Rect{{10, 130}, {200, 34}});
-  std::shared_ptr<ui::TextView> notes = std::make_shared<ui::TextView>(Rect{{220, 130}, {200, 80}});
-  std::shared_ptr<ui::ActivityIndicator> spinner = ui::ActivityIndicator::initWithStyle(ui::ActivityIndicatorStyle::Medium);
-  std::shared_ptr<ui::ImageView> picture = ui::ImageView::initWithImage(ui::Image::systemImageNamed("bookmark"));
-  std::shared_ptr<ui::Slider> slider = ui::Slider::initWithFrame({{10, 220}, {200, 31}});
-  std::shared_ptr<ui::ProgressView> progress = std::make_shared<ui::ProgressView>(Rect{{10, 260}, {200, 4}});
-  std::shared_ptr<web::WebView> page = web::WebView::initWithFrame({{0, 300}, {640, 180}});
-
-  void SetUp() override {
-    label->setText("Chapter 1");
-    button->setTitle("Next");
-    button->setFrame({{220, 10}, {80, 30}});
-    segments->setFrame({{10, 90}, segments->frame().size});
-    spinner->setFrame({{220, 50}, spinner->frame().size});
-    spinner->setHidesWhenStopped(false);
-    picture->setFrame({{310, 10}, {24, 24}});
-    window->addSubview(content);
-    for (const std::shared_ptr<ui::View>& v :
-         std::initializer_list<std::shared_ptr<ui::View>>{label, button, toggle, segments, field, notes, spinner, picture, slider, progress, page}) {
-      content->addSubview(v);
-    }
-    window->makeKeyAndVisible();
-    ASSERT_TRUE(eventually([&] { return mapped(*window); })) << "the window was not shown";
-  }
-
-  bool mapped(const ui::Window& w) {
-    auto state = presenter.windowState(w);
-    return state && state->visible;
-  }
-  gtk::Presenter::WidgetState state(const ui::View& v) { return presenter.widgetState(v).value_or(gtk::Presenter::WidgetState{}); }
-};
+using namespace presenter_testing;
 
 TEST_F(PresenterTest, EveryMirroredClassGetsItsWidgetAtItsFrame) {
   struct Case {

@@ -1,0 +1,117 @@
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/screen.h"
+#include "tests/platform/gtk/presenter_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using namespace presenter_testing;
+using testing_support::xKey;
+
+// The fixture's views under a root controller that presents.
+class PresentationTest : public PresenterTest {
+ protected:
+  std::shared_ptr<ui::ViewController> root = ui::ViewController::init();
+
+  void SetUp() override {
+    PresenterTest::SetUp();
+    content->removeFromSuperview();
+    root->view()->addSubview(content);
+    window->setRootViewController(root);
+    RunLoop::main().runFor(0);
+  }
+
+  bool dismissed() { return !root->presentedViewController() && !root->isBeingDismissed(); }
+  gtk::Presenter::WidgetState shown(const ui::ViewController& presented) {
+    return presenter.presentationState(presented).value_or(gtk::Presenter::WidgetState{});
+  }
+};
+
+TEST_F(PresentationTest, APopoverAppearsAtItsAnchorAndEscapeIsATapOutside) {
+  auto presented = ui::ViewController::init();
+  auto inside = ui::Label::initWithFrame({{10, 10}, {100, 20}});
+  inside->setText("Contents");
+  presented->view()->addSubview(inside);
+  presented->setPreferredContentSize({200, 120});
+  presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+  auto popover = presented->popoverPresentationController();
+  popover->setSourceView(button);
+  popover->setSourceRect(button->bounds());
+  popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
+  root->present(presented, false);
+  ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not appear";
+  auto state = shown(*presented);
+  EXPECT_EQ(state.kind, "GtkPopover");
+  EXPECT_TRUE(state.hasArrow);
+  EXPECT_EQ(state.detail, "bottom");  // below the button, its arrow pointing up at it
+  EXPECT_EQ(state.frame.origin, (ui::Point{button->frame().midX(), button->frame().maxY()}));
+  EXPECT_EQ(this->state(*inside).text, "Contents");
+
+  ASSERT_TRUE(xKey("Escape"));
+  EXPECT_TRUE(eventually([&] { return dismissed(); })) << "Escape did not dismiss the popover";
+  RunLoop::main().runFor(0);
+  EXPECT_FALSE(presenter.presentationState(*presented));
+}
+
+TEST_F(PresentationTest, AnAlertIsADialogWhoseResponsesAreTheAlertsActions) {
+  std::vector<std::string> picked;
+  auto alertWith = [&](std::vector<std::pair<std::string, ui::AlertActionStyle>> actions) {
+    auto alert = ui::AlertController::alertControllerWithTitle("Delete the book?", "Its notes go too.",
+                                                               ui::AlertControllerStyle::Alert);
+    for (const auto& [title, style] : actions) {
+      alert->addAction(ui::AlertAction::actionWithTitle(
+          title, style, [&picked](const std::shared_ptr<ui::AlertAction>& a) { picked.push_back(a->title()); }));
+    }
+    return alert;
+  };
+  auto alert = alertWith({{"Delete", ui::AlertActionStyle::Destructive}, {"Cancel", ui::AlertActionStyle::Cancel}});
+  root->present(alert, false);
+  ASSERT_TRUE(eventually([&] { return shown(*alert).visible; })) << "the dialog did not appear";
+  auto state = shown(*alert);
+  EXPECT_EQ(state.kind, "AdwMessageDialog");
+  EXPECT_EQ(state.text, "Delete the book?");
+  EXPECT_EQ(state.detail, "Its notes go too.");
+  EXPECT_EQ(state.items, (std::vector<std::string>{"Cancel", "Delete"}));  // cancel on the left of two
+
+  // Escape is the cancel action; the handler runs after the dismissal.
+  ASSERT_TRUE(eventually([&] { return shown(*alert).focused; }));
+  ASSERT_TRUE(xKey("Escape"));
+  EXPECT_TRUE(eventually([&] { return !picked.empty() && dismissed(); })) << "Escape did not cancel the alert";
+  EXPECT_EQ(picked, std::vector<std::string>{"Cancel"});
+
+  // A response picks its action.
+  alert = alertWith({{"Delete", ui::AlertActionStyle::Destructive}, {"Cancel", ui::AlertActionStyle::Cancel}});
+  root->present(alert, false);
+  ASSERT_TRUE(eventually([&] { return shown(*alert).visible; }));
+  EXPECT_TRUE(presenter.respondToAlert(*alert, "Delete"));
+  EXPECT_TRUE(eventually([&] { return picked.size() == 2 && dismissed(); }));
+  EXPECT_EQ(picked.back(), "Delete");
+  RunLoop::main().runFor(0);
+  EXPECT_FALSE(presenter.presentationState(*alert));
+
+  // An alert with no cancel action stays through Escape, until the program dismisses it.
+  alert = alertWith({});
+  root->present(alert, false);
+  ASSERT_TRUE(eventually([&] { return shown(*alert).visible && shown(*alert).focused; }));
+  ASSERT_TRUE(xKey("Escape"));
+  RunLoop::main().runFor(0.5);
+  EXPECT_TRUE(shown(*alert).visible);
+  EXPECT_EQ(root->presentedViewController(), alert);
+  alert->dismiss(false);
+  EXPECT_TRUE(eventually([&] { return !presenter.presentationState(*alert); }));
+}
+
+TEST_F(PresentationTest, TheDimmingOverlayFollowsTheBrightness) {
+  auto screen = ui::Screen::mainScreen();
+  EXPECT_FALSE(presenter.dimmingState(*window)->visible);
+  screen->setBrightness(0.5);
+  RunLoop::main().runFor(0);
+  EXPECT_NEAR(presenter.dimmingState(*window)->opacity, screen->dimmingOverlayAlpha(), 0.01);
+  EXPECT_TRUE(eventually([&] { return presenter.dimmingState(*window)->visible; }));
+  EXPECT_TRUE(eventually([&] { return presenter.dimmingState(*window)->frame == window->bounds(); }));
+  screen->setBrightness(1);
+  RunLoop::main().runFor(0);
+  EXPECT_FALSE(presenter.dimmingState(*window)->visible);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "platform/ui/keyboard.h"
+#include "tests/platform/gtk/presenter_fixture.h"
+#include "tests/support/child_process.h"
+
+namespace {
+
+using testing_support::xClick;
+using testing_support::xDrag;
+using testing_support::xType;
+
+using namespace presenter_testing;
+
+// Real input: the X server's XTEST extension moves the pointer, clicks and types.
+using RealInputTest = PresenterTest;
+
+TEST_F(RealInputTest, AClickReachesTheButtonsActionOnce) {
+  int taps = 0;
+  button->addTarget(ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) { ++taps; }),
+                    ui::ControlEventTouchUpInside);
+  auto point = at(*button, {40, 15});
+  ASSERT_TRUE(xClick(point.xWindow, point.x, point.y));
+  EXPECT_TRUE(eventually([&] { return taps > 0; })) << "the click did not reach the model";
+  RunLoop::main().runFor(0.2);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST_F(RealInputTest, ADragOnADrawnControlIsTheModelsTouch) {
+  // The slider is drawn from the model: GTK has no widget that takes the drag, the model's touch
+  // tracking moves the thumb.
+  slider->setValue(0);
+  RunLoop::main().runFor(0);
+  int changes = 0;
+  slider->addTarget(ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) { ++changes; }),
+                    ui::ControlEventValueChanged);
+  ui::Rect thumb = slider->currentThumbRect();
+  auto from = at(*slider, {thumb.midX(), thumb.midY()});
+  auto to = at(*slider, {thumb.midX() + 100, thumb.midY()});
+  ASSERT_TRUE(xDrag(from.xWindow, from.x, from.y, to.x, to.y));
+  EXPECT_TRUE(eventually([&] { return !slider->isTracking() && changes > 0; }));
+  EXPECT_NEAR(slider->value(), 100 / (200 - thumb.width()), 0.05);
+}
+
+TEST_F(RealInputTest, TypingReachesTheTextFieldsModel) {
+  struct OnlyLetters : ui::TextFieldDelegate {
+    bool textFieldShouldChangeCharactersInRange(ui::TextField&, ui::TextRange, const std::string& text) override {
+      return text.find_first_of("0123456789") == std::string::npos;
+    }
+  };
+  auto delegate = std::make_shared<OnlyLetters>();
+  field->setDelegate(delegate);
+  std::optional<ui::Rect> keyboard;
+  [[maybe_unused]] auto token = base::NotificationCenter::defaultCenter().addObserver(
+      ui::kKeyboardWillChangeFrameNotification, nullptr,
+      [&](const base::Notification& n) { keyboard = ui::keyboardFrameEnd(n); });
+  auto point = at(*field, {20, 17});
+  ASSERT_TRUE(xClick(point.xWindow, point.x, point.y));
+  EXPECT_TRUE(eventually([&] { return field->isFirstResponder(); })) << "the click did not focus the field";
+  ASSERT_TRUE(keyboard.has_value());
+  EXPECT_EQ(keyboard->size.height, 0);
+  ASSERT_TRUE(xType("ab1c"));
+  EXPECT_TRUE(eventually([&] { return field->text() == "abc"; })) << field->text();
+  RunLoop::main().runFor(0);
+  EXPECT_EQ(state(*field).text, "abc");  // the refused digit never showed
+}
+
+}  // namespace
