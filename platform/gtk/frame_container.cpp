@@ -51,6 +51,15 @@ static void tml_frame_layout_measure(GtkLayoutManager*, GtkWidget*, GtkOrientati
 }
 
 static void tml_frame_layout_allocate(GtkLayoutManager*, GtkWidget* widget, int width, int height, int) {
+  // Told first, so that what the hook places is allocated in this same pass.
+  if (TML_IS_FRAME_CONTAINER(widget)) {
+    gtk::Hooks* hooks = TML_FRAME_CONTAINER(widget)->hooks;
+    if (hooks->sized && (hooks->width != width || hooks->height != height)) {
+      hooks->width = width;
+      hooks->height = height;
+      hooks->sized({static_cast<double>(width), static_cast<double>(height)});
+    }
+  }
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
     if (GTK_IS_POPOVER(child)) {
       if (gtk_widget_get_visible(child)) gtk_popover_present(GTK_POPOVER(child));
@@ -79,14 +88,6 @@ static void tml_frame_layout_allocate(GtkLayoutManager*, GtkWidget* widget, int 
     graphene_point_t corner = GRAPHENE_POINT_INIT(-w / 2.0f, -h / 2.0f);
     transform = gsk_transform_translate(transform, &corner);
     gtk_widget_allocate(child, w, h, -1, transform);
-  }
-  if (TML_IS_FRAME_CONTAINER(widget)) {
-    gtk::Hooks* hooks = TML_FRAME_CONTAINER(widget)->hooks;
-    if (hooks->sized && (hooks->width != width || hooks->height != height)) {
-      hooks->width = width;
-      hooks->height = height;
-      hooks->sized({static_cast<double>(width), static_cast<double>(height)});
-    }
   }
 }
 
@@ -164,6 +165,12 @@ void removeFromParent(GtkWidget* child) {
   if (!parent) return;
   if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
   else gtk_widget_unparent(child);
+}
+
+void setShown(GtkWidget* child, bool shown) {
+  if (gtk_widget_get_visible(child) == shown) return;
+  gtk_widget_set_visible(child, shown);
+  if (GtkWidget* parent = gtk_widget_get_parent(child); shown && parent) gtk_widget_queue_allocate(parent);
 }
 
 const Placement* placementOf(GtkWidget* child) {

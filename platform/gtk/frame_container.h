@@ -28,6 +28,9 @@ bool isFrameContainer(GtkWidget* widget);
 void placeChild(GtkWidget* container, GtkWidget* child, const Placement& placement);
 // Takes the child out of whatever container or window holds it.
 void removeFromParent(GtkWidget* child);
+// Shows or hides the child; a child shown again is allocated again (GTK does not ask for it when the
+// child was hidden with a resize pending).
+void setShown(GtkWidget* child, bool shown);
 // The placement last given to the child; none when it was never placed.
 const Placement* placementOf(GtkWidget* child);
 

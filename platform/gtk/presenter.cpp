@@ -250,7 +250,7 @@ void Presenter::refreshContent(const ui::View& view) {
   Node& node = *nodes_.at(&view);
   GtkWidget* widget = node.widget;
   if (node.kind != Kind::PopoverHost) {
-    gtk_widget_set_visible(widget, !view.isHidden() && node.kind != Kind::AlertHost);
+    setShown(widget, !view.isHidden() && node.kind != Kind::AlertHost);
     gtk_widget_set_opacity(widget, view.alpha());
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
     gtk_widget_set_can_target(widget, view.isUserInteractionEnabled() && node.kind != Kind::AlertHost);
@@ -539,7 +539,7 @@ void Presenter::refreshDimming() {
   double alpha = ui::Screen::mainScreen()->dimmingOverlayAlpha();
   for (auto& host : hosts_) {
     gtk_widget_set_opacity(host->dimming, alpha);
-    gtk_widget_set_visible(host->dimming, alpha > 0);
+    setShown(host->dimming, alpha > 0);
   }
 }
 

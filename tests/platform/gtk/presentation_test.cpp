@@ -108,7 +108,9 @@ TEST_F(PresentationTest, TheDimmingOverlayFollowsTheBrightness) {
   RunLoop::main().runFor(0);
   EXPECT_NEAR(presenter.dimmingState(*window)->opacity, screen->dimmingOverlayAlpha(), 0.01);
   EXPECT_TRUE(eventually([&] { return presenter.dimmingState(*window)->visible; }));
-  EXPECT_TRUE(eventually([&] { return presenter.dimmingState(*window)->frame == window->bounds(); }));
+  EXPECT_TRUE(eventually([&] { return presenter.dimmingState(*window)->frame == window->bounds(); }))
+      << presenter.dimmingState(*window)->frame.size.width << "x" << presenter.dimmingState(*window)->frame.size.height
+      << " " << presenter.dimmingState(*window)->kind;
   screen->setBrightness(1);
   RunLoop::main().runFor(0);
   EXPECT_FALSE(presenter.dimmingState(*window)->visible);
