@@ -615,6 +615,10 @@ Presenter::WidgetState stateOf(GtkWidget* widget) {
       if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(part))) state.value = static_cast<double>(index);
     }
   }
+  int ignored = 0, width = 0, height = 0;
+  gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &ignored, &width, nullptr, nullptr);
+  gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &ignored, &height, nullptr, nullptr);
+  state.natural = {static_cast<double>(width), static_cast<double>(height)};
   // Where GTK put it: the bounding box of its allocation, turned as it is, in its container.
   graphene_rect_t bounds;
   GtkWidget* parent = gtk_widget_get_parent(widget);
@@ -632,6 +636,7 @@ Presenter::WidgetState windowStateOf(GtkWidget* window) {
   state.focused = gtk_window_is_active(GTK_WINDOW(window));
   if (const char* title = gtk_window_get_title(GTK_WINDOW(window))) state.text = title;
   state.frame = ui::Rect::make(0, 0, gtk_widget_get_width(window), gtk_widget_get_height(window));
+  state.detail = adw_style_manager_get_dark(adw_style_manager_get_default()) ? "dark" : "light";
   return state;
 }
 
