@@ -20,17 +20,6 @@ namespace {
 
 constexpr const char* kApplicationId = "org.tomelet.Tomelet";
 
-std::vector<GFile*> filesOf(const std::vector<std::filesystem::path>& paths) {
-  std::vector<GFile*> files;
-  for (const auto& path : paths) files.push_back(g_file_new_for_path(path.c_str()));
-  return files;
-}
-
-void unrefAll(std::vector<GFile*>& files) {
-  for (GFile* file : files) g_object_unref(file);
-  files.clear();
-}
-
 }  // namespace
 
 std::string Application::applicationId() {
@@ -86,21 +75,19 @@ Application::~Application() {
 
 bool Application::isRemote() const { return g_application_get_is_remote(G_APPLICATION(application_)); }
 
-void Application::open(const std::vector<std::filesystem::path>& paths) {
-  std::vector<GFile*> files = filesOf(paths);
-  if (files.empty()) g_application_activate(G_APPLICATION(application_));
-  else g_application_open(G_APPLICATION(application_), files.data(), static_cast<int>(files.size()), "");
-  unrefAll(files);
-  // A program handing over must get its message out before it ends.
-  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_)); bus && isRemote()) {
-    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-  }
-}
-
 void Application::handIn(const std::vector<base::URL>& files) {
   auto app = ui::Application::sharedApplication();
-  if (app->connectedScenes().empty()) {
+  if (!launched_ && running_) {
+    // The first start of the home: the program runs inside GApplication's first activate or open,
+    // on the model's run loop, which serves later starts' requests as they come.
     launched_ = true;
+    if (didFinishLaunching_) didFinishLaunching_(*this);
+    app->connectScene({files});
+    runUntilQuit();
+    g_application_quit(G_APPLICATION(application_));
+    return;
+  }
+  if (app->connectedScenes().empty()) {
     app->connectScene({files});
     return;
   }
@@ -117,24 +104,12 @@ void Application::runUntilQuit() {
 }
 
 int Application::run(int argc, char** argv, const std::function<void(Application&)>& didFinishLaunching) {
-  std::vector<std::filesystem::path> paths;
-  for (int i = 1; i < argc; ++i) {
-    GFile* file = g_file_new_for_commandline_arg(argv[i]);
-    if (char* path = g_file_get_path(file)) {
-      paths.emplace_back(path);
-      g_free(path);
-    }
-    g_object_unref(file);
-  }
   Application application;
-  if (application.isRemote()) {
-    application.open(paths);
-    return 0;
-  }
-  if (didFinishLaunching) didFinishLaunching(application);
-  application.open(paths);
-  application.runUntilQuit();
-  return 0;
+  application.didFinishLaunching_ = didFinishLaunching;
+  application.running_ = true;
+  // GApplication reads the files of the command line and hands them to the home's first program:
+  // this one, or the one already running.
+  return g_application_run(G_APPLICATION(application.application_), argc, argv);
 }
 
 }  // namespace gtk

@@ -37,26 +37,26 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
-  // Another program of the home runs already: this one hands its files over and ends.
+  // Another program of the home runs already: this one hands its files over (run() does) and ends.
   bool isRemote() const;
-  // What the desktop's activate (no files) or open (files) does, here or in the running program:
-  // the first scene connects with the files; later ones go to the open scene.
-  void open(const std::vector<std::filesystem::path>& files);
-  // Runs the main loop until the last scene has disconnected (or quit()), then on until the model's
-  // background tasks have ended.
-  void runUntilQuit();
+  // Ends the program once the model's background tasks have (run() returns then).
   void quit() { quit_ = true; }
 
   const std::shared_ptr<Presenter>& presenter() const { return presenter_; }
   GtkApplication* gtkApplication() const { return application_; }
 
  private:
+  // The desktop's activate (no files) or open: the first connects the first scene and runs the
+  // program in it; later ones, from other starts on the home, go to the open scene.
   void handIn(const std::vector<base::URL>& files);
+  void runUntilQuit();
 
   GtkApplication* application_ = nullptr;
   std::shared_ptr<Presenter> presenter_;
-  bool quit_ = false;
+  std::function<void(Application&)> didFinishLaunching_;
+  bool running_ = false;  // inside run()
   bool launched_ = false;
+  bool quit_ = false;
   ui::Observation scenes_;
 };
 

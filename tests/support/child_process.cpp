@@ -59,10 +59,18 @@ bool ChildProcess::hasExited() {
 }
 
 int ChildProcess::wait(double timeoutSeconds) {
+  waitFor([&] { return hasExited(); }, timeoutSeconds);
+  return exited_ ? status_ : -1;
+}
+
+bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
   auto& loop = dispatch::RunLoop::main();
   double giveUpAt = loop.now() + timeoutSeconds;
-  while (!hasExited() && loop.now() < giveUpAt) loop.runFor(0.02);
-  return exited_ ? status_ : -1;
+  while (!condition()) {
+    if (loop.now() >= giveUpAt) return false;
+    loop.runFor(0.02);
+  }
+  return true;
 }
 
 void ChildProcess::terminate() {

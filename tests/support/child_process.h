@@ -2,6 +2,7 @@
 // Programs a test starts beside itself: their output goes to a file the test reads while its main
 // run loop keeps turning, and they end with the test.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class ChildProcess {
   int status_ = -1;
   bool exited_ = false;
 };
+
+// Turns the main run loop in short slices until the condition holds (it may watch what other
+// programs do, which never wakes the loop) or the timeout passes; whether it held.
+bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
 
 // Runs a tool to its end (a few seconds at most) and answers its exit status.
 int runTool(const std::vector<std::string>& arguments);

@@ -18,6 +18,7 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
 #include "platform/web/web_view.h"
+#include "tests/support/child_process.h"
 #include "tests/support/ui_test.h"
 
 namespace presenter_testing {
@@ -28,7 +29,7 @@ using ui::Rect;
 // GTK answers in its own time: seconds on a loaded machine.
 constexpr double kDeadline = 30;
 
-inline bool eventually(const std::function<bool()>& condition) { return RunLoop::main().runUntil(condition, kDeadline); }
+inline bool eventually(const std::function<bool()>& condition) { return testing_support::waitFor(condition, kDeadline); }
 
 // A window with one view of every mirrored class, shown through the program's presenter.
 class PresenterTest : public ::testing::Test {

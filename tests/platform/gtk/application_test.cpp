@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/dispatch/run_loop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+using testing_support::ChildProcess;
+
+constexpr double kDeadline = 30;
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool eventuallyContains(const std::filesystem::path& file, const std::string& text) {
+  return testing_support::waitFor([&] { return contents(file).find(text) != std::string::npos; }, kDeadline);
+}
+
+// A session bus of the test's own, where the programs of one home find each other.
+class SessionBus {
+ public:
+  explicit SessionBus(const std::filesystem::path& dir)
+      : output_(dir / "bus.txt"), daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, output_) {}
+  std::string address() {
+    testing_support::waitFor([&] { return contents(output_).find('\n') != std::string::npos; }, kDeadline);
+    std::string text = contents(output_);
+    return text.substr(0, text.find('\n'));
+  }
+
+ private:
+  std::filesystem::path output_;
+  ChildProcess daemon_;
+};
+
+TEST(Application, ASecondStartOnTheHomeHandsItsFilesToTheFirstWhichEndsAfterItsTasks) {
+  testing_support::TempDir dir;
+  SessionBus bus(dir.path());
+  std::string address = bus.address();
+  ASSERT_FALSE(address.empty()) << "dbus-daemon (package dbus-daemon) did not start";
+  std::map<std::string, std::string> environment{{"DBUS_SESSION_BUS_ADDRESS", address}};
+
+  auto first = dir.path() / "first.txt", second = dir.path() / "second.txt";
+  ChildProcess running({TOMELET_APPLICATION_PROBE, "a.chm"}, first, environment);
+  ASSERT_TRUE(eventuallyContains(first, "connect a.chm")) << contents(first);
+
+  ChildProcess handing({TOMELET_APPLICATION_PROBE, "b.epub", "c.chm"}, second, environment);
+  EXPECT_EQ(handing.wait(kDeadline), 0) << contents(second);
+  EXPECT_EQ(contents(second).find("connect"), std::string::npos) << "the second start made a scene of its own";
+
+  // The first gets the files, closes its window, and ends once its background task has.
+  EXPECT_EQ(running.wait(kDeadline), 0) << contents(first);
+  std::istringstream lines(contents(first));
+  std::vector<std::string> said;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("connect", 0) == 0 || line.rfind("open", 0) == 0 || line == "disconnect" || line == "task ended" ||
+        line == "exit") {
+      said.push_back(line);
+    }
+  }
+  EXPECT_EQ(said, (std::vector<std::string>{"connect a.chm", "open b.epub c.chm", "disconnect", "task ended", "exit"}));
+}
+
+}  // namespace
