@@ -1,8 +1,9 @@
 # The two commands of the README, and the extra targets developers use.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test thread-safety run bench sanitize fuzz clean
+.PHONY: deps configure build test thread-safety run install bench sanitize fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -25,6 +26,12 @@ thread-safety: deps
 
 run: build
 	@$(BUILD)/reader/app/tomelet
+
+# The program, its resources and its desktop entry under $(PREFIX); the desktop learns of the book
+# types it opens.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@if command -v update-desktop-database >/dev/null 2>&1; then update-desktop-database -q $(PREFIX)/share/applications || true; fi
 
 bench: deps
 	@for list in bench/*/CMakeLists.txt; do [ -f "$$list" ] || continue; bench/run "$$(basename "$$(dirname "$$list")")" || exit 1; done
