@@ -70,6 +70,7 @@ Application::~Application() {
   scenes_.reset();
   g_signal_handlers_disconnect_by_data(application_, this);
   presenter_.reset();
+  if (!isRemote()) resetMeasurers();
   g_object_unref(application_);
 }
 

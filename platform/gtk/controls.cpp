@@ -216,13 +216,13 @@ void refreshSegments(Node& node, const ui::SegmentedControl& control) {
 void drawImageView(GtkSnapshot* snapshot, Node& node, const ui::ImageView& view, ui::Size size) {
   auto image = view.displayedImage();
   if (!image) return;
-  ui::Rect area = contentRect(view.contentMode(), image->size(), size);
-  bool clip = view.clipsToBounds() && !ui::Rect{{0, 0}, size}.unionWith(area).standardized().isEmpty();
+  bool clip = view.clipsToBounds();
   if (clip) {
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size.width), static_cast<float>(size.height));
     gtk_snapshot_push_clip(snapshot, &bounds);
   }
-  drawImage(snapshot, node.textures, image, area, view.tintColor().resolvedColorWithTraitCollection(view.traitCollection()));
+  drawImage(snapshot, node.textures, image, contentRect(view.contentMode(), image->size(), size),
+            view.tintColor().resolvedColorWithTraitCollection(view.traitCollection()));
   if (clip) gtk_snapshot_pop(snapshot);
 }
 

@@ -65,7 +65,7 @@ void DesktopServices::activeWindowChanged() {
   if (wanted == inhibiting_) return;
   inhibiting_ = wanted;
   if (wanted) {
-    cookie_ = gtk_application_inhibit(application_, active, GTK_APPLICATION_INHIBIT_IDLE, "Serving books to a browser");
+    cookie_ = gtk_application_inhibit(application_, active, GTK_APPLICATION_INHIBIT_IDLE, "Tomelet keeps the screen awake");
   } else if (cookie_) {
     gtk_application_uninhibit(application_, cookie_);
     cookie_ = 0;

@@ -99,4 +99,9 @@ void installMeasurers() {
   ui::ControlMeasurer::setCurrent(std::make_shared<WidgetMeasurer>());
 }
 
+void resetMeasurers() {
+  ui::TextMeasurer::setCurrent(nullptr);
+  ui::ControlMeasurer::setCurrent(nullptr);
+}
+
 }  // namespace gtk

@@ -130,7 +130,6 @@ void releasePopover(Node& node) {
 // --- alerts
 
 GtkWidget* makeAlert(Node& node, const std::shared_ptr<ui::View>& alertView, GtkWindow* parent) {
-  auto alert = alertOf(*alertView);
   GtkWidget* dialog = adw_message_dialog_new(parent, nullptr, nullptr);
   node.dialog = GTK_WIDGET(g_object_ref(dialog));
   // A response taps the alert's button of that action; the alert dismisses itself and runs the
@@ -154,7 +153,6 @@ GtkWidget* makeAlert(Node& node, const std::shared_ptr<ui::View>& alertView, Gtk
                         holdView(alertView), releaseHeldView, G_CONNECT_AFTER);
   GtkWidget* standIn = newFrameContainer();
   gtk_widget_set_can_target(standIn, FALSE);
-  (void)alert;
   return standIn;
 }
 

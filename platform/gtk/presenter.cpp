@@ -171,8 +171,11 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
 void Presenter::forget(const ui::View* view) {
   auto it = nodes_.find(view);
   if (it == nodes_.end()) return;
+  // Subviews that moved to another mirrored view are that view's now.
   auto children = it->second->children;
-  for (const auto* child : children) forget(child);
+  for (const auto* child : children) {
+    if (auto c = nodes_.find(child); c != nodes_.end() && c->second->parent == view) forget(child);
+  }
   it = nodes_.find(view);
   auto node = std::move(it->second);
   nodes_.erase(it);
@@ -227,8 +230,13 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
   }
   nodes_.at(view.get())->children = wanted;
   for (const auto& subview : view->subviews()) {
-    if (!nodes_.count(subview.get())) build(subview, view.get());
-    nodes_.at(subview.get())->parent = view.get();
+    Node* child = nodeOf(subview);
+    if (!child) build(subview, view.get());
+    else if (child->parent != view.get()) {
+      // Moved here from another mirrored view: the widget moves with it.
+      if (auto old = nodes_.find(child->parent); old != nodes_.end()) std::erase(old->second->children, subview.get());
+      child->parent = view.get();
+    }
     place(*subview);
   }
   Node& current = *nodes_.at(view.get());
@@ -266,13 +274,17 @@ void Presenter::refreshContent(const ui::View& view) {
   }
 }
 
-void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties) {
-  auto node = [&]() -> Node* {
-    auto it = nodes_.find(view.get());
-    return it == nodes_.end() ? nullptr : it->second.get();
-  };
+Node* Presenter::nodeOf(const std::shared_ptr<ui::View>& view) {
+  auto it = nodes_.find(view.get());
+  if (it == nodes_.end()) return nullptr;
   // A node whose view died this turn may share its address with a new view.
-  if (Node* stale = node(); stale && stale->view.lock() != view) forget(view.get());
+  if (it->second->view.lock() == view) return it->second.get();
+  forget(view.get());
+  return nullptr;
+}
+
+void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties) {
+  auto node = [&]() { return nodeOf(view); };
   if (!node()) {
     if (auto window = std::dynamic_pointer_cast<ui::Window>(view); window && !window->isHidden()) {
       adoptWindow(window);
@@ -469,7 +481,9 @@ void Presenter::hostResized(Host& host, ui::Size size) {
   placeChild(host.root, host.dimming, {size, {size.width / 2, size.height / 2}, {}});
   for (const auto& member : host.windows) {
     auto window = member.window.lock();
-    if (window && window->bounds().size != size) window->setFrame({{0, 0}, size});
+    if (!window || window->bounds().size == size) continue;
+    window->setFrame({{0, 0}, size});
+    place(*window);  // in this same allocation; its content follows on the model's next layout
   }
 }
 

@@ -89,6 +89,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   struct Host;
   explicit Presenter(GtkApplication* application);
 
+  // The view's node; none for a view not mirrored (a stale node of a dead view at its address goes).
+  Node* nodeOf(const std::shared_ptr<ui::View>& view);
   GtkWidget* build(const std::shared_ptr<ui::View>& view, const ui::View* parent);
   void forget(const ui::View* view);
   void place(const ui::View& view);

@@ -75,6 +75,16 @@ TEST_F(PresenterTest, AModelChangeReachesTheWidgetOnTheNextTurn) {
   RunLoop::main().runFor(0);
   EXPECT_EQ(state(*added).text, "New");
   EXPECT_FALSE(presenter.widgetState(*label));
+
+  // A view moved to a view that changed earlier in the turn keeps its widget in its new place.
+  auto box = ui::View::initWithFrame({{400, 10}, {100, 100}});
+  content->addSubview(box);
+  RunLoop::main().runFor(0);
+  box->setAlpha(0.9);
+  box->addSubview(picture);
+  RunLoop::main().runFor(0);
+  EXPECT_TRUE(eventually([&] { return state(*picture).frame == picture->frame(); }));
+  EXPECT_EQ(state(*picture).kind, "TmlFrameContainer");
 }
 
 TEST_F(PresenterTest, AGtkEventReachesTheModelWithinTheTurn) {
