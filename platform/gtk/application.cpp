@@ -46,11 +46,11 @@ Application::Application() {
   installMeasurers();
   WebKitEngine::installAsDefaultEngine();
   presenter_ = Presenter::install(application_);
-  g_signal_connect(application_, "activate", asCallback(+[](GApplication*, gpointer self) {
-                     static_cast<Application*>(self)->handIn({});
-                   }),
+  g_signal_connect(application_, "activate",
+                   asCallback(+[](GApplication*, gpointer self) { static_cast<Application*>(self)->handIn({}); }),
                    this);
-  g_signal_connect(application_, "open", asCallback(+[](GApplication*, GFile** files, int count, const char*, gpointer self) {
+  g_signal_connect(application_, "open",
+                   asCallback(+[](GApplication*, GFile** files, int count, const char*, gpointer self) {
                      std::vector<base::URL> urls;
                      for (int i = 0; i < count; ++i) {
                        if (char* path = g_file_get_path(files[i])) {

@@ -48,7 +48,7 @@ PangoAttrList* attributesOf(const ui::Label& label) {
     }
     if (a.underlineStyle != ui::UnderlineStyle::None) {
       add(pango_attr_underline_new(a.underlineStyle == ui::UnderlineStyle::Double ? PANGO_UNDERLINE_DOUBLE
-                                                                                   : PANGO_UNDERLINE_SINGLE),
+                                                                                  : PANGO_UNDERLINE_SINGLE),
           run.range);
     }
   }
@@ -62,9 +62,14 @@ void refreshLabel(GtkLabel* widget, const ui::Label& label) {
   pango_attr_list_unref(attributes);
   float x = 0;
   switch (label.textAlignment()) {
-    case ui::TextAlignment::Center: x = 0.5f; break;
-    case ui::TextAlignment::Right: x = 1; break;
-    default: break;
+    case ui::TextAlignment::Center:
+      x = 0.5f;
+      break;
+    case ui::TextAlignment::Right:
+      x = 1;
+      break;
+    default:
+      break;
   }
   gtk_label_set_xalign(widget, x);
   gtk_label_set_justify(widget, label.textAlignment() == ui::TextAlignment::Justified ? GTK_JUSTIFY_FILL
@@ -73,15 +78,22 @@ void refreshLabel(GtkLabel* widget, const ui::Label& label) {
                                                                                       : GTK_JUSTIFY_LEFT);
   int lines = label.numberOfLines();
   gtk_label_set_wrap(widget, lines != 1);
-  gtk_label_set_wrap_mode(widget, label.lineBreakMode() == ui::LineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR
-                                                                                             : PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_wrap_mode(
+      widget, label.lineBreakMode() == ui::LineBreakMode::ByCharWrapping ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
   gtk_label_set_lines(widget, lines > 0 ? lines : -1);
   PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
   switch (label.lineBreakMode()) {
-    case ui::LineBreakMode::ByTruncatingHead: ellipsize = PANGO_ELLIPSIZE_START; break;
-    case ui::LineBreakMode::ByTruncatingMiddle: ellipsize = PANGO_ELLIPSIZE_MIDDLE; break;
-    case ui::LineBreakMode::ByTruncatingTail: ellipsize = PANGO_ELLIPSIZE_END; break;
-    default: break;
+    case ui::LineBreakMode::ByTruncatingHead:
+      ellipsize = PANGO_ELLIPSIZE_START;
+      break;
+    case ui::LineBreakMode::ByTruncatingMiddle:
+      ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+      break;
+    case ui::LineBreakMode::ByTruncatingTail:
+      ellipsize = PANGO_ELLIPSIZE_END;
+      break;
+    default:
+      break;
   }
   // A wrapped label ends its last line as the break mode says; clipping is left to the frame.
   if (lines != 1 && ellipsize == PANGO_ELLIPSIZE_NONE && lines > 0) ellipsize = PANGO_ELLIPSIZE_END;
@@ -124,7 +136,8 @@ void refreshButton(Node& node, const ui::Button& button) {
     ui::Size size = picture->size();
     gtk_image_set_pixel_size(GTK_IMAGE(image), static_cast<int>(std::lround(std::max(size.width, size.height))));
     if (picture->isSymbolImage()) {
-      gtk_image_set_from_icon_name(GTK_IMAGE(image), ui::Image::desktopIconNameForSymbol(picture->symbolName()).c_str());
+      gtk_image_set_from_icon_name(GTK_IMAGE(image),
+                                   ui::Image::desktopIconNameForSymbol(picture->symbolName()).c_str());
     } else {
       ui::Color tint = button.currentTitleColor().resolvedColorWithTraitCollection(button.traitCollection());
       gtk_image_set_from_paintable(GTK_IMAGE(image), GDK_PAINTABLE(node.textures.textureFor(picture, tint)));
@@ -133,8 +146,10 @@ void refreshButton(Node& node, const ui::Button& button) {
   node.textures.dropUnused();
   gtk_widget_set_sensitive(node.widget, button.isEnabled());
   // The phone's buttons are drawn by their title and image alone, unless the screen gives a background.
-  if (button.backgroundColor()) gtk_widget_remove_css_class(node.widget, "flat");
-  else gtk_widget_add_css_class(node.widget, "flat");
+  if (button.backgroundColor())
+    gtk_widget_remove_css_class(node.widget, "flat");
+  else
+    gtk_widget_add_css_class(node.widget, "flat");
 }
 
 // --- switches, segments, spinners
@@ -179,15 +194,16 @@ void refreshSegments(Node& node, const ui::SegmentedControl& control) {
     GtkWidget* part = gtk_toggle_button_new();
     std::size_t index = node.parts.size();
     g_object_set_data(G_OBJECT(part), "tomelet-segment", GSIZE_TO_POINTER(index));
-    g_signal_connect_data(part, "clicked", asCallback(+[](GtkButton* part, gpointer data) {
-                            auto view = std::static_pointer_cast<ui::SegmentedControl>(heldView(data));
-                            if (isReconciling() || !view) return;
-                            view->simulateTapOnSegment(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(part), "tomelet-segment")));
-                            // The button toggled itself; the row shows the model's selection again at
-                            // once (a tap on the selected segment changes nothing in the model).
-                            if (GtkWidget* row = gtk_widget_get_parent(GTK_WIDGET(part))) showSelection(row, *view);
-                          }),
-                          holdView(view), releaseHeldView, GConnectFlags(0));
+    g_signal_connect_data(
+        part, "clicked", asCallback(+[](GtkButton* part, gpointer data) {
+          auto view = std::static_pointer_cast<ui::SegmentedControl>(heldView(data));
+          if (isReconciling() || !view) return;
+          view->simulateTapOnSegment(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(part), "tomelet-segment")));
+          // The button toggled itself; the row shows the model's selection again at
+          // once (a tap on the selected segment changes nothing in the model).
+          if (GtkWidget* row = gtk_widget_get_parent(GTK_WIDGET(part))) showSelection(row, *view);
+        }),
+        holdView(view), releaseHeldView, GConnectFlags(0));
     node.parts.push_back(part);
   }
   auto frames = control.segmentFrames();
@@ -196,9 +212,11 @@ void refreshSegments(Node& node, const ui::SegmentedControl& control) {
     GtkWidget* part = node.parts[i];
     const auto& segment = segments[i];
     if (segment.image && segment.image->isSymbolImage()) {
-      gtk_button_set_icon_name(GTK_BUTTON(part), ui::Image::desktopIconNameForSymbol(segment.image->symbolName()).c_str());
+      gtk_button_set_icon_name(GTK_BUTTON(part),
+                               ui::Image::desktopIconNameForSymbol(segment.image->symbolName()).c_str());
     } else if (segment.image) {
-      GtkWidget* picture = gtk_image_new_from_paintable(GDK_PAINTABLE(node.textures.textureFor(segment.image, control.tintColor())));
+      GtkWidget* picture =
+          gtk_image_new_from_paintable(GDK_PAINTABLE(node.textures.textureFor(segment.image, control.tintColor())));
       gtk_button_set_child(GTK_BUTTON(part), picture);
     } else {
       gtk_button_set_label(GTK_BUTTON(part), segment.title.value_or("").c_str());
@@ -231,13 +249,20 @@ void drawSlider(GtkSnapshot* snapshot, Node& node, const ui::Slider& slider) {
   ui::Point origin = slider.bounds().origin;
   ui::Rect track = slider.trackRectForBounds(slider.bounds()).offsetBy(-origin.x, -origin.y);
   ui::Rect thumb = slider.currentThumbRect().offsetBy(-origin.x, -origin.y);
-  ui::Rect minimum = ui::Rect::make(track.minX(), track.minY(), std::max(0.0, thumb.midX() - track.minX()), track.height());
-  ui::Rect maximum = ui::Rect::make(thumb.midX(), track.minY(), std::max(0.0, track.maxX() - thumb.midX()), track.height());
+  ui::Rect minimum =
+      ui::Rect::make(track.minX(), track.minY(), std::max(0.0, thumb.midX() - track.minX()), track.height());
+  ui::Rect maximum =
+      ui::Rect::make(thumb.midX(), track.minY(), std::max(0.0, track.maxX() - thumb.midX()), track.height());
   ui::Color tint = slider.tintColor().resolvedColorWithTraitCollection(traits);
-  if (auto image = slider.currentMinimumTrackImage()) drawImage(snapshot, node.textures, image, minimum, tint);
-  else appendColor(snapshot, tint, minimum, track.height() / 2);
-  if (auto image = slider.currentMaximumTrackImage()) drawImage(snapshot, node.textures, image, maximum, tint);
-  else appendColor(snapshot, ui::Color::systemGray4Color().resolvedColorWithTraitCollection(traits), maximum, track.height() / 2);
+  if (auto image = slider.currentMinimumTrackImage())
+    drawImage(snapshot, node.textures, image, minimum, tint);
+  else
+    appendColor(snapshot, tint, minimum, track.height() / 2);
+  if (auto image = slider.currentMaximumTrackImage())
+    drawImage(snapshot, node.textures, image, maximum, tint);
+  else
+    appendColor(snapshot, ui::Color::systemGray4Color().resolvedColorWithTraitCollection(traits), maximum,
+                track.height() / 2);
   if (auto image = slider.currentThumbImage()) {
     drawImage(snapshot, node.textures, image, thumb, tint);
   } else {
@@ -263,9 +288,12 @@ GtkWidget* makeDrawn(Node& node, const std::shared_ptr<ui::View>& view) {
   setDrawHook(widget, [weak, owner](GtkSnapshot* snapshot, ui::Size size) {
     auto view = weak.lock();
     if (!view) return;
-    if (auto* image = dynamic_cast<ui::ImageView*>(view.get())) drawImageView(snapshot, *owner, *image, size);
-    else if (auto* slider = dynamic_cast<ui::Slider*>(view.get())) drawSlider(snapshot, *owner, *slider);
-    else if (auto* progress = dynamic_cast<ui::ProgressView*>(view.get())) drawProgress(snapshot, *progress, size);
+    if (auto* image = dynamic_cast<ui::ImageView*>(view.get()))
+      drawImageView(snapshot, *owner, *image, size);
+    else if (auto* slider = dynamic_cast<ui::Slider*>(view.get()))
+      drawSlider(snapshot, *owner, *slider);
+    else if (auto* progress = dynamic_cast<ui::ProgressView*>(view.get()))
+      drawProgress(snapshot, *progress, size);
     owner->textures.dropUnused();
   });
   return widget;
@@ -308,30 +336,50 @@ GtkWidget* makeViewContainer(const std::shared_ptr<ui::View>& view) {
 
 GtkWidget* makeLeafWidget(Node& node, const std::shared_ptr<ui::View>& view) {
   switch (node.kind) {
-    case Kind::Label: return gtk_label_new("");
-    case Kind::Button: return makeButton(node, view);
-    case Kind::Switch: return makeSwitch(view);
+    case Kind::Label:
+      return gtk_label_new("");
+    case Kind::Button:
+      return makeButton(node, view);
+    case Kind::Switch:
+      return makeSwitch(view);
     case Kind::Segments: {
       GtkWidget* row = makeViewContainer(view);
       gtk_widget_add_css_class(row, "linked");
       return row;
     }
-    case Kind::TextField: return makeTextField(node, view);
-    case Kind::TextView: return makeTextView(node, view);
-    case Kind::Spinner: return gtk_spinner_new();
-    case Kind::Drawn: return makeDrawn(node, view);
-    default: return makeViewContainer(view);
+    case Kind::TextField:
+      return makeTextField(node, view);
+    case Kind::TextView:
+      return makeTextView(node, view);
+    case Kind::Spinner:
+      return gtk_spinner_new();
+    case Kind::Drawn:
+      return makeDrawn(node, view);
+    default:
+      return makeViewContainer(view);
   }
 }
 
 void refreshLeafWidget(Node& node, const ui::View& view) {
   switch (node.kind) {
-    case Kind::Label: refreshLabel(GTK_LABEL(node.widget), static_cast<const ui::Label&>(view)); break;
-    case Kind::Button: refreshButton(node, static_cast<const ui::Button&>(view)); break;
-    case Kind::Switch: refreshSwitch(node.widget, static_cast<const ui::Switch&>(view)); break;
-    case Kind::Segments: refreshSegments(node, static_cast<const ui::SegmentedControl&>(view)); break;
-    case Kind::TextField: refreshTextField(node, view); break;
-    case Kind::TextView: refreshTextView(node, view); break;
+    case Kind::Label:
+      refreshLabel(GTK_LABEL(node.widget), static_cast<const ui::Label&>(view));
+      break;
+    case Kind::Button:
+      refreshButton(node, static_cast<const ui::Button&>(view));
+      break;
+    case Kind::Switch:
+      refreshSwitch(node.widget, static_cast<const ui::Switch&>(view));
+      break;
+    case Kind::Segments:
+      refreshSegments(node, static_cast<const ui::SegmentedControl&>(view));
+      break;
+    case Kind::TextField:
+      refreshTextField(node, view);
+      break;
+    case Kind::TextView:
+      refreshTextView(node, view);
+      break;
     case Kind::Spinner: {
       auto& spinner = static_cast<const ui::ActivityIndicator&>(view);
       gtk_spinner_set_spinning(GTK_SPINNER(node.widget), spinner.isAnimating());
@@ -341,7 +389,8 @@ void refreshLeafWidget(Node& node, const ui::View& view) {
       if (auto* image = dynamic_cast<const ui::ImageView*>(&view)) followAnimation(node, *image);
       gtk_widget_queue_draw(node.widget);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

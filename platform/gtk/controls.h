@@ -4,6 +4,7 @@
 // tap, a typed text, a focus), never as a value written past it; the widget then shows what the
 // model made of it.
 #include <memory>
+#include <string>
 
 #include "platform/gtk/mirror.h"
 
@@ -24,6 +25,7 @@ GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view);
 void refreshTextField(Node& node, const ui::View& view);
 GtkWidget* makeTextView(Node& node, const std::shared_ptr<ui::View>& view);
 void refreshTextView(Node& node, const ui::View& view);
+std::string bufferText(GtkTextBuffer* buffer);
 
 // Runs `task` with the widget on a later turn, unless the widget is gone by then.
 void postToWidget(GtkWidget* widget, std::function<void(GtkWidget*)> task);

@@ -19,7 +19,8 @@ GtkWindow* activeWindow(GtkApplication* application) {
 
 // The style a window asks for: its own override, else its root controller's.
 ui::UserInterfaceStyle overrideOf(const ui::Window& window) {
-  if (window.overrideUserInterfaceStyle() != ui::UserInterfaceStyle::Unspecified) return window.overrideUserInterfaceStyle();
+  if (window.overrideUserInterfaceStyle() != ui::UserInterfaceStyle::Unspecified)
+    return window.overrideUserInterfaceStyle();
   auto root = window.rootViewController();
   return root ? root->overrideUserInterfaceStyle() : ui::UserInterfaceStyle::Unspecified;
 }
@@ -47,7 +48,8 @@ DesktopServices::DesktopServices(GtkApplication* application) : application_(app
         held);
     g_object_unref(context);
   });
-  darkHandler_ = g_signal_connect(adw_style_manager_get_default(), "notify::dark", G_CALLBACK(styleManagerDarkChanged), this);
+  darkHandler_ =
+      g_signal_connect(adw_style_manager_get_default(), "notify::dark", G_CALLBACK(styleManagerDarkChanged), this);
   feedDesktopStyle();
 }
 
@@ -65,7 +67,8 @@ void DesktopServices::activeWindowChanged() {
   if (wanted == inhibiting_) return;
   inhibiting_ = wanted;
   if (wanted) {
-    cookie_ = gtk_application_inhibit(application_, active, GTK_APPLICATION_INHIBIT_IDLE, "Tomelet keeps the screen awake");
+    cookie_ =
+        gtk_application_inhibit(application_, active, GTK_APPLICATION_INHIBIT_IDLE, "Tomelet keeps the screen awake");
   } else if (cookie_) {
     gtk_application_uninhibit(application_, cookie_);
     cookie_ = 0;
@@ -99,8 +102,8 @@ void DesktopServices::feedDesktopStyle() {
   // While a window forces a scheme, the style manager answers that scheme, not the desktop's.
   AdwStyleManager* manager = adw_style_manager_get_default();
   if (adw_style_manager_get_color_scheme(manager) != ADW_COLOR_SCHEME_DEFAULT) return;
-  ui::Application::sharedApplication()->setUserInterfaceStyle(adw_style_manager_get_dark(manager) ? ui::UserInterfaceStyle::Dark
-                                                                                                 : ui::UserInterfaceStyle::Light);
+  ui::Application::sharedApplication()->setUserInterfaceStyle(
+      adw_style_manager_get_dark(manager) ? ui::UserInterfaceStyle::Dark : ui::UserInterfaceStyle::Light);
 }
 
 }  // namespace gtk

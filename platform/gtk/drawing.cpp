@@ -65,15 +65,32 @@ ui::Rect contentRect(ui::ContentMode mode, ui::Size image, ui::Size bounds) {
   }
   double x = (bounds.width - w) / 2, y = (bounds.height - h) / 2;
   switch (mode) {
-    case ContentMode::Top: y = 0; break;
-    case ContentMode::Bottom: y = bounds.height - h; break;
-    case ContentMode::Left: x = 0; break;
-    case ContentMode::Right: x = bounds.width - w; break;
-    case ContentMode::TopLeft: x = 0, y = 0; break;
-    case ContentMode::TopRight: x = bounds.width - w, y = 0; break;
-    case ContentMode::BottomLeft: x = 0, y = bounds.height - h; break;
-    case ContentMode::BottomRight: x = bounds.width - w, y = bounds.height - h; break;
-    default: break;
+    case ContentMode::Top:
+      y = 0;
+      break;
+    case ContentMode::Bottom:
+      y = bounds.height - h;
+      break;
+    case ContentMode::Left:
+      x = 0;
+      break;
+    case ContentMode::Right:
+      x = bounds.width - w;
+      break;
+    case ContentMode::TopLeft:
+      x = 0, y = 0;
+      break;
+    case ContentMode::TopRight:
+      x = bounds.width - w, y = 0;
+      break;
+    case ContentMode::BottomLeft:
+      x = 0, y = bounds.height - h;
+      break;
+    case ContentMode::BottomRight:
+      x = bounds.width - w, y = bounds.height - h;
+      break;
+    default:
+      break;
   }
   return ui::Rect::make(x, y, w, h);
 }
@@ -98,8 +115,8 @@ void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<
                          rgba(ui::Color::systemOrangeColor()), rgba(ui::Color::systemGreenColor())};
     gtk_snapshot_save(snapshot);
     gtk_snapshot_translate(snapshot, &area.origin);
-    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon), snapshot, area.size.width,
-                                             area.size.height, colors, 4);
+    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(icon), snapshot, area.size.width, area.size.height,
+                                             colors, 4);
     gtk_snapshot_restore(snapshot);
     g_object_unref(icon);
     return;

@@ -76,8 +76,8 @@ static void tml_frame_layout_allocate(GtkLayoutManager*, GtkWidget* widget, int 
     gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &ignored, nullptr, nullptr, nullptr);
     // Turned about its centre: move the centre to its place, apply the model's transform, and start
     // from the child's own top-left corner.
-    graphene_point_t center = GRAPHENE_POINT_INIT(static_cast<float>(placement->center.x),
-                                                   static_cast<float>(placement->center.y));
+    graphene_point_t center =
+        GRAPHENE_POINT_INIT(static_cast<float>(placement->center.x), static_cast<float>(placement->center.y));
     GskTransform* transform = gsk_transform_translate(nullptr, &center);
     const ui::AffineTransform& t = placement->transform;
     if (!t.isIdentity()) {
@@ -163,8 +163,10 @@ void placeChild(GtkWidget* container, GtkWidget* child, const Placement& placeme
 void removeFromParent(GtkWidget* child) {
   GtkWidget* parent = gtk_widget_get_parent(child);
   if (!parent) return;
-  if (GTK_IS_WINDOW(parent)) gtk_window_set_child(GTK_WINDOW(parent), nullptr);
-  else gtk_widget_unparent(child);
+  if (GTK_IS_WINDOW(parent))
+    gtk_window_set_child(GTK_WINDOW(parent), nullptr);
+  else
+    gtk_widget_unparent(child);
 }
 
 void setShown(GtkWidget* child, bool shown) {

@@ -45,7 +45,8 @@ class WidgetMeasurer : public ui::ControlMeasurer {
 
   std::optional<ui::Size> sizeThatFits(const ui::View& control, ui::Size size) override {
     Kind kind = kindOf(control);
-    if (kind != Kind::Button && kind != Kind::Switch && kind != Kind::Segments && kind != Kind::TextField) return std::nullopt;
+    if (kind != Kind::Button && kind != Kind::Switch && kind != Kind::Segments && kind != Kind::TextField)
+      return std::nullopt;
     Node& node = scratchFor(kind, control);
     {
       ReconcileScope scope;
@@ -61,8 +62,10 @@ class WidgetMeasurer : public ui::ControlMeasurer {
         ui::Size part = natural(node.parts[i]);
         height = std::max(height, part.height);
         double width = segmented.widthForSegmentAtIndex(i);
-        if (width > 0) fixed += width;
-        else ++automatic, widest = std::max(widest, part.width);
+        if (width > 0)
+          fixed += width;
+        else
+          ++automatic, widest = std::max(widest, part.width);
       }
       return ui::Size{fixed + widest * automatic, height};
     }
@@ -84,7 +87,8 @@ class WidgetMeasurer : public ui::ControlMeasurer {
     if (!node) {
       node = std::make_unique<Node>();
       node->kind = kind;
-      node->widget = GTK_WIDGET(g_object_ref_sink(makeLeafWidget(*node, std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>()))));
+      node->widget = GTK_WIDGET(
+          g_object_ref_sink(makeLeafWidget(*node, std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>()))));
     }
     return *node;
   }

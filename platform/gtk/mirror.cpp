@@ -59,13 +59,14 @@ void connectToView(gpointer instance, const char* signal, const std::shared_ptr<
     std::weak_ptr<ui::View> view;
     std::function<void(ui::View&)> handler;
   };
-  g_signal_connect_data(instance, signal, asCallback(+[](gpointer, gpointer data) {
-                          auto* held = static_cast<Held*>(data);
-                          if (isReconciling()) return;
-                          if (auto view = held->view.lock()) held->handler(*view);
-                        }),
-                        new Held{view, std::move(handler)},
-                        +[](gpointer data, GClosure*) { delete static_cast<Held*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      instance, signal, asCallback(+[](gpointer, gpointer data) {
+        auto* held = static_cast<Held*>(data);
+        if (isReconciling()) return;
+        if (auto view = held->view.lock()) held->handler(*view);
+      }),
+      new Held{view, std::move(handler)}, +[](gpointer data, GClosure*) { delete static_cast<Held*>(data); },
+      GConnectFlags(0));
 }
 
 }  // namespace gtk

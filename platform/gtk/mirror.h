@@ -15,19 +15,19 @@
 namespace gtk {
 
 enum class Kind {
-  Plain,          // a frame container; its subviews are mirrored inside it
-  Window,         // a window's content, placed in its scene's GTK window
-  Label,          // GtkLabel with the attributed text as Pango attributes
-  Button,         // GtkButton showing the button's title and image (its own subviews are not mirrored)
-  Switch,         // GtkSwitch
-  Segments,       // a linked row of toggle buttons at the model's segment frames
-  TextField,      // GtkEntry
-  TextView,       // GtkTextView in a scrolled window
-  Spinner,        // GtkSpinner
-  Drawn,          // drawn from the model: image views, sliders, progress bars
-  WebPage,        // the web engine's own widget
-  PopoverHost,    // a presentation container holding a popover: a GtkPopover at the anchor
-  AlertHost,      // an alert's view: shown as an AdwMessageDialog instead
+  Plain,        // a frame container; its subviews are mirrored inside it
+  Window,       // a window's content, placed in its scene's GTK window
+  Label,        // GtkLabel with the attributed text as Pango attributes
+  Button,       // GtkButton showing the button's title and image (its own subviews are not mirrored)
+  Switch,       // GtkSwitch
+  Segments,     // a linked row of toggle buttons at the model's segment frames
+  TextField,    // GtkEntry
+  TextView,     // GtkTextView in a scrolled window
+  Spinner,      // GtkSpinner
+  Drawn,        // drawn from the model: image views, sliders, progress bars
+  WebPage,      // the web engine's own widget
+  PopoverHost,  // a presentation container holding a popover: a GtkPopover at the anchor
+  AlertHost,    // an alert's view: shown as an AdwMessageDialog instead
 };
 
 Kind kindOf(const ui::View& view);

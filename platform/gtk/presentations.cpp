@@ -84,7 +84,8 @@ GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container) {
                           auto presented = presentedIn(*container);
                           auto pc = presented ? presented->presentationController() : nullptr;
                           if (pc && (presented->isBeingDismissed() || pc->dismissForTapOutside())) return;
-                          postToWidget(GTK_WIDGET(popover), [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
+                          postToWidget(GTK_WIDGET(popover),
+                                       [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
                         }),
                         holdView(container), releaseHeldView, GConnectFlags(0));
   return popover;
@@ -104,10 +105,17 @@ void refreshPopover(Node& node, const ui::View& container) {
   ui::Point at = popoverView->convertPointToView(tip, window.get());
   GtkPositionType position = GTK_POS_BOTTOM;
   switch (arrow ? direction : 0u) {
-    case ui::PopoverArrowDirectionDown: position = GTK_POS_TOP; break;
-    case ui::PopoverArrowDirectionLeft: position = GTK_POS_RIGHT; break;
-    case ui::PopoverArrowDirectionRight: position = GTK_POS_LEFT; break;
-    default: break;
+    case ui::PopoverArrowDirectionDown:
+      position = GTK_POS_TOP;
+      break;
+    case ui::PopoverArrowDirectionLeft:
+      position = GTK_POS_RIGHT;
+      break;
+    case ui::PopoverArrowDirectionRight:
+      position = GTK_POS_LEFT;
+      break;
+    default:
+      break;
   }
   GdkRectangle pointing{whole(at.x), whole(at.y), 1, 1};
   GtkPopover* popover = GTK_POPOVER(node.widget);
@@ -116,7 +124,8 @@ void refreshPopover(Node& node, const ui::View& container) {
   gtk_popover_set_pointing_to(popover, &pointing);
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
-  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) && !(presented && presented->isBeingDismissed())) {
+  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) &&
+      !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
   }

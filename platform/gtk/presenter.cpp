@@ -12,9 +12,9 @@
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presentations.h"
-#include "platform/gtk/x11.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/webkit_engine.h"
+#include "platform/gtk/x11.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/presentation_controller.h"
@@ -53,21 +53,23 @@ int whole(double v) { return std::max(0, static_cast<int>(std::lround(v))); }
 // content and insets.
 void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
-  g_signal_connect_data(scroll, "scroll", asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
-                          auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
-                          if (!view) return FALSE;
-                          double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
-                          ui::EdgeInsets inset = view->contentInset();
-                          ui::Size content = view->contentSize(), size = view->bounds().size;
-                          ui::Point now = view->contentOffset();
-                          auto clamp = [](double v, double low, double high) { return std::clamp(v, low, std::max(low, high)); };
-                          ui::Point next{clamp(now.x + dx * step, -inset.left, content.width + inset.right - size.width),
-                                         clamp(now.y + dy * step, -inset.top, content.height + inset.bottom - size.height)};
-                          if (next == now) return FALSE;
-                          view->setContentOffset(next);
-                          return TRUE;
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(
+      scroll, "scroll",
+      asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
+        auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
+        if (!view) return FALSE;
+        double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+        ui::EdgeInsets inset = view->contentInset();
+        ui::Size content = view->contentSize(), size = view->bounds().size;
+        ui::Point now = view->contentOffset();
+        auto clamp = [](double v, double low, double high) { return std::clamp(v, low, std::max(low, high)); };
+        ui::Point next{clamp(now.x + dx * step, -inset.left, content.width + inset.right - size.width),
+                       clamp(now.y + dy * step, -inset.top, content.height + inset.bottom - size.height)};
+        if (next == now) return FALSE;
+        view->setContentOffset(next);
+        return TRUE;
+      }),
+      holdView(view), releaseHeldView, GConnectFlags(0));
   gtk_widget_add_controller(widget, scroll);
 }
 
@@ -78,19 +80,23 @@ void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_BUBBLE);
   std::shared_ptr<ui::View> view = window;
   g_signal_connect_data(drag, "drag-begin", asCallback(+[](GtkGestureDrag*, double x, double y, gpointer data) {
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchDown({x, y});
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
+                            w->simulateTouchDown({x, y});
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
-  g_signal_connect_data(drag, "drag-update", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
+  g_signal_connect_data(drag, "drag-update",
+                        asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
                           double x, y;
                           gtk_gesture_drag_get_start_point(gesture, &x, &y);
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchMoved({x + dx, y + dy});
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
+                            w->simulateTouchMoved({x + dx, y + dy});
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   g_signal_connect_data(drag, "drag-end", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
                           double x, y;
                           gtk_gesture_drag_get_start_point(gesture, &x, &y);
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data))) w->simulateTouchUp({x + dx, y + dy});
+                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
+                            w->simulateTouchUp({x + dx, y + dy});
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
@@ -98,10 +104,14 @@ void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window
 
 std::string positionName(GtkPositionType position) {
   switch (position) {
-    case GTK_POS_TOP: return "top";
-    case GTK_POS_LEFT: return "left";
-    case GTK_POS_RIGHT: return "right";
-    default: return "bottom";
+    case GTK_POS_TOP:
+      return "top";
+    case GTK_POS_LEFT:
+      return "left";
+    case GTK_POS_RIGHT:
+      return "right";
+    default:
+      return "bottom";
   }
 }
 
@@ -140,7 +150,9 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
       node.widget = static_cast<WebKitEngine&>(static_cast<web::WebView&>(*view).engine()).widget();
       node.borrowed = true;
       break;
-    case Kind::PopoverHost: node.widget = makePopover(node, view); break;
+    case Kind::PopoverHost:
+      node.widget = makePopover(node, view);
+      break;
     case Kind::AlertHost: {
       Host* host = view->window() ? hostOf(*view->window()) : nullptr;
       node.widget = makeAlert(node, view, host ? GTK_WINDOW(host->window) : nullptr);
@@ -159,8 +171,10 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
   }
   // The presenter's own reference: a borrowed widget too stays valid until it is forgotten, whatever
   // its engine does meanwhile.
-  if (node.borrowed) g_object_ref(node.widget);
-  else g_object_ref_sink(node.widget);
+  if (node.borrowed)
+    g_object_ref(node.widget);
+  else
+    g_object_ref_sink(node.widget);
   if (node.kind == Kind::Window) forwardTouches(node.widget, std::static_pointer_cast<ui::Window>(view));
   if (node.kind == Kind::Plain && dynamic_cast<ui::ScrollView*>(view.get())) scrollWithWheel(node.widget, view);
   refreshContent(*view);
@@ -211,10 +225,13 @@ void Presenter::place(const ui::View& view) {
   container = parent->second->container;
   auto superview = view.superview();
   // A popover's view sits at the popover's own origin; other views where their superview's bounds put them.
-  if (parent->second->kind == Kind::PopoverHost) origin = view.frame().origin;
-  else if (superview) origin = superview->bounds().origin;
+  if (parent->second->kind == Kind::PopoverHost)
+    origin = view.frame().origin;
+  else if (superview)
+    origin = superview->bounds().origin;
   ui::Point center = view.center();
-  placeChild(container, node.widget, {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+  placeChild(container, node.widget,
+             {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
   if (node.kind == Kind::PopoverHost) refreshPopover(node, view);
 }
 
@@ -231,7 +248,8 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
   nodes_.at(view.get())->children = wanted;
   for (const auto& subview : view->subviews()) {
     Node* child = nodeOf(subview);
-    if (!child) build(subview, view.get());
+    if (!child)
+      build(subview, view.get());
     else if (child->parent != view.get()) {
       // Moved here from another mirrored view: the widget moves with it.
       if (auto old = nodes_.find(child->parent); old != nodes_.end()) std::erase(old->second->children, subview.get());
@@ -250,7 +268,8 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
     shown = gtk_widget_get_next_sibling(shown);
   }
   if (!inOrder) {
-    for (const auto* child : current.children) gtk_widget_insert_before(nodes_.at(child)->widget, current.container, nullptr);
+    for (const auto* child : current.children)
+      gtk_widget_insert_before(nodes_.at(child)->widget, current.container, nullptr);
   }
 }
 
@@ -265,12 +284,19 @@ void Presenter::refreshContent(const ui::View& view) {
     applyStyle(node, styleOf(view, node.kind));
   }
   switch (node.kind) {
-    case Kind::PopoverHost: refreshPopover(node, view); break;
-    case Kind::AlertHost: refreshAlert(node, view); break;
+    case Kind::PopoverHost:
+      refreshPopover(node, view);
+      break;
+    case Kind::AlertHost:
+      refreshAlert(node, view);
+      break;
     case Kind::Plain:
     case Kind::Window:
-    case Kind::WebPage: break;
-    default: refreshLeafWidget(node, view); break;
+    case Kind::WebPage:
+      break;
+    default:
+      refreshLeafWidget(node, view);
+      break;
   }
 }
 
@@ -310,7 +336,8 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
     if (auto container = parent->second->view.lock()) refreshPopover(*parent->second, *container);
   }
   static const std::set<std::string> geometry{"frame", "bounds", "transform", "subviews"};
-  bool onlyGeometry = std::all_of(properties.begin(), properties.end(), [](const std::string& p) { return geometry.count(p) != 0; });
+  bool onlyGeometry =
+      std::all_of(properties.begin(), properties.end(), [](const std::string& p) { return geometry.count(p) != 0; });
   // Drawn views and segment rows draw what their geometry says.
   if (!onlyGeometry || kind == Kind::Drawn || kind == Kind::Segments) refreshContent(*view);
 }
@@ -326,7 +353,8 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
     if (!object) continue;
     if (auto view = std::dynamic_pointer_cast<ui::View>(object)) {
       update(view, change.properties);
-      if (change.properties.count("overrideUserInterfaceStyle") || change.properties.count("keyWindow")) styleOverride = true;
+      if (change.properties.count("overrideUserInterfaceStyle") || change.properties.count("keyWindow"))
+        styleOverride = true;
     } else if (std::dynamic_pointer_cast<ui::Screen>(object)) {
       dimming = true;
     } else if (object == app) {
@@ -334,7 +362,8 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
       if (change.properties.count("connectedScenes")) scenes = true;
     } else if (auto scene = std::dynamic_pointer_cast<ui::Scene>(object)) {
       for (auto& host : hosts_) {
-        if (host->key == scene.get() && change.properties.count("title")) gtk_window_set_title(GTK_WINDOW(host->window), scene->title().c_str());
+        if (host->key == scene.get() && change.properties.count("title"))
+          gtk_window_set_title(GTK_WINDOW(host->window), scene->title().c_str());
       }
     } else if (std::dynamic_pointer_cast<ui::AlertAction>(object)) {
       alertActions = true;
@@ -401,18 +430,19 @@ Presenter::Host& Presenter::hostFor(const std::shared_ptr<ui::Window>& window) {
     Host* host;
   };
   auto* link = new Link{weak, raw};
-  host->handlers.push_back(g_signal_connect_data(host->window, "close-request", asCallback(+[](GtkWindow*, gpointer data) -> gboolean {
-                          auto* link = static_cast<Link*>(data);
-                          if (auto self = link->presenter.lock()) self->closeRequested(*link->host);
-                          return TRUE;  // the model decides; the window goes when its scene or window does
-                        }),
-                        link, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
-  host->handlers.push_back(g_signal_connect_data(host->window, "notify::is-active", asCallback(+[](GObject*, GParamSpec*, gpointer data) {
-                          auto* link = static_cast<Link*>(data);
-                          if (auto self = link->presenter.lock()) self->hostActivityChanged(*link->host);
-                        }),
-                        new Link{weak, raw}, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); },
-                        GConnectFlags(0)));
+  host->handlers.push_back(g_signal_connect_data(
+      host->window, "close-request", asCallback(+[](GtkWindow*, gpointer data) -> gboolean {
+        auto* link = static_cast<Link*>(data);
+        if (auto self = link->presenter.lock()) self->closeRequested(*link->host);
+        return TRUE;  // the model decides; the window goes when its scene or window does
+      }),
+      link, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
+  host->handlers.push_back(g_signal_connect_data(
+      host->window, "notify::is-active", asCallback(+[](GObject*, GParamSpec*, gpointer data) {
+        auto* link = static_cast<Link*>(data);
+        if (auto self = link->presenter.lock()) self->hostActivityChanged(*link->host);
+      }),
+      new Link{weak, raw}, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
   hosts_.push_back(std::move(host));
   refreshDimming();
   return *raw;
@@ -461,9 +491,11 @@ void Presenter::orderWindows(Host& host) {
   for (const auto& member : host.windows) {
     if (auto window = member.window.lock()) windows.push_back(window);
   }
-  std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+  std::stable_sort(windows.begin(), windows.end(),
+                   [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
   for (const auto& window : windows) {
-    if (auto it = nodes_.find(window.get()); it != nodes_.end()) gtk_widget_insert_before(it->second->widget, host.root, nullptr);
+    if (auto it = nodes_.find(window.get()); it != nodes_.end())
+      gtk_widget_insert_before(it->second->widget, host.root, nullptr);
   }
   gtk_widget_insert_before(host.dimming, host.root, nullptr);
 }
@@ -473,8 +505,10 @@ void Presenter::showOrHide(Host& host) {
   for (const auto& member : host.windows) {
     if (auto window = member.window.lock(); window && !window->isHidden()) shown = true;
   }
-  if (shown && !gtk_widget_get_visible(host.window)) gtk_window_present(GTK_WINDOW(host.window));
-  else if (!shown && gtk_widget_get_visible(host.window)) gtk_widget_set_visible(host.window, FALSE);
+  if (shown && !gtk_widget_get_visible(host.window))
+    gtk_window_present(GTK_WINDOW(host.window));
+  else if (!shown && gtk_widget_get_visible(host.window))
+    gtk_widget_set_visible(host.window, FALSE);
 }
 
 void Presenter::hostResized(Host& host, ui::Size size) {
@@ -490,7 +524,8 @@ void Presenter::hostResized(Host& host, ui::Size size) {
 void Presenter::hostActivityChanged(Host& host) {
   bool active = gtk_window_is_active(GTK_WINDOW(host.window));
   if (auto scene = host.scene.lock(); scene && scene->activationState() != ui::SceneActivationState::Unattached) {
-    scene->setActivationState(active ? ui::SceneActivationState::ForegroundActive : ui::SceneActivationState::ForegroundInactive);
+    scene->setActivationState(active ? ui::SceneActivationState::ForegroundActive
+                                     : ui::SceneActivationState::ForegroundInactive);
   }
   if (active) {
     // The window that takes the keyboard: the model's key window when it is here, else the topmost shown.
@@ -569,7 +604,8 @@ void Presenter::syncFocus(const ui::Window& window) {
     return;
   }
   GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(host->window));
-  if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused))) gtk_root_set_focus(GTK_ROOT(host->window), nullptr);
+  if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused)))
+    gtk_root_set_focus(GTK_ROOT(host->window), nullptr);
 }
 
 // --- inspection and GTK-side input
@@ -582,7 +618,8 @@ Presenter::WidgetState stateOf(GtkWidget* widget) {
   state.visible = gtk_widget_get_visible(widget);
   state.sensitive = gtk_widget_is_sensitive(widget);
   state.opacity = gtk_widget_get_opacity(widget);
-  state.focused = gtk_widget_has_focus(widget) || (gtk_widget_get_focus_child(widget) && gtk_widget_has_focus(gtk_widget_get_focus_child(widget)));
+  state.focused = gtk_widget_has_focus(widget) ||
+                  (gtk_widget_get_focus_child(widget) && gtk_widget_has_focus(gtk_widget_get_focus_child(widget)));
   if (GTK_IS_LABEL(widget)) state.text = gtk_label_get_text(GTK_LABEL(widget));
   if (GTK_IS_EDITABLE(widget)) state.text = gtk_editable_get_text(GTK_EDITABLE(widget));
   if (GTK_IS_ENTRY(widget) && gtk_entry_get_placeholder_text(GTK_ENTRY(widget))) {
@@ -598,12 +635,7 @@ Presenter::WidgetState stateOf(GtkWidget* widget) {
     GtkWidget* child = gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(widget));
     if (GTK_IS_VIEWPORT(child)) child = gtk_viewport_get_child(GTK_VIEWPORT(child));
     if (GTK_IS_TEXT_VIEW(child)) {
-      GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(child));
-      GtkTextIter start, end;
-      gtk_text_buffer_get_bounds(buffer, &start, &end);
-      char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-      state.text = text;
-      g_free(text);
+      state.text = bufferText(gtk_text_view_get_buffer(GTK_TEXT_VIEW(child)));
       state.focused = gtk_widget_has_focus(child);
     }
   }
@@ -624,7 +656,8 @@ Presenter::WidgetState stateOf(GtkWidget* widget) {
   if (isFrameContainer(widget) && gtk_widget_has_css_class(widget, "linked")) {
     long index = 0;
     state.value = -1;
-    for (GtkWidget* part = gtk_widget_get_first_child(widget); part; part = gtk_widget_get_next_sibling(part), ++index) {
+    for (GtkWidget* part = gtk_widget_get_first_child(widget); part;
+         part = gtk_widget_get_next_sibling(part), ++index) {
       state.items.push_back(gtk_button_get_label(GTK_BUTTON(part)) ? gtk_button_get_label(GTK_BUTTON(part)) : "");
       if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(part))) state.value = static_cast<double>(index);
     }
@@ -638,7 +671,8 @@ Presenter::WidgetState stateOf(GtkWidget* widget) {
   GtkWidget* parent = gtk_widget_get_parent(widget);
   if (parent && gtk_widget_get_width(widget) > 0 && gtk_widget_compute_bounds(widget, parent, &bounds)) {
     auto round = [](float v) { return std::round(v * 2) / 2; };  // half points: a centre may fall between pixels
-    state.frame = ui::Rect::make(round(bounds.origin.x), round(bounds.origin.y), round(bounds.size.width), round(bounds.size.height));
+    state.frame = ui::Rect::make(round(bounds.origin.x), round(bounds.origin.y), round(bounds.size.width),
+                                 round(bounds.size.height));
   }
   return state;
 }
@@ -673,7 +707,8 @@ std::optional<Presenter::WidgetState> Presenter::presentationState(const ui::Vie
     auto* alert = dynamic_cast<const ui::AlertController*>(&presented);
     for (std::size_t i = 0; alert && i < alert->actionButtons().size(); ++i) {
       std::string id = "action" + std::to_string(i);
-      if (adw_message_dialog_has_response(dialog, id.c_str())) state.items.push_back(adw_message_dialog_get_response_label(dialog, id.c_str()));
+      if (adw_message_dialog_has_response(dialog, id.c_str()))
+        state.items.push_back(adw_message_dialog_get_response_label(dialog, id.c_str()));
     }
     return state;
   }
@@ -687,7 +722,8 @@ std::optional<Presenter::WidgetState> Presenter::presentationState(const ui::Vie
     state.hasArrow = gtk_popover_get_has_arrow(popover);
     state.detail = positionName(gtk_popover_get_position(popover));
     GdkRectangle pointing;
-    if (gtk_popover_get_pointing_to(popover, &pointing)) state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
+    if (gtk_popover_get_pointing_to(popover, &pointing))
+      state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
     return state;
   }
   return std::nullopt;
@@ -732,7 +768,8 @@ bool Presenter::insertText(const ui::View& view, const std::string& text) {
     return true;
   }
   if (GTK_IS_TEXT_VIEW(target)) {
-    gtk_text_buffer_insert_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(target)), text.c_str(), static_cast<int>(text.size()));
+    gtk_text_buffer_insert_at_cursor(gtk_text_view_get_buffer(GTK_TEXT_VIEW(target)), text.c_str(),
+                                     static_cast<int>(text.size()));
     return true;
   }
   return false;
@@ -745,7 +782,8 @@ bool Presenter::respondToAlert(const ui::AlertController& alert, const std::stri
   auto* dialog = ADW_MESSAGE_DIALOG(it->second->dialog);
   for (std::size_t i = 0; i < alert.actionButtons().size(); ++i) {
     std::string id = "action" + std::to_string(i);
-    if (!adw_message_dialog_has_response(dialog, id.c_str()) || title != adw_message_dialog_get_response_label(dialog, id.c_str()) ||
+    if (!adw_message_dialog_has_response(dialog, id.c_str()) ||
+        title != adw_message_dialog_get_response_label(dialog, id.c_str()) ||
         !adw_message_dialog_get_response_enabled(dialog, id.c_str())) {
       continue;
     }
@@ -757,7 +795,8 @@ bool Presenter::respondToAlert(const ui::AlertController& alert, const std::stri
 }
 
 void Presenter::bringForward(const ui::Window& window) {
-  if (Host* host = hostOf(window); host && gtk_widget_get_visible(host->window)) gtk_window_present(GTK_WINDOW(host->window));
+  if (Host* host = hostOf(window); host && gtk_widget_get_visible(host->window))
+    gtk_window_present(GTK_WINDOW(host->window));
 }
 
 bool Presenter::closeWindow(const ui::Window& window) {
@@ -777,13 +816,13 @@ std::optional<Presenter::NativePoint> Presenter::nativePoint(const ui::View& vie
   unsigned long xWindow = x11WindowOf(surface);
   if (!xWindow) return std::nullopt;
   ui::Point origin = view.bounds().origin;
-  graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(point.x - origin.x), static_cast<float>(point.y - origin.y));
+  graphene_point_t in =
+      GRAPHENE_POINT_INIT(static_cast<float>(point.x - origin.x), static_cast<float>(point.y - origin.y));
   graphene_point_t out;
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out)) return std::nullopt;
   double dx = 0, dy = 0;
   gtk_native_get_surface_transform(native, &dx, &dy);
-  return NativePoint{xWindow, static_cast<int>(std::lround(out.x + dx)),
-                     static_cast<int>(std::lround(out.y + dy))};
+  return NativePoint{xWindow, static_cast<int>(std::lround(out.x + dx)), static_cast<int>(std::lround(out.y + dy))};
 }
 
 }  // namespace gtk

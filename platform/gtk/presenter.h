@@ -43,18 +43,18 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   // --- what the GTK side shows, for tests
 
   struct WidgetState {
-    std::string kind;           // the GTK type name
-    std::string text;           // a label's or button's text, an entry's text, a window's title, a dialog's heading
-    std::string detail;         // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...),
-                                // a window's colour scheme ("light", "dark")
+    std::string kind;    // the GTK type name
+    std::string text;    // a label's or button's text, an entry's text, a window's title, a dialog's heading
+    std::string detail;  // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...),
+                         // a window's colour scheme ("light", "dark")
     std::vector<std::string> items;  // a segmented control's titles, a dialog's responses
-    bool visible = false;       // mapped on the display, for popovers, dialogs and windows; else set visible
+    bool visible = false;            // mapped on the display, for popovers, dialogs and windows; else set visible
     bool sensitive = true;
-    bool focused = false;       // has the keyboard focus (a window or dialog: is active)
-    bool hasArrow = false;      // a popover's
-    double value = 0;           // a switch's state, a spinner's spinning, a segmented control's selection
-    ui::Rect frame;             // where its container placed it, turned as it is (a window: its size)
-    ui::Size natural;           // the size GTK would give it by its content
+    bool focused = false;   // has the keyboard focus (a window or dialog: is active)
+    bool hasArrow = false;  // a popover's
+    double value = 0;       // a switch's state, a spinner's spinning, a segmented control's selection
+    ui::Rect frame;         // where its container placed it, turned as it is (a window: its size)
+    ui::Size natural;       // the size GTK would give it by its content
     double opacity = 1;
   };
   std::optional<WidgetState> widgetState(const ui::View& view) const;

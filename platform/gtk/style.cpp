@@ -38,12 +38,12 @@ namespace {
 // The translucent material a blur stands for, light or dark as the effect and the traits say.
 ui::Color materialColor(ui::BlurEffectStyle effect, ui::UserInterfaceStyle style) {
   using ui::BlurEffectStyle;
-  bool dark = effect == BlurEffectStyle::Dark ||
-              (effect != BlurEffectStyle::ExtraLight && effect != BlurEffectStyle::Light &&
-               style == ui::UserInterfaceStyle::Dark);
+  bool dark =
+      effect == BlurEffectStyle::Dark || (effect != BlurEffectStyle::ExtraLight && effect != BlurEffectStyle::Light &&
+                                          style == ui::UserInterfaceStyle::Dark);
   double alpha = effect == BlurEffectStyle::SystemUltraThinMaterial ? 0.6
-                 : effect == BlurEffectStyle::SystemThinMaterial   ? 0.72
-                                                                   : 0.85;
+                 : effect == BlurEffectStyle::SystemThinMaterial    ? 0.72
+                                                                    : 0.85;
   return dark ? ui::Color::colorWithWhite(0.12, alpha) : ui::Color::colorWithWhite(0.97, alpha);
 }
 
@@ -72,8 +72,8 @@ std::string styleOf(const ui::View& view, Kind kind) {
   if (layer.shadowColor && layer.shadowOpacity > 0) {
     ui::Color shadow = layer.shadowColor->resolvedColorWithTraitCollection(traits);
     shadow = shadow.colorWithAlphaComponent(shadow.alpha * layer.shadowOpacity);
-    style += "box-shadow:" + cssNumber(layer.shadowOffset.width) + "px " + cssNumber(layer.shadowOffset.height) + "px " +
-             cssNumber(layer.shadowRadius) + "px " + cssColor(shadow) + ";";
+    style += "box-shadow:" + cssNumber(layer.shadowOffset.width) + "px " + cssNumber(layer.shadowOffset.height) +
+             "px " + cssNumber(layer.shadowRadius) + "px " + cssColor(shadow) + ";";
   }
   switch (kind) {
     case Kind::Label: {
@@ -111,7 +111,8 @@ std::string styleOf(const ui::View& view, Kind kind) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return style.empty() ? std::string() : "*{" + style + "}";
 }

@@ -54,7 +54,8 @@ void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
                           auto* window = GTK_WINDOW(gtk_widget_get_root(widget));
                           // A window that is no longer active keeps its focus, as the phone keeps its
                           // first responder when another program comes forward.
-                          if (isReconciling() || !view || !view->isFirstResponder() || !gtk_window_is_active(window)) return;
+                          if (isReconciling() || !view || !view->isFirstResponder() || !gtk_window_is_active(window))
+                            return;
                           if (view->resignFirstResponder()) return;
                           postToWidget(widget, [](GtkWidget* widget) { gtk_widget_grab_focus(widget); });
                         }),
@@ -64,22 +65,32 @@ void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
 
 }  // namespace
 
+std::string bufferText(GtkTextBuffer* buffer) {
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+  std::string copy = text;
+  g_free(text);
+  return copy;
+}
+
 // --- text fields
 
 GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view) {
   GtkWidget* entry = gtk_entry_new();
   GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(entry));
-  g_signal_connect_data(text, "insert-text",
-                        asCallback(+[](GtkEditable* editable, const char* added, int length, int* position, gpointer data) {
-                          auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
-                          if (isReconciling() || !field) return;
-                          const char* current = gtk_editable_get_text(editable);
-                          std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
-                          if (!offerEdit(*field, current, {utf16Index(current, *position), 0}, inserted)) {
-                            g_signal_stop_emission_by_name(editable, "insert-text");
-                          }
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(
+      text, "insert-text",
+      asCallback(+[](GtkEditable* editable, const char* added, int length, int* position, gpointer data) {
+        auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
+        if (isReconciling() || !field) return;
+        const char* current = gtk_editable_get_text(editable);
+        std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
+        if (!offerEdit(*field, current, {utf16Index(current, *position), 0}, inserted)) {
+          g_signal_stop_emission_by_name(editable, "insert-text");
+        }
+      }),
+      holdView(view), releaseHeldView, GConnectFlags(0));
   g_signal_connect_data(text, "delete-text", asCallback(+[](GtkEditable* editable, int start, int end, gpointer data) {
                           auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
                           if (isReconciling() || !field) return;
@@ -113,15 +124,24 @@ void refreshTextField(Node& node, const ui::View& view) {
   gtk_entry_set_placeholder_text(entry, field.placeholder().c_str());
   gtk_entry_set_has_frame(entry, field.borderStyle() != ui::TextBorderStyle::None);
   float x = 0;
-  if (field.textAlignment() == ui::TextAlignment::Center) x = 0.5f;
-  else if (field.textAlignment() == ui::TextAlignment::Right) x = 1;
+  if (field.textAlignment() == ui::TextAlignment::Center)
+    x = 0.5f;
+  else if (field.textAlignment() == ui::TextAlignment::Right)
+    x = 1;
   gtk_entry_set_alignment(entry, x);
   bool clear = false;
   switch (field.clearButtonMode()) {
-    case ui::TextFieldViewMode::Always: clear = true; break;
-    case ui::TextFieldViewMode::WhileEditing: clear = field.isEditing(); break;
-    case ui::TextFieldViewMode::UnlessEditing: clear = !field.isEditing(); break;
-    default: break;
+    case ui::TextFieldViewMode::Always:
+      clear = true;
+      break;
+    case ui::TextFieldViewMode::WhileEditing:
+      clear = field.isEditing();
+      break;
+    case ui::TextFieldViewMode::UnlessEditing:
+      clear = !field.isEditing();
+      break;
+    default:
+      break;
   }
   clear = clear && !field.text().empty();
   gtk_entry_set_icon_from_icon_name(entry, GTK_ENTRY_ICON_SECONDARY, clear ? "edit-clear-symbolic" : nullptr);
@@ -137,31 +157,26 @@ GtkWidget* makeTextView(Node& node, const std::shared_ptr<ui::View>& view) {
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), text);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text));
-  g_signal_connect_data(buffer, "insert-text",
-                        asCallback(+[](GtkTextBuffer* buffer, GtkTextIter* at, const char* added, int length, gpointer data) {
-                          auto model = std::static_pointer_cast<ui::TextView>(heldView(data));
-                          if (isReconciling() || !model) return;
-                          GtkTextIter start, end;
-                          gtk_text_buffer_get_bounds(buffer, &start, &end);
-                          char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-                          std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
-                          bool accepted = offerEdit(*model, current, {utf16Index(current, gtk_text_iter_get_offset(at)), 0}, inserted);
-                          g_free(current);
-                          if (!accepted) g_signal_stop_emission_by_name(buffer, "insert-text");
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_data(
+      buffer, "insert-text",
+      asCallback(+[](GtkTextBuffer* buffer, GtkTextIter* at, const char* added, int length, gpointer data) {
+        auto model = std::static_pointer_cast<ui::TextView>(heldView(data));
+        if (isReconciling() || !model) return;
+        std::string current = bufferText(buffer);
+        std::string inserted = length < 0 ? std::string(added) : std::string(added, static_cast<std::size_t>(length));
+        if (!offerEdit(*model, current, {utf16Index(current.c_str(), gtk_text_iter_get_offset(at)), 0}, inserted))
+          g_signal_stop_emission_by_name(buffer, "insert-text");
+      }),
+      holdView(view), releaseHeldView, GConnectFlags(0));
   g_signal_connect_data(buffer, "delete-range",
                         asCallback(+[](GtkTextBuffer* buffer, GtkTextIter* from, GtkTextIter* to, gpointer data) {
                           auto model = std::static_pointer_cast<ui::TextView>(heldView(data));
                           if (isReconciling() || !model) return;
-                          GtkTextIter start, end;
-                          gtk_text_buffer_get_bounds(buffer, &start, &end);
-                          char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-                          std::size_t a = utf16Index(current, gtk_text_iter_get_offset(from));
-                          std::size_t b = utf16Index(current, gtk_text_iter_get_offset(to));
-                          bool accepted = offerEdit(*model, current, {std::min(a, b), std::max(a, b) - std::min(a, b)}, "");
-                          g_free(current);
-                          if (!accepted) g_signal_stop_emission_by_name(buffer, "delete-range");
+                          std::string current = bufferText(buffer);
+                          std::size_t a = utf16Index(current.c_str(), gtk_text_iter_get_offset(from));
+                          std::size_t b = utf16Index(current.c_str(), gtk_text_iter_get_offset(to));
+                          if (!offerEdit(*model, current, {std::min(a, b), std::max(a, b) - std::min(a, b)}, ""))
+                            g_signal_stop_emission_by_name(buffer, "delete-range");
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectFocus(text, view);
@@ -174,11 +189,8 @@ void refreshTextView(Node& node, const ui::View& view) {
   ReconcileScope scope;
   GtkTextView* text = GTK_TEXT_VIEW(node.focusable);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(text);
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  char* current = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-  if (model.text() != current) gtk_text_buffer_set_text(buffer, model.text().c_str(), static_cast<int>(model.text().size()));
-  g_free(current);
+  if (model.text() != bufferText(buffer))
+    gtk_text_buffer_set_text(buffer, model.text().c_str(), static_cast<int>(model.text().size()));
   gtk_text_view_set_editable(text, model.isEditable());
   gtk_text_view_set_cursor_visible(text, model.isEditable());
   gtk_widget_set_can_focus(node.focusable, model.isEditable() || model.isSelectable());
@@ -188,9 +200,12 @@ void refreshTextView(Node& node, const ui::View& view) {
   gtk_text_view_set_left_margin(text, static_cast<int>(inset.left));
   gtk_text_view_set_right_margin(text, static_cast<int>(inset.right));
   GtkJustification justification = GTK_JUSTIFY_LEFT;
-  if (model.textAlignment() == ui::TextAlignment::Center) justification = GTK_JUSTIFY_CENTER;
-  else if (model.textAlignment() == ui::TextAlignment::Right) justification = GTK_JUSTIFY_RIGHT;
-  else if (model.textAlignment() == ui::TextAlignment::Justified) justification = GTK_JUSTIFY_FILL;
+  if (model.textAlignment() == ui::TextAlignment::Center)
+    justification = GTK_JUSTIFY_CENTER;
+  else if (model.textAlignment() == ui::TextAlignment::Right)
+    justification = GTK_JUSTIFY_RIGHT;
+  else if (model.textAlignment() == ui::TextAlignment::Justified)
+    justification = GTK_JUSTIFY_FILL;
   gtk_text_view_set_justification(text, justification);
 }
 

@@ -1,8 +1,6 @@
 #include "tests/support/child_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,37 +8,13 @@
 #include <thread>
 
 #include "platform/dispatch/run_loop.h"
+#include "tests/support/spawn.h"
 
 namespace testing_support {
 
-namespace {
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::filesystem::path& output,
-            const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> args = arguments;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t parent = ::getpid();
-  pid_t child = ::fork();
-  if (child != 0) return child;
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() != parent) ::_exit(126);
-  for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-  int fd = output.empty() ? ::open("/dev/null", O_WRONLY) : ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (fd >= 0) {
-    ::dup2(fd, STDOUT_FILENO);
-    ::dup2(fd, STDERR_FILENO);
-  }
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
-}
-
-}  // namespace
-
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& output,
                            const std::map<std::string, std::string>& environment)
-    : pid_(spawn(arguments, output, environment)) {}
+    : pid_(spawnChild(arguments, output, environment)) {}
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !hasExited()) {
@@ -78,7 +52,7 @@ void ChildProcess::terminate() {
 }
 
 int runTool(const std::vector<std::string>& arguments) {
-  pid_t child = spawn(arguments, {}, {});
+  pid_t child = spawnChild(arguments, {});
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -90,12 +64,14 @@ bool xClick(unsigned long window, int x, int y) {
 }
 
 bool xDrag(unsigned long window, int fromX, int fromY, int toX, int toY) {
-  std::vector<std::string> args{"xdotool", "mousemove", "--window", std::to_string(window), std::to_string(fromX),
-                                std::to_string(fromY), "mousedown", "1"};
+  std::vector<std::string> args{
+      "xdotool",   "mousemove", "--window", std::to_string(window), std::to_string(fromX), std::to_string(fromY),
+      "mousedown", "1"};
   // A few steps on the way, as a hand moves.
   for (int step = 1; step <= 4; ++step) {
-    for (const auto& a : {std::string("mousemove"), std::string("--window"), std::to_string(window),
-                          std::to_string(fromX + (toX - fromX) * step / 4), std::to_string(fromY + (toY - fromY) * step / 4)}) {
+    for (const auto& a :
+         {std::string("mousemove"), std::string("--window"), std::to_string(window),
+          std::to_string(fromX + (toX - fromX) * step / 4), std::to_string(fromY + (toY - fromY) * step / 4)}) {
       args.push_back(a);
     }
   }

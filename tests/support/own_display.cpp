@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -64,26 +64,9 @@ bool writeAuthority(const fs::path& file) {
 // Starts Xvfb, which picks a free display number itself and writes it to `numberFd`; the server gets
 // SIGTERM when this process ends in any way, a crash or a timeout's kill included.
 pid_t spawnServer(const fs::path& authority, const fs::path& log, int numberFd) {
-  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-auth", authority.string(), "-nolisten", "tcp",
-                                "-screen", "0", "1280x1024x24"};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t parent = ::getpid();
-  pid_t child = ::fork();
-  if (child != 0) return child;
-  // In the child only calls that are safe after fork.
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (::getppid() != parent) ::_exit(126);
-  int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (logFd >= 0) {
-    ::dup2(logFd, STDOUT_FILENO);
-    ::dup2(logFd, STDERR_FILENO);
-  }
-  // dup2 onto itself would keep close-on-exec.
-  if (numberFd == 3 ? ::fcntl(3, F_SETFD, 0) < 0 : ::dup2(numberFd, 3) < 0) ::_exit(126);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
+  return testing_support::spawnChild({"Xvfb", "-displayfd", "3", "-auth", authority.string(), "-nolisten", "tcp",
+                                      "-screen", "0", "1280x1024x24"},
+                                     log, {}, numberFd);
 }
 
 // Reads the display number the server writes, or none when it exits or the deadline passes first.

@@ -29,7 +29,9 @@ using ui::Rect;
 // GTK answers in its own time: seconds on a loaded machine.
 constexpr double kDeadline = 30;
 
-inline bool eventually(const std::function<bool()>& condition) { return testing_support::waitFor(condition, kDeadline); }
+inline bool eventually(const std::function<bool()>& condition) {
+  return testing_support::waitFor(condition, kDeadline);
+}
 
 // A window with one view of every mirrored class, shown through the program's presenter.
 class PresenterTest : public ::testing::Test {
@@ -44,7 +46,8 @@ class PresenterTest : public ::testing::Test {
   std::shared_ptr<ui::SegmentedControl> segments = ui::SegmentedControl::initWithItems({"One", "Two", "Three"});
   std::shared_ptr<ui::TextField> field = std::make_shared<ui::TextField>(Rect{{10, 130}, {200, 34}});
   std::shared_ptr<ui::TextView> notes = std::make_shared<ui::TextView>(Rect{{220, 130}, {200, 80}});
-  std::shared_ptr<ui::ActivityIndicator> spinner = ui::ActivityIndicator::initWithStyle(ui::ActivityIndicatorStyle::Medium);
+  std::shared_ptr<ui::ActivityIndicator> spinner =
+      ui::ActivityIndicator::initWithStyle(ui::ActivityIndicatorStyle::Medium);
   std::shared_ptr<ui::ImageView> picture = ui::ImageView::initWithImage(ui::Image::systemImageNamed("bookmark"));
   std::shared_ptr<ui::Slider> slider = ui::Slider::initWithFrame({{10, 220}, {200, 31}});
   std::shared_ptr<ui::ProgressView> progress = std::make_shared<ui::ProgressView>(Rect{{10, 260}, {200, 4}});
@@ -59,8 +62,8 @@ class PresenterTest : public ::testing::Test {
     spinner->setHidesWhenStopped(false);
     picture->setFrame({{310, 10}, {24, 24}});
     window->addSubview(content);
-    for (const std::shared_ptr<ui::View>& v :
-         std::initializer_list<std::shared_ptr<ui::View>>{label, button, toggle, segments, field, notes, spinner, picture, slider, progress, page}) {
+    for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
+             label, button, toggle, segments, field, notes, spinner, picture, slider, progress, page}) {
       content->addSubview(v);
     }
     window->makeKeyAndVisible();
@@ -71,7 +74,9 @@ class PresenterTest : public ::testing::Test {
     auto state = presenter.windowState(w);
     return state && state->visible;
   }
-  gtk::Presenter::WidgetState state(const ui::View& v) { return presenter.widgetState(v).value_or(gtk::Presenter::WidgetState{}); }
+  gtk::Presenter::WidgetState state(const ui::View& v) {
+    return presenter.widgetState(v).value_or(gtk::Presenter::WidgetState{});
+  }
   // Where a point of the view is on the display, once GTK has laid it out; fails the test when it is
   // not shown.
   gtk::Presenter::NativePoint at(const ui::View& view, ui::Point point) {

@@ -138,7 +138,8 @@ TEST_F(SceneWindowTest, ControlsSizedToFitAreAsLargeAsGtkDrawsThem) {
   label->setText("Ein ziemlich langer Titel, größer als gedacht");
   auto toggle = std::make_shared<ui::Switch>();
   auto segments = ui::SegmentedControl::initWithItems({"Title", "File name"});
-  for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{button, label, toggle, segments}) {
+  for (const std::shared_ptr<ui::View>& v :
+       std::initializer_list<std::shared_ptr<ui::View>>{button, label, toggle, segments}) {
     v->sizeToFit();
     window->rootViewController()->view()->addSubview(v);
   }
