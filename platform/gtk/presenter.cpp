@@ -49,22 +49,17 @@ namespace {
 
 int whole(double v) { return std::max(0, static_cast<int>(std::lround(v))); }
 
-// Wheel and touchpad scrolling of a plain scroll view: the model's offset moves, kept within its
-// content and insets.
+// Wheel and touchpad scrolling of a plain scroll view: the model's offset moves within its range.
 void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
   g_signal_connect_data(
       scroll, "scroll",
       asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
         auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
-        if (!view) return FALSE;
+        if (!view || !view->isScrollEnabled() || !view->isUserInteractionEnabled()) return FALSE;
         double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
-        ui::EdgeInsets inset = view->contentInset();
-        ui::Size content = view->contentSize(), size = view->bounds().size;
         ui::Point now = view->contentOffset();
-        auto clamp = [](double v, double low, double high) { return std::clamp(v, low, std::max(low, high)); };
-        ui::Point next{clamp(now.x + dx * step, -inset.left, content.width + inset.right - size.width),
-                       clamp(now.y + dy * step, -inset.top, content.height + inset.bottom - size.height)};
+        ui::Point next = view->clampedContentOffset({now.x + dx * step, now.y + dy * step});
         if (next == now) return FALSE;
         view->setContentOffset(next);
         return TRUE;
@@ -73,8 +68,8 @@ void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   gtk_widget_add_controller(widget, scroll);
 }
 
-// Presses, drags and releases that no widget of GTK's took (a custom-drawn control, a plain view)
-// reach the model as touches of its window, which hit-tests and routes them itself.
+// Presses, drags, releases and pinches that no widget of GTK's took (a custom-drawn control, a plain
+// view) reach the model as touches of its window, which hit-tests and routes them itself.
 void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window) {
   GtkGesture* drag = gtk_gesture_drag_new();
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_BUBBLE);
@@ -100,6 +95,20 @@ void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
+
+  // A touchpad's pinch is the model's two-finger pinch, handed over as it ends.
+  GtkGesture* zoom = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(zoom), GTK_PHASE_BUBBLE);
+  g_signal_connect_data(zoom, "end", asCallback(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
+                          double x = 0, y = 0;
+                          double scale = gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(gesture));
+                          auto w = std::static_pointer_cast<ui::Window>(heldView(data));
+                          if (w && scale > 0 && scale != 1 && gtk_gesture_get_bounding_box_center(gesture, &x, &y)) {
+                            w->simulatePinch({x, y}, scale);
+                          }
+                        }),
+                        holdView(view), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(zoom));
 }
 
 std::string positionName(GtkPositionType position) {

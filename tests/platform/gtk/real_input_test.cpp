@@ -40,6 +40,19 @@ TEST_F(RealInputTest, ADragOnADrawnControlIsTheModelsTouch) {
   EXPECT_NEAR(slider->value(), 100 / (200 - thumb.width()), 0.05);
 }
 
+TEST_F(RealInputTest, TheWheelScrollsAScrollViewWithinItsContent) {
+  auto scroller = ui::ScrollView::initWithFrame({{420, 220}, {200, 60}});
+  scroller->setContentSize({200, 100});
+  content->addSubview(scroller);
+  auto point = at(*scroller, {100, 30});
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(point.xWindow),
+                                        std::to_string(point.x), std::to_string(point.y), "click", "5"}),
+              0);
+  // Down by the wheel's steps, no further than the content's end.
+  EXPECT_TRUE(eventually([&] { return scroller->contentOffset().y == 40; })) << scroller->contentOffset().y;
+}
+
 TEST_F(RealInputTest, TypingReachesTheTextFieldsModel) {
   struct OnlyLetters : ui::TextFieldDelegate {
     bool textFieldShouldChangeCharactersInRange(ui::TextField&, ui::TextRange, const std::string& text) override {
