@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
+#include "platform/ui/tab_bar_item.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -130,8 +131,16 @@ void ViewController::removeFromParentViewController() {
 
 void ViewController::setTitle(std::string title) {
   navigationItem()->setTitle(title);
+  if (tabBarItem_) tabBarItem_->setTitle(title);
   setProperty(title_, std::move(title), "title");
 }
+
+const std::shared_ptr<TabBarItem>& ViewController::tabBarItem() {
+  if (!tabBarItem_) tabBarItem_ = TabBarItem::initWithTitle(title_, nullptr, 0);
+  return tabBarItem_;
+}
+
+void ViewController::setTabBarItem(std::shared_ptr<TabBarItem> item) { setProperty(tabBarItem_, std::move(item), "tabBarItem"); }
 
 const std::shared_ptr<NavigationItem>& ViewController::navigationItem() {
   if (!navigationItem_) navigationItem_ = std::make_shared<NavigationItem>();

@@ -21,6 +21,8 @@ class NavigationController;
 class NavigationItem;
 class PopoverPresentationController;
 class PresentationController;
+class TabBarController;
+class TabBarItem;
 class View;
 class Window;
 
@@ -85,6 +87,12 @@ class ViewController : public Responder {
   std::shared_ptr<BarButtonItem> editButtonItem();
   Size preferredContentSize() const { return preferredContentSize_; }
   void setPreferredContentSize(Size size);
+  // What stands for this controller in a tab bar: made on first use with the title, which setTitle
+  // keeps up to date.
+  const std::shared_ptr<TabBarItem>& tabBarItem();
+  void setTabBarItem(std::shared_ptr<TabBarItem> item);
+  // The nearest tab bar controller among the ancestors; none outside one.
+  std::shared_ptr<TabBarController> tabBarController() const;
 
   // --- presentation
   // Presents the controller from this one's presentation context (its topmost parent, or for the
@@ -147,6 +155,7 @@ class ViewController : public Responder {
   bool editing_ = false;
   std::shared_ptr<BarButtonItem> editButtonItem_;
   Size preferredContentSize_;
+  std::shared_ptr<TabBarItem> tabBarItem_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   ModalPresentationStyle modalStyle_ = ModalPresentationStyle::Automatic;
