@@ -54,9 +54,10 @@ class WidgetMeasurer : public ui::ControlMeasurer {
       applyStyle(node, styleOf(control, kind));
     }
     if (kind == Kind::Segments) {
-      // Automatic segments share the width equally: as wide as the widest needs, each.
+      // Automatic segments share the width equally (as wide as the widest needs, each), or each
+      // takes what its own content needs.
       const auto& segmented = static_cast<const ui::SegmentedControl&>(control);
-      double widest = 0, fixed = 0, height = 0;
+      double widest = 0, fixed = 0, content = 0, height = 0;
       std::size_t automatic = 0;
       for (std::size_t i = 0; i < node.parts.size() && i < segmented.numberOfSegments(); ++i) {
         ui::Size part = natural(node.parts[i]);
@@ -65,9 +66,9 @@ class WidgetMeasurer : public ui::ControlMeasurer {
         if (width > 0)
           fixed += width;
         else
-          ++automatic, widest = std::max(widest, part.width);
+          ++automatic, widest = std::max(widest, part.width), content += part.width;
       }
-      return ui::Size{fixed + widest * automatic, height};
+      return ui::Size{fixed + (segmented.apportionsSegmentWidthsByContent() ? content : widest * automatic), height};
     }
     ui::Size measured = natural(node.widget);
     if (kind == Kind::TextField && size.width > 0) measured.width = size.width;

@@ -110,16 +110,18 @@ double SegmentedControl::contentWidth(const Segment& segment) const {
 
 std::vector<Rect> SegmentedControl::segmentFrames() const {
   std::vector<Rect> frames;
-  double fixed = 0;
+  double fixed = 0, content = 0;
   std::size_t automatic = 0;
   for (const auto& s : segments_) {
     if (s.width > 0) fixed += s.width;
-    else ++automatic;
+    else ++automatic, content += apportionsByContent_ ? contentWidth(s) : 0;
   }
-  double share = automatic ? std::max(0.0, bounds().width() - fixed) / automatic : 0;
+  const double left = std::max(0.0, bounds().width() - fixed);
+  double share = automatic ? left / automatic : 0;
   double x = bounds().minX();
   for (const auto& s : segments_) {
     double w = s.width > 0 ? s.width : share;
+    if (s.width <= 0 && apportionsByContent_ && content > 0) w = left * contentWidth(s) / content;
     frames.push_back(Rect::make(x, bounds().minY(), w, bounds().height()));
     x += w;
   }
@@ -136,14 +138,18 @@ long SegmentedControl::segmentAtPoint(Point point) const {
 
 Size SegmentedControl::sizeThatFits(Size size) const {
   if (auto measured = ControlMeasurer::measure(*this, size)) return *measured;
-  // Automatic segments are as wide as the widest content.
-  double widest = 0, fixed = 0;
+  // Automatic segments are as wide as the widest content, or each as its own by content.
+  double widest = 0, fixed = 0, content = 0;
   std::size_t automatic = 0;
   for (const auto& s : segments_) {
     if (s.width > 0) fixed += s.width;
-    else ++automatic, widest = std::max(widest, contentWidth(s));
+    else ++automatic, widest = std::max(widest, contentWidth(s)), content += contentWidth(s);
   }
-  return {fixed + widest * automatic, kDefaultHeight};
+  return {fixed + (apportionsByContent_ ? content : widest * automatic), kDefaultHeight};
+}
+
+void SegmentedControl::setApportionsSegmentWidthsByContent(bool apportions) {
+  if (setProperty(apportionsByContent_, apportions, "apportionsSegmentWidthsByContent")) setNeedsLayout();
 }
 
 bool SegmentedControl::beginTrackingWithTouch(const Touch& touch) {

@@ -51,6 +51,9 @@ class SegmentedControl : public Control {
 
   long selectedSegmentIndex() const { return selected_; }
   void setSelectedSegmentIndex(long index);
+  // Automatic segments (width 0) share the width in proportion to their content instead of equally.
+  bool apportionsSegmentWidthsByContent() const { return apportionsByContent_; }
+  void setApportionsSegmentWidthsByContent(bool apportions);
   bool isMomentary() const { return momentary_; }
   void setMomentary(bool momentary) { setProperty(momentary_, momentary, "momentary"); }
 
@@ -73,6 +76,7 @@ class SegmentedControl : public Control {
   std::vector<Segment> segments_;
   long selected_ = kNoSegment;
   bool momentary_ = false;
+  bool apportionsByContent_ = false;
   long touchedSegment_ = kNoSegment;
 };
 

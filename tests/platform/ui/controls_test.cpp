@@ -113,6 +113,21 @@ TEST_F(ControlsTest, SegmentsShareTheWidthAndAMomentaryControlReportsThenClearsI
   EXPECT_EQ(frames[0], (Rect{{0, 0}, {60, 32}}));
   EXPECT_EQ(frames[2], (Rect{{180, 0}, {120, 32}}));
 
+  // By content, the segments left after the fixed one share the width in proportion to their titles.
+  auto byContent = ui::SegmentedControl::initWithItems({"Smart", "W", "WWWWWWWW"});
+  byContent->setApportionsSegmentWidthsByContent(true);
+  byContent->sizeToFit();
+  auto natural = byContent->segmentFrames();
+  EXPECT_LT(natural[1].width(), natural[0].width());
+  EXPECT_LT(natural[0].width(), natural[2].width());
+  EXPECT_DOUBLE_EQ(natural[2].maxX(), byContent->bounds().width());
+  byContent->setWidth(50, 0);
+  byContent->setFrame({{0, 0}, {350, 32}});
+  auto stretched = byContent->segmentFrames();
+  EXPECT_EQ(stretched[0].width(), 50);
+  EXPECT_NEAR(stretched[2].width() / stretched[1].width(), natural[2].width() / natural[1].width(), 1e-9);
+  EXPECT_DOUBLE_EQ(stretched[2].maxX(), 350);
+
   std::vector<long> seen;
   control->addTarget(ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) {
                        seen.push_back(control->selectedSegmentIndex());
