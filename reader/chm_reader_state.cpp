@@ -42,12 +42,23 @@ std::shared_ptr<CHMFile> file(const CHMDocument& document) {
   return state ? state->file : nullptr;
 }
 
+namespace {
+base::StringEncoding documentEncoding(std::int64_t encoding) {
+  return encoding == -1 ? base::kStringEncodingNone : static_cast<base::StringEncoding>(encoding);
+}
+}  // namespace
+
 void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file) {
   find(document, true)->file = file;
-  if (file) {
-    std::int64_t encoding = file->userTextEncoding();
-    document.setUserTextEncoding(encoding == -1 ? base::kStringEncodingNone : static_cast<base::StringEncoding>(encoding));
-  }
+  if (file) document.setUserTextEncoding(documentEncoding(file->userTextEncoding()));
+}
+
+void applyUserTextEncoding(CHMDocument& document, std::int64_t encoding) {
+  document.setUserTextEncoding(documentEncoding(encoding));
+  std::shared_ptr<CHMFile> record = existingFile(document);
+  if (!record) return;
+  record->setUserTextEncoding(encoding);
+  if (std::optional<std::string> title = document.title()) record->setTitle(title);
 }
 
 std::shared_ptr<CHMFile> existingFile(const CHMDocument& document) {

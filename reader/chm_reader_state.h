@@ -1,6 +1,7 @@
 #pragma once
 // What the Reader keeps with each open CHMDocument: the book's record and the contents panel's place.
 // It lives in a side table keyed by the document and goes with the document. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,11 @@ void setFile(CHMDocument& document, const std::shared_ptr<CHMFile>& file);
 // is the one the record came from; after the store was replaced, by file name when that record has
 // the linked record's uid. None when the record is gone.
 std::shared_ptr<CHMFile> existingFile(const CHMDocument& document);
+
+// A chosen text encoding (-1: none) for the book and its record: the document reads in it, the
+// record keeps it and takes the title read again in it (the record's old title stays when the book
+// has none). The record is not saved here: the main context's next save stores it.
+void applyUserTextEncoding(CHMDocument& document, std::int64_t encoding);
 
 std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document);
 void setFirstVisbleTOCIndexPath(const CHMDocument& document, std::optional<base::IndexPath> indexPath);
