@@ -2,6 +2,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/presentation_controller.h"
 #include "platform/ui/window.h"
 
 void wpj_addPlaceholderViewController(const std::shared_ptr<ui::ViewController>& parent,
@@ -40,6 +41,20 @@ bool wpj_isInsidePopoverController(const std::shared_ptr<ui::ViewController>& co
     if (base::lowercased(v->className()).find("popover") != std::string::npos) return true;
   }
   return false;
+}
+
+std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<ui::ViewController>& controller) {
+  // A presented controller is the root of its containers: it has no parent.
+  auto root = controller;
+  while (root && root->parentViewController()) root = root->parentViewController();
+  return root && root->presentingViewController() ? root : nullptr;
+}
+
+bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller) {
+  auto presented = wpj_presentedAncestor(controller);
+  if (!presented || presented->modalPresentationStyle() != ui::ModalPresentationStyle::Popover) return false;
+  auto popover = presented->popoverPresentationController();
+  return popover && popover->arrowDirection() == ui::PopoverArrowDirectionUnknown;
 }
 
 std::shared_ptr<ui::Responder> wpj_firstResponder() {

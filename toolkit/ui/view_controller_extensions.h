@@ -1,7 +1,7 @@
 #pragma once
 // The toolkit's helpers on screen controllers, scroll views and responders: placeholder children
 // that cover the visible area, the controller that defines a presentation context, whether a screen
-// is shown in a popover, the current first responder, and moving a scroll view without telling its
+// is shown in a popover (and with an arrow), the current first responder, and moving a scroll view without telling its
 // delegate.
 #include <memory>
 
@@ -19,6 +19,11 @@ std::shared_ptr<ui::ViewController> wpj_viewControllerDefinedPresentationContext
     const std::shared_ptr<ui::ViewController>& controller);
 // Whether some superview of the controller's view is a popover's ("popover" in its class name, any case).
 bool wpj_isInsidePopoverController(const std::shared_ptr<ui::ViewController>& controller);
+// The controller or its nearest ancestor that was presented; none when neither was.
+std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<ui::ViewController>& controller);
+// Whether the controller is shown in a popover presentation that has no arrow (one adapted to full
+// screen in a compact width): the screens that can appear so offer a Close button.
+bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller);
 // The responder that has the focus in the key window; none when nothing has it.
 std::shared_ptr<ui::Responder> wpj_firstResponder();
 // Sets the bounds origin (keeping the size) so that the delegate hears of no scroll.
