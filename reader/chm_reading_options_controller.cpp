@@ -70,6 +70,16 @@ std::shared_ptr<ui::TableViewCell> dequeue(ui::TableView& table, const std::stri
   else return std::make_shared<Cell>(identifier);
 }
 
+// A row whose control is its accessory, sized to fit; it shows no selection highlight.
+std::shared_ptr<ui::TableViewCell> controlRow(ui::TableView& table, const std::string& identifier, const std::string& title,
+                                              const std::shared_ptr<ui::View>& control) {
+  auto cell = dequeue(table, identifier);
+  cell->textLabel()->setText(title);
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  cell->setAccessoryView(control);
+  return cell;
+}
+
 std::shared_ptr<ui::SegmentedControl> imageSegments(const char* first, const char* second, double width) {
   auto control = std::make_shared<ui::SegmentedControl>();
   control->insertSegmentWithImage(ui::Image::systemImageNamed(first), 0);
@@ -214,20 +224,13 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::formattingCell(u
   auto self = sharedAs<CHMReadingOptionsController>();
 
   if (key.ends_with("Enabled")) {
-    auto cell = dequeue(table, "OPTIONSWITCHCELL");
-    cell->textLabel()->setText(title);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     auto control = std::make_shared<ui::Switch>();
     control->setOn(preferences_.defaults().boolForKey(key));
     control->sizeToFit();
     sendValueChanges(control, self, &CHMReadingOptionsController::switchValueChanged, key);
-    cell->setAccessoryView(control);
-    return cell;
+    return controlRow(table, "OPTIONSWITCHCELL", title, control);
   }
   if (key == "pageMargins") {
-    auto cell = dequeue(table, "PAGEMARGINS-CELL");
-    cell->textLabel()->setText(title);
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     auto control = ui::SegmentedControl::initWithItems({CHMLocalizedString("Smart"), CHMLocalizedString("None"),
                                                         CHMLocalizedString(" Sm "), CHMLocalizedString(" Md "),
                                                         CHMLocalizedString(" Lg ")});
@@ -236,8 +239,7 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::formattingCell(u
     control->setSelectedSegmentIndex(margins >= 0 && margins <= 4 ? margins : ui::SegmentedControl::kNoSegment);
     control->sizeToFit();
     sendValueChanges(control, self, &CHMReadingOptionsController::segValueChanged, key);
-    cell->setAccessoryView(control);
-    return cell;
+    return controlRow(table, "PAGEMARGINS-CELL", title, control);
   }
   if (key == "fontSize") return fontSizeCell(table);
   if (key == "lineHeight") return lineHeightCell(table);
@@ -261,9 +263,6 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::formattingCell(u
 }
 
 std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::fontSizeCell(ui::TableView& table) {
-  auto cell = dequeue(table, "FONTSIZE-CELL");
-  cell->textLabel()->setText(titles_[2]);
-  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   auto self = sharedAs<CHMReadingOptionsController>();
   auto send = [&self](const std::shared_ptr<ui::SegmentedControl>& control) {
     sendValueChanges(control, self, &CHMReadingOptionsController::segValueChanged, "fontSize");
@@ -285,14 +284,10 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::fontSizeCell(ui:
   stack->setDistribution(ui::StackViewDistribution::Fill);
   stack->setSpacing(0);
   stack->setFrame(ui::Rect::make(0, 0, 240, 32));
-  cell->setAccessoryView(stack);
-  return cell;
+  return controlRow(table, "FONTSIZE-CELL", titles_[2], stack);
 }
 
 std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::lineHeightCell(ui::TableView& table) {
-  auto cell = dequeue(table, "LINEHEIGHT-CELL");
-  cell->textLabel()->setText(titles_[3]);
-  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   auto steps = imageSegments("text.badge.minus", "text.badge.plus", 64);
   const float height = preferences_.lineHeight();
   steps->setEnabled(height > kLowestLineHeight, 0);
@@ -300,8 +295,7 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::lineHeightCell(u
   steps->sizeToFit();
   sendValueChanges(steps, sharedAs<CHMReadingOptionsController>(), &CHMReadingOptionsController::segValueChanged,
                    "lineHeight");
-  cell->setAccessoryView(steps);
-  return cell;
+  return controlRow(table, "LINEHEIGHT-CELL", titles_[3], steps);
 }
 
 // --- writing the controls
