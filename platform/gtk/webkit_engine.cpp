@@ -339,6 +339,9 @@ void WebKitEngine::registerURLScheme(const std::string& scheme) {
 }
 
 void WebKitEngine::loadRequest(const base::URL& url) { webkit_web_view_load_uri(view_, url.absoluteString().c_str()); }
+void WebKitEngine::loadHTMLString(const std::string& html, const base::URL& baseURL) {
+  webkit_web_view_load_html(view_, html.c_str(), baseURL.absoluteString().c_str());
+}
 void WebKitEngine::reload() { webkit_web_view_reload(view_); }
 void WebKitEngine::goBack() { webkit_web_view_go_back(view_); }
 void WebKitEngine::goForward() { webkit_web_view_go_forward(view_); }

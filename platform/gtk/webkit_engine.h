@@ -41,6 +41,7 @@ class WebKitEngine : public WebEngine {
   void attach(WebEngineHost& host) override { host_ = &host; }
   void registerURLScheme(const std::string& scheme) override;
   void loadRequest(const base::URL& url) override;
+  void loadHTMLString(const std::string& html, const base::URL& baseURL) override;
   void reload() override;
   void goBack() override;
   void goForward() override;

@@ -53,6 +53,8 @@ class WebEngine {
   virtual void registerURLScheme(const std::string& scheme) = 0;
 
   virtual void loadRequest(const base::URL& url) = 0;
+  // Shows the page given as text; its relative references resolve against the base URL.
+  virtual void loadHTMLString(const std::string& html, const base::URL& baseURL) = 0;
   virtual void reload() = 0;
   virtual void goBack() = 0;
   virtual void goForward() = 0;

@@ -45,6 +45,7 @@ class WebView : public ui::View, private WebEngineHost {
   void setFrame(ui::Rect frame) override;
 
   void loadRequest(const base::URL& url) { engine_->loadRequest(url); }
+  void loadHTMLStringBaseURL(const std::string& html, const base::URL& baseURL) { engine_->loadHTMLString(html, baseURL); }
   void reload() { engine_->reload(); }
   void goBack() { engine_->goBack(); }
   void goForward() { engine_->goForward(); }

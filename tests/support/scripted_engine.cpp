@@ -79,6 +79,10 @@ void ScriptedEngine::loadRequest(const base::URL& url) {
   navigate(NavigationAction{url, NavigationType::Other, true, false, false}, -1);
 }
 
+void ScriptedEngine::loadHTMLString(const std::string& html, const base::URL& baseURL) {
+  navigate(NavigationAction{baseURL, NavigationType::Other, true, false, false}, -1, html);
+}
+
 void ScriptedEngine::reload() {
   if (auto url = URL()) navigate(NavigationAction{*url, NavigationType::Reload, true, false, false}, index_);
 }
@@ -93,20 +97,20 @@ void ScriptedEngine::goForward() {
 
 void ScriptedEngine::simulateNavigation(const NavigationAction& action) { navigate(action, -1); }
 
-void ScriptedEngine::navigate(const NavigationAction& action, int historyIndex) {
-  post(alive_, [this, action, historyIndex] {
+void ScriptedEngine::navigate(const NavigationAction& action, int historyIndex, std::optional<std::string> html) {
+  post(alive_, [this, action, historyIndex, html = std::move(html)] {
     std::weak_ptr<bool> alive = alive_;
-    host_->decidePolicy(action, [this, alive, action, historyIndex](NavigationActionPolicy policy) {
+    host_->decidePolicy(action, [this, alive, action, historyIndex, html](NavigationActionPolicy policy) {
       if (!alive.lock() || policy != NavigationActionPolicy::Allow || !action.mainFrame || action.newWindow) return;
-      load(action.url, historyIndex);
+      load(action.url, historyIndex, html);
     });
   });
 }
 
-void ScriptedEngine::load(const base::URL& url, int historyIndex) {
+void ScriptedEngine::load(const base::URL& url, int historyIndex, const std::optional<std::string>& html) {
   loading_ = true;
   host_->engineDidStartLoad();
-  fetchThen(url, [this, url, historyIndex](const Fetch& result) {
+  auto then = [this, url, historyIndex](const Fetch& result) {
     loading_ = false;
     if (result.error) {
       host_->engineDidFailLoad(*result.error);
@@ -122,7 +126,12 @@ void ScriptedEngine::load(const base::URL& url, int historyIndex) {
     }
     if (loadedContentSize_) host_->engineDidScroll({0, 0}, *loadedContentSize_);
     host_->engineDidFinishLoad();
-  });
+  };
+  if (!html) return fetchThen(url, std::move(then));
+  // A page given as text arrives as if its base URL had answered with it.
+  Fetch given{URLResponse{url, "text/html", static_cast<std::int64_t>(html->size()), "UTF-8"},
+              base::Data(html->begin(), html->end()), std::nullopt, true};
+  post(alive_, [given, then] { then(given); });
 }
 
 std::shared_ptr<ScriptedEngine::Fetch> ScriptedEngine::fetch(const base::URL& url) {

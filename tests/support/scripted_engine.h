@@ -75,6 +75,7 @@ class ScriptedEngine : public WebEngine {
   void attach(WebEngineHost& host) override { host_ = &host; }
   void registerURLScheme(const std::string& scheme) override {}
   void loadRequest(const base::URL& url) override;
+  void loadHTMLString(const std::string& html, const base::URL& baseURL) override;
   void reload() override;
   void goBack() override;
   void goForward() override;
@@ -88,8 +89,9 @@ class ScriptedEngine : public WebEngine {
   void setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maximum) override { maximumInset_ = maximum; }
 
  private:
-  void navigate(const NavigationAction& action, int historyIndex);
-  void load(const base::URL& url, int historyIndex);
+  // A page given as text (`html`) loads without asking the scheme handlers.
+  void navigate(const NavigationAction& action, int historyIndex, std::optional<std::string> html = std::nullopt);
+  void load(const base::URL& url, int historyIndex, const std::optional<std::string>& html);
   void fetchThen(const base::URL& url, std::function<void(const Fetch&)> done);
   Responder responderFor(const Script& script) const;
 

@@ -143,6 +143,19 @@ TEST_F(WebKitEngineTest, NavigationsAreDecidedByTheDelegate) {
   EXPECT_EQ(wpj_URLPath(*webView), "/a.htm");
 }
 
+// A page given as text takes its style sheet from beside the base URL.
+TEST_F(WebKitEngineTest, APageGivenAsTextResolvesAgainstItsBaseURL) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "style.css") << "body { margin-left: 37px; }";
+  const auto base = base::URL::fileURLWithPath(dir.path().string() + "/");
+  webView->loadHTMLStringBaseURL("<html><head><link rel='stylesheet' href='style.css'></head><body>help</body></html>", base);
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return watcher->finished + watcher->failed > 0; }, kDeadline))
+      << "the page did not finish loading";
+  EXPECT_EQ(watcher->finished, 1) << watcher->lastError;
+  EXPECT_EQ(evalJavaScript(*webView, "document.body.textContent"), Value("help"));
+  EXPECT_EQ(evalJavaScript(*webView, "getComputedStyle(document.body).marginLeft"), Value("37px"));
+}
+
 TEST_F(WebKitEngineTest, AFileInputAsksTheChooserHookAndTakesItsAnswer) {
   server->pages["/form.htm"] = {"text/html",
                                 "<html><body><input id='one' type='file' accept='text/plain'>"
