@@ -103,9 +103,19 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::filesystem::pat
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
-  auto path = base::Bundle::mainBundle().pathForResource(name, "png");
+  if (auto path = base::Bundle::mainBundle().pathForResource(name, "png")) return imageWithContentsOfFile(*path);
+  auto path = base::Bundle::mainBundle().pathForResource(name, "svg");
   if (!path) return nullptr;
-  return imageWithContentsOfFile(*path);
+  // Drawn at twice the size, so that a dense screen gets sharp edges.
+  constexpr int kScale = 2;
+  int width = 0, height = 0;
+  if (!gdk_pixbuf_get_file_info(path->c_str(), &width, &height) || width <= 0 || height <= 0) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(path->c_str(), width * kScale, height * kScale, nullptr);
+  if (!pixbuf) return nullptr;
+  std::shared_ptr<Image> image;
+  if (gdk_pixbuf_get_n_channels(pixbuf) == 4 && gdk_pixbuf_get_has_alpha(pixbuf)) image = fromPixbuf(pixbuf, kScale);
+  g_object_unref(pixbuf);
+  return image;
 }
 
 std::shared_ptr<Image> Image::systemImageNamed(const std::string& name, const SymbolConfiguration& configuration) {

@@ -42,7 +42,8 @@ class Image {
   // None for data that is no picture gdk-pixbuf reads, or too large to decode scaled.
   static std::shared_ptr<Image> imageWithData(const base::Data& data, double scale = 1);
   static std::shared_ptr<Image> imageWithContentsOfFile(const std::filesystem::path& file, double scale = 1);
-  // A picture of the main bundle by resource name ("WPJFMResources.bundle/empty"); PNG assumed.
+  // A picture of the main bundle by resource name ("WPJFMResources.bundle/empty"): a PNG, else an SVG
+  // (the program's own drawings) rendered at twice its stated size, with the scale 2.
   static std::shared_ptr<Image> imageNamed(const std::string& name);
   // A symbol of the platform's set; none for a name the set does not have.
   static std::shared_ptr<Image> systemImageNamed(const std::string& name, const SymbolConfiguration& configuration = {});
