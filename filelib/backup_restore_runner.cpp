@@ -34,11 +34,6 @@ std::optional<WrittenBackup> backupFile(const std::string& name) {
   return file;
 }
 
-std::string firstBackupName() {
-  const auto& names = WPJFMConfiguration::sharedConfiguration().backupFileNames();
-  return names.empty() ? std::string() : names.front();
-}
-
 void run(bool isRestore, std::function<bool(base::Error*)> work, const WPJFMBackupRestoreCallbacks& callbacks,
          WPJFMBackupRestoreCompletion completion) {
   if (callbacks.backupRestoreDidStartBlock) callbacks.backupRestoreDidStartBlock(isRestore);
@@ -58,7 +53,7 @@ void run(bool isRestore, std::function<bool(base::Error*)> work, const WPJFMBack
 void WPJFMRunBackup(bool includesDocuments, const WPJFMBackupRestoreCallbacks& callbacks,
                     WPJFMBackupRestoreCompletion completion) {
   auto center = WPJFMDataCenter::sharedCenter();
-  const std::string name = firstBackupName();
+  const std::string name = WPJFMBackupFileName();
   run(false, [=](base::Error* error) { return center->backupSQLDataToFilename(name, includesDocuments, error); }, callbacks,
       [name, completion = std::move(completion)](const std::optional<base::Error>& failure) {
         if (!failure) writtenBackup = backupFile(name);
@@ -70,6 +65,11 @@ void WPJFMRunRestore(const std::string& filename, const WPJFMBackupRestoreCallba
                      WPJFMBackupRestoreCompletion completion) {
   auto center = WPJFMDataCenter::sharedCenter();
   run(true, [=](base::Error* error) { return center->restoreFromFilename(filename, error); }, callbacks, std::move(completion));
+}
+
+std::string WPJFMBackupFileName() {
+  const auto& names = WPJFMConfiguration::sharedConfiguration().backupFileNames();
+  return names.empty() ? std::string() : names.front();
 }
 
 std::optional<std::string> WPJFMFirstBackupFileInDocuments() {
@@ -96,6 +96,6 @@ std::optional<WPJFMHelpPage> WPJFMBackupHelpPage() {
   std::optional<fs::path> page = WPJFMResourcesBundle().pathForResource("help_backup_restore", "html");
   std::optional<std::string> text = page ? base::files::readWholeTextFile(*page, base::files::kSmallFileLimit) : std::nullopt;
   if (!text) return std::nullopt;
-  return WPJFMHelpPage{base::stringWithFormat(*text, {base::Value(firstBackupName())}),
+  return WPJFMHelpPage{base::stringWithFormat(*text, {base::Value(WPJFMBackupFileName())}),
                        base::URL::fileURLWithPath(page->parent_path().string() + "/")};
 }

@@ -28,6 +28,8 @@ void WPJFMRunBackup(bool includesDocuments, const WPJFMBackupRestoreCallbacks& c
 void WPJFMRunRestore(const std::string& filename, const WPJFMBackupRestoreCallbacks& callbacks,
                      WPJFMBackupRestoreCompletion completion);
 
+// The name a backup writes: the first configured backup name (empty when none is configured).
+std::string WPJFMBackupFileName();
 // The first configured backup name present in Documents (what the "Restore" entry restores from).
 std::optional<std::string> WPJFMFirstBackupFileInDocuments();
 // Whether Documents/<name> is still the archive that a backup of this process wrote: no reason to

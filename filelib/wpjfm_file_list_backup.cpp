@@ -1,12 +1,76 @@
-// The library screen's side of backup and restore: the callbacks around the work (the list's watcher
-// rests meanwhile) and the restore with its confirmation and result.
+// The library screen's side of backup and restore: the More menu's two entries, the callbacks around
+// the work (the list's watcher rests meanwhile), the confirmations and results, and the help.
 #include "filelib/wpjfm_file_list_controller.h"
 
+#include "filelib/wpjfm_help_controller.h"
+#include "filelib/wpjfm_presentation.h"
 #include "filelib/wpjfm_resources.h"
+#include "platform/base/string_format.h"
 
 namespace {
+
 std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
+
+// An alert action that shows the help over the list.
+WPJAlertController::Block showsHelp(std::weak_ptr<WPJFMFileListController> weak) {
+  return [weak](const auto&, const auto&) {
+    if (auto self = weak.lock()) self->showBackupHelp();
+  };
+}
+
 }  // namespace
+
+void WPJFMFileListController::showBackupActions() {
+  std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
+  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, localized("Backup"), "");
+  for (bool includesDocuments : {true, false})
+    alert->addActionWithTitleBlock(localized(includesDocuments ? "Backup Whole Data" : "Backup Without Document Files"),
+                                   [weak, includesDocuments](const auto&, const auto&) {
+                                     if (auto self = weak.lock()) self->backup(includesDocuments);
+                                   });
+  alert->addActionWithTitleBlock(localized("Help"), showsHelp(weak));
+  alert->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  alert->showAlertFromViewController(sharedAs<ui::ViewController>());
+}
+
+void WPJFMFileListController::backup(bool includesDocuments) {
+  std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
+  WPJFMRunBackup(includesDocuments, backupRestoreCallbacks(), [weak](const std::optional<base::Error>& failure) {
+    auto self = weak.lock();
+    if (!self) return;
+    // A backup that was not written is never reported as saved.
+    if (failure) {
+      WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
+          localized("Backup Failed"), failure->localizedDescription(), localized("Dismiss"), self);
+      return;
+    }
+    auto done = WPJAlertController::initWithStyleTitleMessage(
+        ui::AlertControllerStyle::Alert, localized("Backup Finished"),
+        base::stringWithFormat(localized("The backup is saved to “%@” in Documents, you can access it with iTunes File Sharing."),
+                               {WPJFMBackupFileName()}));
+    done->addActionWithTitleBlock(localized("Help"), showsHelp(weak));
+    done->addCancelActionWithTitleBlock(localized("Dismiss"), nullptr);
+    done->showAlertFromViewController(self);
+  });
+}
+
+void WPJFMFileListController::restoreFromFirstBackupFile() {
+  if (std::optional<std::string> name = WPJFMFirstBackupFileInDocuments()) return restoreFromBackupFile(*name);
+  auto alert = WPJAlertController::initWithStyleTitleMessage(
+      ui::AlertControllerStyle::Alert, localized("Backup File Not Found"),
+      base::stringWithFormat(localized("Make sure you've added the backup file “%@” into Documents."), {WPJFMBackupFileName()}));
+  alert->addActionWithTitleBlock(localized("Help"), showsHelp(sharedAs<WPJFMFileListController>()));
+  alert->addCancelActionWithTitleBlock(localized("Dismiss"), nullptr);
+  alert->showAlertFromViewController(sharedAs<ui::ViewController>());
+}
+
+void WPJFMFileListController::showBackupHelp() {
+  std::optional<WPJFMHelpPage> page = WPJFMBackupHelpPage();
+  if (!page) return;
+  auto help = WPJFMHelpController::initWithHTMLBaseURL(std::move(page->HTML), std::move(page->baseURL));
+  help->setTitle(localized("Backup and Restore"));
+  WPJFMPresentInNavigationController(sharedAs<ui::ViewController>(), help, true);
+}
 
 WPJFMBackupRestoreCallbacks WPJFMFileListController::backupRestoreCallbacks() {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();

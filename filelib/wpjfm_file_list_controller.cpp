@@ -103,7 +103,7 @@ void WPJFMFileListController::observeNotifications() {
                                    });
   for (bool began : {true, false})
     addDeallocRemovalObserverForName(observers_,
-                                     began ? "WPJFMSyncActivityDidBeginNotification" : "WPJFMSyncActivityDidEndNotification",
+                                     began ? kWPJFMSyncActivityDidBeginNotification : kWPJFMSyncActivityDidEndNotification,
                                      [weak, began](const base::Notification& notification) {
                                        if (auto self = weak.lock()) self->syncActivityDidChange(began, notification);
                                      });

@@ -6,8 +6,8 @@
 // through its callbacks, reopens the last read one and offers a restore when it finds a backup.
 //
 // One class, one source file per concern: this screen (wpjfm_file_list_controller.cpp), its actions
-// and menus (wpjfm_file_list_actions.cpp), its sync toolbar (wpjfm_file_list_sync.cpp) and its
-// backup and restore (wpjfm_file_list_backup.cpp). Main thread only.
+// and menus (wpjfm_file_list_actions.cpp), its sync toolbar and switch (wpjfm_file_list_sync.cpp) and
+// its backup and restore (wpjfm_file_list_backup.cpp). Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +19,8 @@
 #include "filelib/wpjfm_file.h"
 #include "platform/base/scoped_observations.h"
 #include "platform/ui/edit_menu_interaction.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
 #include "platform/ui/segmented_control.h"
 #include "toolkit/table/wpj_core_data_table_view_controller.h"
 #include "toolkit/ui/wpj_alert_controller.h"
@@ -122,13 +124,33 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
                                                                        const ui::EditMenuConfiguration&) override;
 
   // --- sync
+  // Builds the sync toolbar while sync is offered and switched on, else takes it away.
   void setupSyncToolbar();
+  // "Sync Now": one pass.
+  void syncNow(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  // The More menu's sync switch: its title ("Disable iCloud Sync" while switched on, else "Enable iCloud
+  // Sync", as the string table words them), none when sync is not offered; and its action, which flips
+  // the switch, rebuilds the toolbar and sets sync up (with a first pass) or takes it down.
+  std::optional<std::string> cloudSyncSwitchTitle() const;
+  void switchCloudSync();
+  // The toolbar's parts, none while sync is off; syncItems are shown outside editing.
+  const std::shared_ptr<ui::BarButtonItem>& syncNowButtonItem() const { return syncNowButtonItem_; }
+  const std::shared_ptr<ui::Label>& syncInfoLabel() const { return syncInfoLabel_; }
+  const std::shared_ptr<ui::ImageView>& syncIndicatorImageView() const { return syncIndicatorImageView_; }
   const std::vector<std::shared_ptr<ui::BarButtonItem>>& syncItems() const { return syncItems_; }
 
   // --- backup and restore
+  // The More menu's "Backup": asks what to back up (whole Documents or the store alone, or the help),
+  // backs it up and says how it went.
+  void showBackupActions();
+  // The More menu's "Restore": restores from the first configured backup file in Documents, or says
+  // that there is none.
+  void restoreFromFirstBackupFile();
+  // Presents the help on backup and restore over the list.
+  void showBackupHelp();
   // The application's callbacks with the list's own part around them: the watcher rests meanwhile.
   WPJFMBackupRestoreCallbacks backupRestoreCallbacks();
-  // Restores from Documents/<name>, then fetches again and says it is done.
+  // Asks, restores from Documents/<name>, then fetches again and says how it went.
   void restoreFromBackupFile(const std::string& filename);
   // Removes every configured backup file of Documents.
   static std::function<void()> deleteBackupFileBlock();
@@ -162,6 +184,8 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   void updateEditingCounters();
   void offerRestoreFromBackupFound();
   void syncActivityDidChange(bool began, const base::Notification& notification);
+  void showSyncItems();
+  void backup(bool includesDocuments);
   bool isCollectionsController(const store::FetchedResultsController& controller) const {
     return &controller == collectionsController_.get();
   }
@@ -183,6 +207,9 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   std::shared_ptr<ui::SegmentedControl> titleControl_;
   std::shared_ptr<ui::BarButtonItem> deleteItem_, moveItem_, shareItem_;
   std::vector<std::shared_ptr<ui::BarButtonItem>> editingToolbarItems_, syncItems_;
+  std::shared_ptr<ui::BarButtonItem> syncNowButtonItem_, syncInfoButtonItem_, syncIndicatorButtonItem_;
+  std::shared_ptr<ui::Label> syncInfoLabel_;
+  std::shared_ptr<ui::ImageView> syncIndicatorImageView_;
   std::shared_ptr<ui::EditMenuInteraction> editMenuInteraction_;
   base::ScopedObservations observers_;  // last: leaves the notification centre first
 };
