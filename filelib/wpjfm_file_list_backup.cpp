@@ -18,6 +18,15 @@ WPJAlertController::Block showsHelp(std::weak_ptr<WPJFMFileListController> weak)
   };
 }
 
+// Work that failed is said to have failed, with the reason, never to have finished. Answers whether it failed.
+bool showsFailure(const std::shared_ptr<WPJFMFileListController>& list, const std::optional<base::Error>& failure,
+                  std::string_view title) {
+  if (!failure) return false;
+  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(localized(title), failure->localizedDescription(),
+                                                                           localized("Dismiss"), list);
+  return true;
+}
+
 }  // namespace
 
 void WPJFMFileListController::showBackupActions() {
@@ -37,13 +46,7 @@ void WPJFMFileListController::backup(bool includesDocuments) {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   WPJFMRunBackup(includesDocuments, backupRestoreCallbacks(), [weak](const std::optional<base::Error>& failure) {
     auto self = weak.lock();
-    if (!self) return;
-    // A backup that was not written is never reported as saved.
-    if (failure) {
-      WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-          localized("Backup Failed"), failure->localizedDescription(), localized("Dismiss"), self);
-      return;
-    }
+    if (!self || showsFailure(self, failure, "Backup Failed")) return;
     auto done = WPJAlertController::initWithStyleTitleMessage(
         ui::AlertControllerStyle::Alert, localized("Backup Finished"),
         base::stringWithFormat(localized("The backup is saved to “%@” in Documents, you can access it with iTunes File Sharing."),
@@ -101,11 +104,7 @@ void WPJFMFileListController::restoreFromBackupFile(const std::string& filename)
       auto self = weak.lock();
       if (!self) return;
       self->reloadFRC();
-      if (failure) {
-        WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-            localized("Restoration Failed"), failure->localizedDescription(), localized("Dismiss"), self);
-        return;
-      }
+      if (showsFailure(self, failure, "Restoration Failed")) return;
       auto done = WPJAlertController::initWithStyleTitleMessage(
           ui::AlertControllerStyle::Alert, localized("Restoration Finished"),
           localized("If you restored from the backup without document files, you need to add the document files "
