@@ -6,6 +6,7 @@
 #include "filelib/wpjfm_data_center.h"
 #include "filelib/wpjfm_file_list_controller.h"
 #include "filelib/wpjfm_resources.h"
+#include "platform/dispatch/run_loop.h"
 #include "platform/ui/navigation_controller.h"
 #include "toolkit/foundation/date_extensions.h"
 
@@ -80,6 +81,7 @@ void WPJFMFileListController::switchCloudSync() {
 }
 
 void WPJFMFileListController::syncActivityDidChange(bool began, const base::Notification& notification) {
+  dispatch::checkMainThread("the sync toolbar");
   // A pass that outlived the switch has no toolbar to report to.
   if (syncItems_.empty()) return;
   if (began) {
