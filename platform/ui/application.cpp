@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/notification_center.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -37,6 +38,19 @@ void Application::disconnectScene(const std::shared_ptr<Scene>& scene) {
   if (auto d = scene->delegate()) d->sceneDidDisconnect(*scene);
   scenes_.erase(it);
   didChange("connectedScenes");
+}
+
+void Application::sceneDidEnterBackground() {
+  for (const auto& scene : scenes_) {
+    auto state = scene->activationState();
+    if (state == SceneActivationState::ForegroundActive || state == SceneActivationState::ForegroundInactive) return;
+  }
+  base::NotificationCenter::defaultCenter().post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void Application::willTerminate() {
+  dispatch::checkMainThread("the program's end");
+  base::NotificationCenter::defaultCenter().post(UIApplicationWillTerminateNotification);
 }
 
 void Application::registerWindow(const std::shared_ptr<Window>& window) {

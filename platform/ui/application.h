@@ -18,6 +18,12 @@ namespace ui {
 class Application;
 class Window;
 
+// Posted by the shared application, with no object, on the main thread: when every connected scene
+// has gone to the background (a closed window's scene goes there before it disconnects), and when
+// the program is about to end.
+inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
 class ApplicationDelegate {
  public:
   virtual ~ApplicationDelegate() = default;
@@ -58,6 +64,9 @@ class Application : public Responder {
   bool sendAction(const std::string& action, const std::shared_ptr<Responder>& target,
                   const std::shared_ptr<ModelObject>& sender);
 
+  // The program is about to end (the desktop's quit): posts UIApplicationWillTerminateNotification.
+  void willTerminate();
+
   // Opens the URL with the desktop's default handler; the completion says whether it did.
   void openURL(const base::URL& url, std::function<void(bool)> completion = nullptr);
   void setURLOpener(URLOpener opener) { urlOpener_ = std::move(opener); }
@@ -81,6 +90,10 @@ class Application : public Responder {
 
  private:
   friend class Window;
+  friend class Scene;
+  // A scene reached the background: the program is in the background once no connected scene is
+  // in the foreground.
+  void sceneDidEnterBackground();
   void registerWindow(const std::shared_ptr<Window>& window);
   void windowsTraitsMayHaveChanged();
 

@@ -61,6 +61,7 @@ void Scene::setActivationState(SceneActivationState state) {
       } else {
         state_ = SceneActivationState::Background;
         if (d) d->sceneDidEnterBackground(*this);
+        Application::sharedApplication()->sceneDidEnterBackground();
       }
     } else {
       state_ = state;  // unattached and background rank alike

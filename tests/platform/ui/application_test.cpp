@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/scoped_observations.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_test.h"
@@ -81,6 +82,26 @@ TEST_F(ApplicationTest, BackgroundTasksAreCountedAndURLsGoToTheDesktopsHandler) 
   EXPECT_EQ(answers, (std::vector<bool>{false, true}));
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/help"}));
   app->setURLOpener(nullptr);
+}
+
+TEST_F(ApplicationTest, TheProgramEntersTheBackgroundWithItsLastForegroundSceneAndTellsItsEnd) {
+  auto app = ui::Application::sharedApplication();
+  std::vector<std::string> posted;
+  base::ScopedObservations observers;
+  for (const char* name : {ui::UIApplicationDidEnterBackgroundNotification, ui::UIApplicationWillTerminateNotification})
+    observers.add(name, nullptr, [&](const base::Notification& n) { posted.push_back(n.name); });
+
+  auto first = app->connectScene();
+  auto second = app->connectScene();
+  first->setActivationState(ui::SceneActivationState::Background);
+  EXPECT_TRUE(posted.empty());  // the other scene is still in the foreground
+  // Closing the last window disconnects its scene, which goes to the background first.
+  app->disconnectScene(second);
+  EXPECT_EQ(posted, (std::vector<std::string>{ui::UIApplicationDidEnterBackgroundNotification}));
+  app->disconnectScene(first);  // already in the background: nothing new
+  app->willTerminate();
+  EXPECT_EQ(posted, (std::vector<std::string>{ui::UIApplicationDidEnterBackgroundNotification,
+                                              ui::UIApplicationWillTerminateNotification}));
 }
 
 }  // namespace
