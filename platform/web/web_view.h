@@ -61,6 +61,9 @@ class WebView : public ui::View, private WebEngineHost {
   void setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum, ui::EdgeInsets maximum);
 
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion);
+  // Whether the user may search the page (the desktop's find bar); off until asked for.
+  bool isFindInteractionEnabled() const { return findInteractionEnabled_; }
+  void setFindInteractionEnabled(bool enabled) { setProperty(findInteractionEnabled_, enabled, "findInteractionEnabled"); }
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
 
   std::string className() const override { return "WKWebView"; }
@@ -85,6 +88,7 @@ class WebView : public ui::View, private WebEngineHost {
   std::map<std::string, std::weak_ptr<URLSchemeHandler>> schemeHandlers_;
   std::weak_ptr<NavigationDelegate> navigationDelegate_;
   ui::EdgeInsets minimumViewportInset_, maximumViewportInset_;
+  bool findInteractionEnabled_ = false;
 };
 
 }  // namespace web

@@ -47,6 +47,12 @@
     return {X: rect.left + window.pageXOffset, Y: rect.top + window.pageYOffset, Width: rect.width, Height: rect.height};
   };
 
+  // Replaces the text of the style element with the id: the reader's user style, restyled in place.
+  WPJ.setStyleText = function (id, css) {
+    var style = document.getElementById(id);
+    if (style) style.textContent = css;
+  };
+
   WPJ.isSelectionActive = function () {
     var selection = window.getSelection();
     return !!selection && selection.rangeCount > 0 && !selection.isCollapsed;

@@ -109,9 +109,11 @@ void ScriptedEngine::navigate(const NavigationAction& action, int historyIndex, 
 
 void ScriptedEngine::load(const base::URL& url, int historyIndex, const std::optional<std::string>& html) {
   loading_ = true;
+  ++startedLoads_;
   host_->engineDidStartLoad();
   auto then = [this, url, historyIndex](const Fetch& result) {
     loading_ = false;
+    ++settledLoads_;
     if (result.error) {
       host_->engineDidFailLoad(*result.error);
       return;

@@ -48,6 +48,9 @@ class ScriptedEngine : public WebEngine {
   void answerFunction(const std::string& name, std::optional<base::Value> answer);
   void answerFunction(const std::string& name, Responder responder);
   const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+  // How many loads have started (reloads included), and how many of them have finished or failed.
+  std::size_t startedLoads() const { return startedLoads_; }
+  std::size_t settledLoads() const { return settledLoads_; }
 
   // What the page loaded last.
   const std::optional<URLResponse>& pageResponse() const { return page_.response; }
@@ -102,6 +105,7 @@ class ScriptedEngine : public WebEngine {
   std::vector<base::URL> history_;
   int index_ = -1;
   bool loading_ = false;
+  std::size_t startedLoads_ = 0, settledLoads_ = 0;
   Fetch page_;
   ui::Rect frame_;
   std::optional<ui::Point> lastScrollRequest_;

@@ -281,7 +281,7 @@ void WPJWebPageViewController::cancelLoadingTitles() {
 void WPJWebPageViewController::decidePolicyForNavigationAction(
     web::WebView&, const web::NavigationAction& action, std::function<void(web::NavigationActionPolicy)> decisionHandler) {
   std::optional<bool> allowed;
-  if (auto d = delegate()) allowed = d->webPageViewControllerShouldStartLoadWithRequestNavigationType(*this, action.url, action.navigationType);
+  if (auto d = delegate()) allowed = d->webPageViewControllerShouldStartLoadWithNavigationAction(*this, action);
   decisionHandler(allowed.value_or(true) ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel);
 }
 

@@ -57,6 +57,12 @@ class WPJWebPageViewControllerDelegate {
                                                                                             web::NavigationType type) {
     return std::nullopt;
   }
+  // The same question with all the engine tells of the navigation (its frame, whether the user
+  // started it, whether it asks for a new window); by default the question above.
+  virtual std::optional<bool> webPageViewControllerShouldStartLoadWithNavigationAction(WPJWebPageViewController& controller,
+                                                                                       const web::NavigationAction& action) {
+    return webPageViewControllerShouldStartLoadWithRequestNavigationType(controller, action.url, action.navigationType);
+  }
   virtual void webPageViewControllerDidStartLoad(WPJWebPageViewController&) {}
   // The page has loaded and is shown.
   virtual void webPageViewControllerDidFinishLoad(WPJWebPageViewController&) {}

@@ -1,0 +1,214 @@
+#pragma once
+// The reading screen: one open book shown page by page in the page web view, through the app's
+// scheme and with the reader's style. It is its own paged controller's data source and delegate: it
+// tells how many pages the book's spine has, each page's address and title, and decides for every
+// navigation whether it loads, opens a picture, carries a call from the page script or leaves the
+// program for the browser. Around the page: the bars and their controls, chapter turning, the
+// colours of light and dark appearance, the live restyle when preferences change, and the reading
+// position saved when the book is left and restored once when it is opened again.
+//
+// The class is written in one file per concern: opening and loading (chm_page_view_controller.cpp),
+// navigation and the reading position (..._navigation.cpp), and the hooks of highlights
+// (..._highlights.cpp), edit menus (..._edit_menus.cpp) and panels (..._panels.cpp). Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/base/scoped_observations.h"
+#include "platform/ui/bar_button_item.h"
+#include "platform/ui/model_object.h"
+#include "reader/chm_vertical_size_class_segmented_control.h"
+#include "reader/chm_web_view.h"
+#include "toolkit/table/wpj_placeholder_view_controller.h"
+#include "toolkit/ui/wpj_alert_controller.h"
+#include "toolkit/ui/wpj_navigation_item_title_view.h"
+#include "toolkit/web/wpj_web_page_view_controller.h"
+
+class CHMAnnotation;
+class CHMBookmark;
+class CHMDocument;
+class CHMTOCItem;
+
+class CHMPageViewController : public WPJWebPageViewController,
+                              public WPJWebPageViewControllerDataSource,
+                              public WPJWebPageViewControllerDelegate,
+                              public CHMWebViewController {
+ public:
+  // Where a popover or an action sheet points: a bar item, or a rectangle of the root view.
+  using Anchor = std::variant<std::shared_ptr<ui::BarButtonItem>, ui::Rect>;
+  // A placeholder's (title, description).
+  using Tips = std::pair<std::string, std::string>;
+
+  // Link targets with these extensions (compared lower-cased) open the light box instead of a page.
+  static const std::vector<std::string>& imageExtensions();
+
+  // The screen, with its observers registered, the desktop kept from idling and its view loaded; the
+  // scene passes no document.
+  static std::shared_ptr<CHMPageViewController> initWithCHMDocument(std::shared_ptr<CHMDocument> document);
+  CHMPageViewController();
+  ~CHMPageViewController() override;
+  std::string className() const override { return "CHMPageViewController"; }
+
+  // --- opening and loading
+
+  std::shared_ptr<CHMDocument> document() const override { return document_; }
+  // Saves the reading place of the book being left, then opens this one (none: the empty state).
+  void setDocument(std::shared_ptr<CHMDocument> document);
+  // The user style for the open book in the screen's appearance.
+  std::string extraCSS();
+  // Unpacks an MHT page first, with its own waiting display; any other request goes straight on.
+  void loadRequestActivityIndicatorTitleSubtitle(const base::URL& request, const std::string& title,
+                                                 const std::string& subtitle) override;
+  // The placeholder over the screen with the texts (none: its picture only).
+  void showTips(const std::optional<Tips>& tips);
+  void showPageFailToLoad();
+  void setEmptyDocument();
+  void presentPopoverWithViewControllerFrom(const std::shared_ptr<ui::ViewController>& controller, const Anchor& anchor);
+  void presentActionSheetWith(const std::shared_ptr<WPJAlertController>& sheet, const Anchor& anchor);
+  // The desktop's browser on the address.
+  void openBrowserWithURL(const base::URL& url);
+  // The light box on a picture of the book; nothing when the object is missing or no picture.
+  void showImageInLightBoxWithPathPoint(const std::string& path, ui::Point point);
+
+  // The highlight the highlight menu, colour picker, note editor and share sheet act on.
+  const std::shared_ptr<CHMAnnotation>& selectedAnnotation() const { return selectedAnnotation_; }
+  void setSelectedAnnotation(std::shared_ptr<CHMAnnotation> annotation) { selectedAnnotation_ = std::move(annotation); }
+  // Set by the lists and the search panel before they load a page: what to show once it has loaded.
+  const std::shared_ptr<CHMAnnotation>& annotationToScrollIntoVisible() const { return annotationToScrollIntoVisible_; }
+  void setAnnotationToScrollIntoVisible(std::shared_ptr<CHMAnnotation> a) { annotationToScrollIntoVisible_ = std::move(a); }
+  const std::shared_ptr<CHMBookmark>& bookmarkToScrollIntoVisible() const { return bookmarkToScrollIntoVisible_; }
+  void setBookmarkToScrollIntoVisible(std::shared_ptr<CHMBookmark> b) { bookmarkToScrollIntoVisible_ = std::move(b); }
+  const std::optional<std::string>& searchTermToScrollIntoVisible() const { return searchTermToScrollIntoVisible_; }
+  void setSearchTermToScrollIntoVisible(std::optional<std::string> term) { searchTermToScrollIntoVisible_ = std::move(term); }
+  std::int64_t searchTermIndexToScrollIntoVisible() const { return searchTermIndexToScrollIntoVisible_; }
+  void setSearchTermIndexToScrollIntoVisible(std::int64_t index) { searchTermIndexToScrollIntoVisible_ = index; }
+  // The sheet presented last.
+  const std::shared_ptr<WPJAlertController>& actionSheet() const { return actionSheet_; }
+
+  const std::shared_ptr<CHMWebView>& chmWebView() const { return chmWebView_; }
+  const std::shared_ptr<WPJNavigationItemTitleView>& titleView() const { return titleView_; }
+  // Made on first use.
+  const std::shared_ptr<WPJPlaceholderViewController>& placeholder();
+  const std::shared_ptr<ui::View>& statusBarBackgroundView() const { return statusBarBgView_; }
+
+  // WPJWebPageViewControllerDataSource
+  bool isRtlMode(WPJWebPageViewController&) override;
+  std::int64_t numberOfPagesInWebPageViewController(WPJWebPageViewController&) override;
+  std::optional<base::URL> webPageViewControllerURLRequestForIndex(WPJWebPageViewController&, std::int64_t index) override;
+  std::optional<std::string> webViewPageControllerTitleForIndex(WPJWebPageViewController&, std::int64_t index) override;
+  std::optional<std::string> backwardSubtitleForWebPageViewController(WPJWebPageViewController&) override;
+  std::optional<std::string> forwardSubtitleForWebPageViewController(WPJWebPageViewController&) override;
+
+  // WPJWebPageViewControllerDelegate
+  std::optional<bool> webPageViewControllerShouldStartLoadWithNavigationAction(WPJWebPageViewController&,
+                                                                              const web::NavigationAction& action) override;
+  void webPageViewControllerDidStartLoad(WPJWebPageViewController&) override;
+  void webPageViewControllerDidFinishLoad(WPJWebPageViewController&) override;
+  void webPageViewControllerDidFailLoadWithError(WPJWebPageViewController&, const base::Error& error) override;
+
+  // --- navigation, bars, appearance and the reading position
+
+  // Builds the controls when missing; the toolbar items for the horizontal size class.
+  std::vector<std::shared_ptr<ui::BarButtonItem>> makeToolbarItems();
+  void updateBarButtonItemsStates(bool enabled);
+  void tocNavControlAction(const std::shared_ptr<ui::ModelObject>& sender);
+  void backForwardControlAction(const std::shared_ptr<ui::ModelObject>& sender);
+  // A chapter that is an MHT page not yet unpacked goes through its unpacking.
+  void loadNextPage() override;
+  void loadPreviousPage() override;
+  // The page of a contents entry or a search hit.
+  void loadPageForTOCItem(const CHMTOCItem& item);
+  // The page's place in the spine: by its path, else by its path and fragment; -1 when absent.
+  std::int64_t spineIndexForURL(const base::URL& url);
+  // Whether the URL shows the shown page (fragments aside).
+  bool isCurrentPage(const base::URL& url) const;
+  // The contents title of the shown page, else the page's own title.
+  std::optional<std::string> pageTitle();
+  void updateAppearance();
+  void updateStatusBarBgFrame();
+  // Rebuilds the user style and gives it to the engine and to the shown page, without a reload.
+  void updateDocumentCSS();
+  void updateViewPort();
+  void saveLastReadPosition();
+  void restoreLastReadPosition();
+
+  const std::shared_ptr<CHMVerticalSizeClassSegmentedControl>& searchControl() const { return searchSegControl_; }
+  const std::shared_ptr<CHMVerticalSizeClassSegmentedControl>& backForwardControl() const { return backForwardSegControl_; }
+  const std::shared_ptr<CHMVerticalSizeClassSegmentedControl>& pageNavControl() const { return pageNavSegControl_; }
+
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void traitCollectionDidChange(const std::optional<ui::TraitCollection>& previous) override;
+
+  // --- the panels' and the toolbar's actions
+
+  void openTOC(const std::shared_ptr<ui::ModelObject>& sender);
+  void search(const std::shared_ptr<ui::ModelObject>& sender);
+  void showReadingOptions(const std::shared_ptr<ui::ModelObject>& sender);
+  void showMoreActions(const std::shared_ptr<ui::ModelObject>& sender);
+  // The highlight menu on selectedAnnotation.
+  void showMenuForCurrentAnnotation();
+
+ private:
+  // Opening.
+  void openDocument();
+  void installWebView();
+  // The start page: a request to load, or (none) the page at currentPageIndex.
+  void chooseStartPage();
+  void loadStartPage();
+  bool needsMHTUnpacking(const std::string& path);
+  void handleScriptCall(const base::URL& url);
+  // The navigation bar and the toolbar of the screen's navigation stack; its bars hide on swipe
+  // exactly while a book is open.
+  void setBarsHidden(bool hidden, bool animated);
+  void showNavigationBar();
+  // The bars of the screen's navigation stack, and of the stack that holds it, in these colours.
+  void applyBarColors(const ui::Color& background, const std::optional<ui::Color>& tint);
+  bool isDark() const;
+
+  // Navigation.
+  void handleNotifications();
+  void preferencesDidChange(const base::Notification& notification);
+  void encodingDidChange(const base::Notification& notification);
+  void buildSearchControl();
+  bool turnToChapterNeedingUnpacking(std::int64_t index);
+
+  // Highlights and bookmarks on the page.
+  void contentSizeDidChange();
+  void removeMarginMarks();
+  void showAnnotationsOfShownPage();
+  void showBookmarkMarksOfShownPage();
+  // Edit menus.
+  void makeMenuManager();
+  // Panels: find a search term in the shown page.
+  void showSearchTextJumpToIndex(const std::string& text, std::int64_t index);
+
+  std::shared_ptr<CHMDocument> document_;
+  std::shared_ptr<CHMWebView> chmWebView_;
+  std::shared_ptr<CHMAnnotation> selectedAnnotation_;
+  std::shared_ptr<CHMAnnotation> annotationToScrollIntoVisible_;
+  std::shared_ptr<CHMBookmark> bookmarkToScrollIntoVisible_;
+  std::optional<std::string> searchTermToScrollIntoVisible_;
+  std::int64_t searchTermIndexToScrollIntoVisible_ = 0;
+  std::shared_ptr<WPJAlertController> actionSheet_;
+
+  std::shared_ptr<CHMVerticalSizeClassSegmentedControl> backForwardSegControl_, pageNavSegControl_, searchSegControl_;
+  std::shared_ptr<ui::BarButtonItem> backForwardItem_, pageNavItem_, searchItem_;
+  // The request of the start page, or of the contents entry opened last (not the base's request).
+  std::optional<base::URL> pageRequest_;
+  // Off from a book's opening until its first page has loaded: its reading place is restored once.
+  bool restoreLastReadPositionDisabled_ = false;
+  ui::Size curContentSize_;
+  std::shared_ptr<WPJPlaceholderViewController> placeholderVC_;
+  std::shared_ptr<ui::View> statusBarBgView_;
+  std::shared_ptr<WPJNavigationItemTitleView> titleView_;
+  ui::Observation contentSizeObservation_;
+  // Last: the observers leave the notification centre before anything else of the screen goes.
+  base::ScopedObservations observers_;
+};
