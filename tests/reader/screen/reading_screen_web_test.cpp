@@ -1,0 +1,161 @@
+// The reading screen in the real web engine: books open with the reader's style and scripts in
+// their pages, Japanese is set vertically in real glyphs, Arabic stays horizontal and right to
+// left, and a dark preference restyles the page that is shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/chm_document.h"
+#include "platform/base/user_defaults.h"
+#include "platform/dispatch/run_loop.h"
+#include "platform/ui/font.h"
+#include "platform/ui/window.h"
+#include "platform/web/script_call.h"
+#include "reader/chm_page_view_controller.h"
+#include "reader/preferences.h"
+#include "tests/support/hosted_web_view.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/value_printer.h"
+#include "toolkit/web/web_view_extensions.h"
+
+namespace {
+
+using base::Value;
+using dispatch::RunLoop;
+
+// How long to wait for what the page does in its own time: seconds on a loaded machine.
+constexpr double kDeadline = 30;
+
+class ReadingScreenWebTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base::UserDefaults::resetStandardUserDefaultsForTesting();
+    CHMPreferences::setupAppDefaults();
+    ui::Font::setPreferredBodyFontSizeForTesting(17);
+    testing_support::useRealWebEngine();
+    screen = CHMPageViewController::initWithCHMDocument(nullptr);
+    window = ui::Window::initWithFrame({{0, 0}, {800, 600}});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    screen.reset();
+    window.reset();
+    web::WebView::setDefaultEngineFactory(nullptr);
+    ui::Font::setPreferredBodyFontSizeForTesting(std::nullopt);
+    base::UserDefaults::resetStandardUserDefaultsForTesting();
+  }
+
+  bool until(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kDeadline); }
+
+  // Opens the shared fixture on the screen, shows its page and waits until the screen has taken
+  // it in (the title shows the page's, not "Loading...").
+  std::shared_ptr<CHMDocument> open(const std::string& fixture) {
+    auto book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(testing_support::sharedFixture(fixture).string()));
+    EXPECT_TRUE(book) << fixture;
+    if (!book) return nullptr;
+    screen->setDocument(book);
+    testing_support::hostInPlainWindow(screen->chmWebView());
+    bool loaded = until([&] {
+      auto web = screen->chmWebView();
+      return web->URL() && !web->isLoading() && !screen->titleView()->textLabel()->text().empty() &&
+             screen->titleView()->textLabel()->text() != "Loading...";
+    });
+    EXPECT_TRUE(loaded) << fixture << " did not load";
+    return book;
+  }
+  std::optional<Value> eval(const std::string& script) { return evalJavaScript(*screen->chmWebView(), script); }
+  Value text(const std::string& script) { return eval(script).value_or(Value("<no answer>")); }
+  // The computed value of a property of the first element that matches the selector.
+  Value computed(const std::string& selector, const std::string& property) {
+    return text(web::scriptCall("(function (s, p) { var e = document.querySelector(s); return e ? getComputedStyle(e)[p] : '<none>'; })",
+                                {selector, property}));
+  }
+
+  testing_support::TempHome home;
+  std::shared_ptr<CHMPageViewController> screen;
+  std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(ReadingScreenWebTest, ACHMBookOpensAtItsHomePageWithTheReadersStyleAndScripts) {
+  auto book = open("putty.chm");
+  ASSERT_TRUE(book);
+  EXPECT_EQ(screen->chmWebView()->URL()->path(), book->homePath());
+  EXPECT_EQ(text("typeof WPJWebViewAnnotator + ' ' + typeof rangy + ' ' + typeof jQuery + ' ' + typeof WPJ.setStyleText"),
+            Value("object object function function"));
+  // The annotator's style sheet colours highlights.
+  EXPECT_EQ(text("(function () { var mark = document.createElement('wpjannotation'); mark.className = 'type1';"
+                 " document.body.appendChild(mark); var colour = getComputedStyle(mark).backgroundColor;"
+                 " mark.remove(); return colour; })()"),
+            Value("rgb(159, 208, 252)"));
+  EXPECT_EQ(computed("body", "fontSize"), Value("17px"));
+  EXPECT_EQ(computed("body", "lineHeight"), Value("25.5px"));
+}
+
+TEST_F(ReadingScreenWebTest, JapaneseIsSetVerticallyInAnInstalledCJKFontWhereTheBooksOwnFontHasNoGlyph) {
+  std::vector<Value> cjk;
+  for (const auto& family : ui::Font::familyNames())
+    if (family.find("CJK") != std::string::npos) cjk.emplace_back(family);
+  ASSERT_FALSE(cjk.empty()) << "no CJK font is installed";
+  auto book = open("kusamakura.epub");
+  ASSERT_TRUE(book);
+  // The first page is the cover; the novel's first chapter is the third.
+  screen->loadPageAtIndex(2);
+  ASSERT_TRUE(until([&] { return !screen->chmWebView()->isLoading() && text("document.title") == Value("一"); }));
+  EXPECT_EQ(computed("body", "writingMode"), Value("vertical-rl"));
+  EXPECT_EQ(computed("body", "fontSize"), Value("25.5px"));  // vertical writing is set larger
+  ASSERT_TRUE(until([&] { return text("document.fonts.status") == Value("loaded"); }));
+
+  // "山" is outside the range of the book's embedded font ("foobar", U+2013 to U+2016): the page draws
+  // it exactly as one of the installed CJK families does (a missing glyph's box would match none).
+  Value drawnBy = text(web::scriptCall(
+      "(function (character, families) {"
+      "  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node;"
+      "  while ((node = walker.nextNode()) && node.data.indexOf(character) < 0) {}"
+      "  if (!node) return ['<no such character in the page>'];"
+      "  var parent = node.parentNode, stack = getComputedStyle(parent).fontFamily;"
+      "  function ink(family) {"
+      "    var canvas = document.createElement('canvas'); canvas.width = canvas.height = 64; parent.appendChild(canvas);"
+      "    var context = canvas.getContext('2d'); context.font = '40px ' + family;"
+      "    context.fillText(character, 8, 48);"
+      "    var pixels = Array.prototype.join.call(context.getImageData(0, 0, 64, 64).data, '');"
+      "    parent.removeChild(canvas); return pixels;"
+      "  }"
+      "  var shown = ink(stack);"
+      "  return families.filter(function (f) { return ink('\"' + f + '\"') === shown; });"
+      "})",
+      {"山", Value(cjk)}));
+  ASSERT_TRUE(drawnBy.array()) << drawnBy.toJSON();
+  EXPECT_FALSE(drawnBy.array()->empty()) << "the character is drawn by no installed CJK family";
+  for (const auto& family : *drawnBy.array()) EXPECT_NE(family.string()->find("CJK"), std::string::npos) << drawnBy.toJSON();
+}
+
+TEST_F(ReadingScreenWebTest, ArabicStaysHorizontalAndRightToLeft) {
+  auto book = open("regime-anticancer-arabic.epub");
+  ASSERT_TRUE(book);
+  EXPECT_TRUE(book->isRTLMode());
+  screen->loadPageAtIndex(2);
+  ASSERT_TRUE(until([&] { return !screen->chmWebView()->isLoading() && screen->currentPageIndex() == 2 &&
+                                 text("document.querySelectorAll('p').length") != Value(0); }));
+  EXPECT_EQ(computed("body", "writingMode"), Value("horizontal-tb"));
+  EXPECT_EQ(computed("p", "direction"), Value("rtl"));
+  EXPECT_EQ(computed("body", "fontSize"), Value("17px"));
+  // Lines start at the right edge.
+  EXPECT_EQ(text("(function () { var p = document.querySelector('p'), r = document.createRange(); r.selectNodeContents(p);"
+                 " var line = r.getClientRects()[0], box = p.getBoundingClientRect();"
+                 " return Math.abs(line.right - box.right) < 2 && line.left > box.left; })()"),
+            Value(1));
+}
+
+TEST_F(ReadingScreenWebTest, ADarkPreferenceRestylesTheShownPageWithoutReloadingIt) {
+  ASSERT_TRUE(open("putty.chm"));
+  eval("window.tomeletMarker = 'kept'");
+  EXPECT_NE(computed("body", "backgroundColor"), Value("rgb(30, 37, 46)"));
+  CHMPreferences().setUserInterfaceStyle(2);
+  ASSERT_TRUE(until([&] { return computed("body", "backgroundColor") == Value("rgb(30, 37, 46)"); }))
+      << computed("body", "backgroundColor").toJSON();
+  EXPECT_EQ(computed("p", "color"), Value("rgb(160, 167, 190)"));
+  EXPECT_EQ(text("window.tomeletMarker"), Value("kept"));
+}
+
+}  // namespace
