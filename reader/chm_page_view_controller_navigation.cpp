@@ -318,6 +318,8 @@ void CHMPageViewController::updateViewPort() {
 
 void CHMPageViewController::saveLastReadPosition() {
   if (!document_ || !chmWebView_) return;
+  // A book without a record has nowhere to keep the place: the page is not asked.
+  if (!CHMReaderState::existingFile(*document_)) return;
   auto answer = evalJavaScript(*chmWebView_, web::scriptCall("WPJWebViewAnnotator.getFirstElementInfoInViewPort"));
   if (!answer || !answer->dictionary()) return;
   auto position = wpj_initWithDictionary<CHMReadPosition>(*answer->dictionary());

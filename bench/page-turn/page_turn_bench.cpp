@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "bench/page-turn/bare_web_view.h"
+#include "bench/support/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
 #include "engine/chm_document.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The baseline of the page-turn benchmark: a plain WebKitWebView, loading prepared answers through a
-// plain scheme handler, shown in one window beside the app's web view so that both draw alike (on a
-// display without a window manager, windows pile up and cover each other). It shares the app's web context, so it serves a
-// scheme of its own, as long as "tomelet" (kScheme), under which the answers' links are rewritten.
+// The baseline of the web benchmarks: a plain WebKitWebView, loading prepared answers through a plain
+// scheme handler, shown in one window beside the app's web view so that both draw alike (on a
+// display without a window manager, windows pile up and cover each other). It shares the app's web
+// context, so it serves a scheme of its own, as long as "tomelet" (kScheme), under which the
+// answers' links are rewritten.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +27,11 @@ class BareWebView {
   ~BareWebView();
   BareWebView(const BareWebView&) = delete;
   BareWebView& operator=(const BareWebView&) = delete;
+
+  // Shows another widget (the app's next web view) in place of `beside`.
+  void showBeside(GtkWidget* beside);
+  // A fresh web view takes the place of the one there, as the app makes one for every book.
+  void renew();
 
   // The same address under the bare view's scheme.
   static std::string bareURL(const std::string& appURL);

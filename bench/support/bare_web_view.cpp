@@ -1,4 +1,4 @@
-#include "bench/page-turn/bare_web_view.h"
+#include "bench/support/bare_web_view.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -27,6 +27,9 @@ struct BareWebView::State {
   Lookup lookup;
   WebKitWebView* view = nullptr;
   GtkWidget* window = nullptr;
+  GtkWidget* row = nullptr;
+  GtkWidget* beside = nullptr;
+  int width = 0, height = 0;
   bool finished = false, failed = false;
 
   static void answer(WebKitURISchemeRequest* request, gpointer data) {
@@ -58,29 +61,60 @@ struct BareWebView::State {
     static_cast<State*>(data)->failed = true;
     return TRUE;
   }
+
+  void makeView() {
+    view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(loadFailed), this);
+    gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
+    gtk_box_append(GTK_BOX(row), GTK_WIDGET(view));
+  }
+  // The app's widget is held here too: its engine may let it go (out of the row) first.
+  void dropBeside() {
+    if (gtk_widget_get_parent(beside) == row) gtk_box_remove(GTK_BOX(row), beside);
+    g_object_unref(beside);
+    beside = nullptr;
+  }
+  void dropView() {
+    g_signal_handlers_disconnect_by_data(view, this);
+    webkit_web_view_stop_loading(view);
+    gtk_box_remove(GTK_BOX(row), GTK_WIDGET(view));
+    g_object_unref(view);
+    view = nullptr;
+  }
 };
 
 BareWebView::BareWebView(Lookup lookup, GtkWidget* beside, int width, int height) : state_(std::make_unique<State>()) {
   if (!gtk_is_initialized()) gtk_init();
   state_->lookup = std::move(lookup);
+  state_->width = width;
+  state_->height = height;
   webkit_web_context_register_uri_scheme(webkit_web_context_get_default(), kScheme, State::answer, state_.get(), nullptr);
-  state_->view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-  g_signal_connect(state_->view, "load-changed", G_CALLBACK(State::loadChanged), state_.get());
-  g_signal_connect(state_->view, "load-failed", G_CALLBACK(State::loadFailed), state_.get());
-  gtk_widget_set_size_request(GTK_WIDGET(state_->view), width, height);
-  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_box_append(GTK_BOX(row), beside);
-  gtk_box_append(GTK_BOX(row), GTK_WIDGET(state_->view));
+  state_->row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  state_->beside = GTK_WIDGET(g_object_ref(beside));
+  gtk_box_append(GTK_BOX(state_->row), beside);
+  state_->makeView();
   state_->window = gtk_window_new();
-  gtk_window_set_child(GTK_WINDOW(state_->window), row);
+  gtk_window_set_child(GTK_WINDOW(state_->window), state_->row);
   gtk_window_present(GTK_WINDOW(state_->window));
 }
 
 BareWebView::~BareWebView() {
-  g_signal_handlers_disconnect_by_data(state_->view, state_.get());
-  webkit_web_view_stop_loading(state_->view);
+  state_->dropView();
+  state_->dropBeside();
   gtk_window_destroy(GTK_WINDOW(state_->window));
-  g_object_unref(state_->view);
+}
+
+void BareWebView::showBeside(GtkWidget* beside) {
+  if (beside == state_->beside) return;
+  state_->dropBeside();
+  state_->beside = GTK_WIDGET(g_object_ref(beside));
+  gtk_box_prepend(GTK_BOX(state_->row), beside);
+}
+
+void BareWebView::renew() {
+  state_->dropView();
+  state_->makeView();
 }
 
 bool BareWebView::load(const std::string& url, double deadlineSeconds) {
