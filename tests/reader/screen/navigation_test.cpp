@@ -181,6 +181,23 @@ TEST_F(ReadingScreenNavigation, PreferenceChangesRestyleTheShownPageWithoutReloa
   EXPECT_EQ(restyles().size(), before);
 }
 
+TEST_F(ReadingScreenNavigation, AChosenTextEncodingRereadsTheTitleAndReloadsThePage) {
+  auto book = open(record);
+  ASSERT_TRUE(waitForLoad());
+  std::size_t loads = engine().startedLoads();
+  base::Notification chosen;
+  chosen.name = "CHMEncodingDidChangeNotification";
+  chosen.payload = std::make_shared<std::int64_t>(static_cast<std::int64_t>(base::kWindowsCP1251StringEncoding));
+  base::NotificationCenter::defaultCenter().post(chosen);
+  EXPECT_EQ(book->userTextEncoding(), base::kWindowsCP1251StringEncoding);
+  EXPECT_EQ(record->userTextEncoding(), static_cast<std::int64_t>(base::kWindowsCP1251StringEncoding));
+  EXPECT_EQ(record->title(), book->title());
+  EXPECT_EQ(screen->titleView()->detailTextLabel()->text(), book->title());
+  ASSERT_TRUE(waitForLoad());
+  EXPECT_EQ(engine().startedLoads(), loads + 1);
+  EXPECT_EQ(shownPath(), "/ch1.htm");
+}
+
 TEST_F(ReadingScreenNavigation, TheReadingPlaceIsSavedWhenTheBookIsLeftAndRestoredOnceWhenItOpens) {
   auto place = [](std::int64_t offset) {
     return base::Value(base::Dictionary{{"pageTitle", "Two"},
