@@ -13,6 +13,7 @@
 #include "bench/support/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
+#include "bench/support/scheme_answer.h"
 #include "engine/chm_document.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/dispatch/run_loop.h"
@@ -63,20 +64,9 @@ std::map<std::string, BareAnswer> gAnswers;
 // What the app's web view answers for the URL, kept after the first time.
 std::optional<BareAnswer> preparedAnswer(const std::string& url) {
   if (auto it = gAnswers.find(url); it != gAnswers.end()) return it->second;
-  auto parsed = base::URL::URLWithString(url);
-  if (!parsed) return std::nullopt;
-  BareAnswer answer;
-  bool finished = false;
-  auto task = std::make_shared<web::URLSchemeTask>(
-      *parsed, web::URLSchemeTask::Sink{[&](const web::URLResponse& response) {
-                                          answer.MIMEType = response.MIMEType;
-                                          answer.charset = response.textEncodingName;
-                                        },
-                                        [&](const base::Data& data) { answer.bytes.append(data.begin(), data.end()); },
-                                        [&] { finished = true; }, [](const base::Error&) {}});
-  gWebView->startURLSchemeTask(*gWebView, task);  // answered before it returns
-  if (!finished) return std::nullopt;
-  return gAnswers[url] = answer;
+  auto answer = bench::schemeAnswer(*gWebView, *gWebView, url);  // answered before it returns
+  if (!answer) return std::nullopt;
+  return gAnswers[url] = *answer;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {

@@ -17,6 +17,7 @@
 #include "bench/support/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
+#include "bench/support/scheme_answer.h"
 #include "engine/chm_document.h"
 #include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
@@ -66,19 +67,10 @@ std::optional<BareAnswer> preparedAnswer(const std::string& url) {
   auto prepared = gPrepared.find(parsed->percentEncodedHost());
   if (prepared == gPrepared.end()) prepared = gPrepared.begin();
   if (prepared == gPrepared.end()) return std::nullopt;
-  const std::shared_ptr<CHMWebView>& answers = prepared->second->answers;
-  BareAnswer answer;
-  bool finished = false;
-  auto task = std::make_shared<web::URLSchemeTask>(
-      *parsed, web::URLSchemeTask::Sink{[&](const web::URLResponse& response) {
-                                          answer.MIMEType = response.MIMEType;
-                                          answer.charset = response.textEncodingName;
-                                        },
-                                        [&](const base::Data& data) { answer.bytes.append(data.begin(), data.end()); },
-                                        [&] { finished = true; }, [](const base::Error&) {}});
-  answers->startURLSchemeTask(*answers, task);  // answered before it returns
-  if (!finished) return std::nullopt;
-  return gAnswers[url] = answer;
+  CHMWebView& answers = *prepared->second->answers;
+  auto answer = bench::schemeAnswer(answers, answers, url);
+  if (!answer) return std::nullopt;
+  return gAnswers[url] = *answer;
 }
 
 // The screen: a new document (made before the clock starts, as the library's selection makes it),
