@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/window.h"
 #include "platform/web/script_call.h"
@@ -351,8 +352,33 @@ void CHMPageViewController::restoreLastReadPosition() {
 
 // --- the navigation stack's bars
 
-void CHMPageViewController::setBarsHidden(bool, bool) {}
+void CHMPageViewController::setBarsHidden(bool hidden, bool animated) {
+  auto stack = navigationController();
+  if (!stack) return;
+  stack->setNavigationBarHidden(hidden, animated);
+  stack->setToolbarHidden(hidden, animated);
+  stack->setHidesBarsOnSwipe(!hidden);
+}
 
-void CHMPageViewController::showNavigationBar() {}
+void CHMPageViewController::showNavigationBar() {
+  if (auto stack = navigationController()) stack->setNavigationBarHidden(false, true);
+}
 
-void CHMPageViewController::applyBarColors(const ui::Color&, const std::optional<ui::Color>&) {}
+void CHMPageViewController::applyBarColors(const ui::Color& background, const std::optional<ui::Color>& tint) {
+  auto own = navigationController();
+  if (!own) return;
+  ui::BarAppearance appearance = ui::BarAppearance::withOpaqueBackground();
+  appearance.backgroundColor = background;
+  // The screen's own stack, and the one that holds it when the split view shows one column.
+  for (const auto& stack : {own, own->navigationController()}) {
+    if (!stack) continue;
+    const auto& bar = stack->navigationBar();
+    bar->setStandardAppearance(appearance);
+    bar->setScrollEdgeAppearance(appearance);
+    bar->setTintColor(tint);
+  }
+  const auto& toolbar = own->toolbar();
+  toolbar->setStandardAppearance(appearance);
+  toolbar->setBarTintColor(background);
+  toolbar->setTintColor(tint);
+}

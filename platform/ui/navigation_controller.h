@@ -59,6 +59,9 @@ class NavigationController : public ViewController, public NavigationBarDelegate
   const std::shared_ptr<Toolbar>& toolbar();
   bool isToolbarHidden() const { return toolbarHidden_; }
   void setToolbarHidden(bool hidden, bool animated = false);
+  // Whether a swipe hides the bars; the desktop has no such swipe, so the flag is only kept.
+  bool hidesBarsOnSwipe() const { return hidesBarsOnSwipe_; }
+  void setHidesBarsOnSwipe(bool hides) { setProperty(hidesBarsOnSwipe_, hides, "hidesBarsOnSwipe"); }
 
   std::shared_ptr<NavigationControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<NavigationControllerDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -82,6 +85,7 @@ class NavigationController : public ViewController, public NavigationBarDelegate
   std::shared_ptr<Toolbar> toolbar_;
   bool navigationBarHidden_ = false;
   bool toolbarHidden_ = true;
+  bool hidesBarsOnSwipe_ = false;
   std::weak_ptr<NavigationControllerDelegate> delegate_;
   // The end of a push or pop under way (its views and appearance callbacks); run early when the
   // next one begins.

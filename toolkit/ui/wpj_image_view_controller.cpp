@@ -10,6 +10,7 @@
 #include "platform/ui/animation.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
 #include "toolkit/ui/wpj_share.h"
@@ -82,10 +83,16 @@ void WPJImageViewController::loadView() {
   rootScrollView_->setShowsVerticalScrollIndicator(false);
   rootScrollView_->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(self));
   root->addSubview(rootScrollView_);
-  // The dark bars of a holding navigation stack and its Close item wait for the navigation controller,
-  // which the model does not have yet.
+  if (auto stack = navigationController()) {
+    stack->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Dark);
+  }
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
       ui::BarButtonSystemItem::Action, ui::TargetAction::member(self, &WPJImageViewController::share)));
+  if (auto stack = navigationController(); stack && stack->topViewController() == self) {
+    using Dismiss = void (WPJImageViewController::*)(const std::shared_ptr<ui::ModelObject>&);
+    navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
+        ui::BarButtonSystemItem::Close, ui::TargetAction::member(self, static_cast<Dismiss>(&WPJImageViewController::dismiss))));
+  }
   if (!lightBoxMode_) return;
 
   rootScrollView_->setBackgroundColor(ui::Color::clearColor());
@@ -233,8 +240,8 @@ void WPJImageViewController::showDescription() {
 }
 
 bool WPJImageViewController::navigationBarHidden() const {
-  // No navigation controller holds the viewer in the model yet, so no bar shows above it.
-  return true;
+  auto stack = navigationController();
+  return !stack || stack->isNavigationBarHidden();
 }
 
 void WPJImageViewController::scrollPageViewDidSingleTap(WPJScrollPageView&) {

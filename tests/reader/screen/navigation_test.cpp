@@ -162,7 +162,11 @@ TEST_F(ReadingScreenNavigation, PreferenceChangesRestyleTheShownPageWithoutReloa
   runTurn();
   EXPECT_EQ(window->overrideUserInterfaceStyle(), ui::UserInterfaceStyle::Dark);
   EXPECT_NE(restyles().back()[1].string()->find("background:#1e252e"), std::string::npos);
-  EXPECT_EQ(screen->view()->backgroundColor(), std::optional(ui::Color::colorWithHSBA(0.6, 0.34, 0.18)));
+  const auto dark = ui::Color::colorWithHSBA(0.6, 0.34, 0.18);
+  EXPECT_EQ(screen->view()->backgroundColor(), std::optional(dark));
+  EXPECT_EQ(stack->navigationBar()->standardAppearance().backgroundColor, std::optional(dark));
+  EXPECT_EQ(stack->toolbar()->standardAppearance().backgroundColor, std::optional(dark));
+  EXPECT_EQ(screen->titleView()->textLabel()->textColor(), ui::Color::colorWithHSBA(0.63, 0.16, 0.75));
   // "Follow the system": the desktop's appearance, as the presenter feeds it.
   preferences.setUserInterfaceStyle(0);
   runTurn();

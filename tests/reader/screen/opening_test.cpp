@@ -69,7 +69,14 @@ TEST_F(ReadingScreenOpening, AStoredMHTPageIsUnpackedBeforeItLoads) {
 }
 
 TEST_F(ReadingScreenOpening, ABookWithoutPagesShowsTheFailurePlaceholderAndNoBookTheEmptyOne) {
+  // Without a book: the navigation bar alone, and nothing to hide on a swipe.
+  EXPECT_FALSE(stack->isNavigationBarHidden());
+  EXPECT_TRUE(stack->isToolbarHidden());
+  EXPECT_FALSE(stack->hidesBarsOnSwipe());
+
   open(addRecord(emptyBook, "empty.chm"));
+  EXPECT_FALSE(stack->isNavigationBarHidden());
+  EXPECT_TRUE(stack->hidesBarsOnSwipe());
   runTurn();
   auto placeholder = screen->placeholder();
   EXPECT_EQ(placeholder->parentViewController(), screen);
@@ -82,6 +89,8 @@ TEST_F(ReadingScreenOpening, ABookWithoutPagesShowsTheFailurePlaceholderAndNoBoo
   open(record);
   ASSERT_TRUE(waitForLoad());
   EXPECT_FALSE(placeholder->parentViewController());
+  EXPECT_FALSE(stack->isToolbarHidden());
+  EXPECT_EQ(stack->toolbar()->items(), screen->toolbarItems());
   firstElementInfo = base::Value(base::Dictionary{{"pageTitle", "One"}, {"pageYOffset", 40}});
   screen->setDocument(nullptr);
   EXPECT_EQ(record->lastReadPosition()->pagePath(), "/ch1.htm");
@@ -89,6 +98,10 @@ TEST_F(ReadingScreenOpening, ABookWithoutPagesShowsTheFailurePlaceholderAndNoBoo
   EXPECT_EQ(placeholder->parentViewController(), screen);
   EXPECT_EQ(placeholder->titleLabel()->text(), "");
   EXPECT_EQ(placeholder->descriptionLabel()->text(), "");
+  advance(ui::NavigationController::kBarTransitionDuration);
+  EXPECT_FALSE(stack->isNavigationBarHidden());
+  EXPECT_TRUE(stack->isToolbarHidden());
+  EXPECT_FALSE(stack->hidesBarsOnSwipe());
 }
 
 TEST_F(ReadingScreenOpening, APageThatFailsToLoadIsReportedAndTheScreenStaysUsable) {

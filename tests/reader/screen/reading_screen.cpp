@@ -85,11 +85,13 @@ void ReadingScreenTest::SetUp() {
   });
   record = addRecord(book, "book.chm");
   screen = CHMPageViewController::initWithCHMDocument(nullptr);
-  window = showInWindow(screen);
+  stack = ui::NavigationController::initWithRootViewController(screen);
+  window = showInWindow(stack);
 }
 
 void ReadingScreenTest::TearDown() {
   screen.reset();
+  stack.reset();
   window.reset();
   UITest::TearDown();
   web::WebView::setDefaultEngineFactory(nullptr);

@@ -13,6 +13,7 @@
 
 #include "engine/chm_document.h"
 #include "platform/base/value.h"
+#include "platform/ui/navigation_controller.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_records.h"
 #include "tests/support/scripted_engine.h"
@@ -47,6 +48,7 @@ class ReadingScreenTest : public testing_support::UITest {
 
   testing_support::TempHome home;
   std::shared_ptr<CHMPageViewController> screen;
+  std::shared_ptr<ui::NavigationController> stack;  // the screen's navigation stack, as the scene makes it
   std::shared_ptr<ui::Window> window;
   std::shared_ptr<CHMFile> record;
   std::vector<std::string> opened;  // URLs handed to the desktop's browser

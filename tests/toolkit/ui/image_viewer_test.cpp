@@ -7,6 +7,7 @@
 #include "platform/base/error.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/screen.h"
@@ -214,6 +215,42 @@ TEST_F(ImageViewerTest, TheDescriptionShowsAtTheBottomNoTallerThanHalfTheViewAnd
   EXPECT_EQ(std::get<std::shared_ptr<ui::Image>>(sheet->activityItems()[0]), pictures->images[2]);
   EXPECT_EQ(std::get<std::string>(sheet->activityItems()[1]), "A short caption");
   EXPECT_EQ(sheet->popoverPresentationController()->barButtonItem(), item);
+}
+
+TEST_F(ImageViewerTest, InANavigationStackTheViewerIsDarkClosesFromTheTopAndItsDescriptionFollowsTheBar) {
+  pictures->descriptions[0] = "A caption";
+  auto root = ui::ViewController::init();
+  window = showInWindow(root);
+  viewer = WPJImageViewController::initWithDataSource(pictures);
+  auto stack = ui::NavigationController::initWithRootViewController(viewer);
+  root->present(stack, false);
+  advance(1);
+  EXPECT_EQ(stack->overrideUserInterfaceStyle(), ui::UserInterfaceStyle::Dark);
+  auto close = viewer->navigationItem()->leftBarButtonItem();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(close->systemItem(), ui::BarButtonSystemItem::Close);
+
+  // A tap shows the description while the bar is hidden and hides it while the bar shows.
+  auto panel = viewer->descriptionView();
+  ASSERT_EQ(panel->superview(), viewer->view());
+  viewer->scrollPageViewDidSingleTap(*viewer->visiblePages().front());
+  advance(0.3);
+  EXPECT_EQ(panel->alpha(), 0);
+  stack->setNavigationBarHidden(true);
+  viewer->scrollPageViewDidSingleTap(*viewer->visiblePages().front());
+  advance(0.3);
+  EXPECT_EQ(panel->alpha(), 1);
+
+  close->simulateTap();
+  advance(1);
+  EXPECT_FALSE(root->presentedViewController());
+
+  // Below another screen of its stack it has no Close item.
+  auto below = WPJImageViewController::initWithDataSource(pictures);
+  auto other = ui::NavigationController::initWithRootViewController(below);
+  other->pushViewController(ui::ViewController::init(), false);
+  below->loadViewIfNeeded();
+  EXPECT_FALSE(below->navigationItem()->leftBarButtonItem());
 }
 
 TEST_F(ImageViewerTest, ALightBoxDimsTheScreenBelowAndClosingItLetsGoOfItsImage) {
