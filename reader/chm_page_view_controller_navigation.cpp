@@ -1,7 +1,7 @@
 // The reading screen's navigation: its bars and controls, chapter turning and contents entries, the
 // page title, the colours of light and dark appearance, the reactions to preferences, to a chosen
 // text encoding and to trait changes, and the reading position saved and restored.
-#include <cmath>
+#include <algorithm>
 
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
@@ -18,6 +18,7 @@
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
 #include "reader/preferences.h"
+#include "toolkit/foundation/string_extensions.h"
 #include "toolkit/foundation/url_extensions.h"
 #include "toolkit/model/dealloc_removal_observers.h"
 #include "toolkit/model/property_model.h"
@@ -170,7 +171,12 @@ std::int64_t CHMPageViewController::spineIndexForURL(const base::URL& url) {
   };
   std::int64_t index = at(url.path());
   if (index == -1 && url.fragment()) index = at(wpj_pathAndFragment(url));
-  return index;
+  if (index != -1) return index;
+  // A page the spine lists only with a fragment is still that page when reached without it (or
+  // with another one): not a page outside the book's reading order.
+  auto same = std::find_if(spine.begin(), spine.end(),
+                           [&](const std::string& entry) { return wpj_pathByTrimmingFragment(entry) == url.path(); });
+  return same == spine.end() ? -1 : static_cast<std::int64_t>(same - spine.begin());
 }
 
 bool CHMPageViewController::isCurrentPage(const base::URL& url) const {

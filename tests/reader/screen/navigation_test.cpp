@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/chm_document.h"
+#include "engine/chm_toc_item.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/strings.h"
@@ -53,6 +54,7 @@ TEST_F(ReadingScreenNavigation, BackAndForwardFollowTheHistoryAndTheIndexIsFound
   ASSERT_TRUE(waitForLoad());
   auto history = screen->backForwardControl();
   EXPECT_FALSE(history->isEnabledForSegmentAtIndex(0));
+  // The spine lists this page only with a fragment: reached without it, it is still chapter 3.
   engine().simulateNavigation({screen->document()->protocolURLForPath("/ch3.htm"), NavigationType::LinkActivated, true, true});
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(screen->currentPageIndex(), 3);
@@ -69,6 +71,62 @@ TEST_F(ReadingScreenNavigation, BackAndForwardFollowTheHistoryAndTheIndexIsFound
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(shownPath(), "/ch3.htm");
   EXPECT_EQ(screen->currentPageIndex(), 3);
+}
+
+TEST_F(ReadingScreenNavigation, AContentsEntryOpensItsPageFoundInTheSpineByPathOrByPathAndFragment) {
+  open(record);
+  ASSERT_TRUE(waitForLoad());
+  struct Case {
+    CHMTOCItem item;
+    std::int64_t index;
+    std::string loadingTitle, title;
+  };
+  const Case cases[] = {
+      {CHMTOCItem("Chapter Two", "/ch2.htm"), 1, "Chapter Two", "Chapter Two"},
+      {CHMTOCItem("Chapter Three", "/ch3.htm#top"), 3, "Chapter Three", "Chapter Three"},
+      // Outside the spine: the entry's own title while it loads, then the page's.
+      {CHMTOCItem("A loose page", "/loose.htm"), -1, "A loose page", "Loose"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.item.path());
+    engine().setLoadedContentSize(std::nullopt);
+    screen->loadPageForTOCItem(c.item);
+    EXPECT_EQ(screen->currentPageIndex(), c.index);
+    EXPECT_EQ(screen->pullingView()->titleLabel()->text(), c.loadingTitle);
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(screen->currentPageIndex(), c.index);
+    EXPECT_EQ(screen->titleView()->textLabel()->text(), c.title);
+    EXPECT_TRUE(screen->isCurrentPage(screen->document()->protocolURLForTOCItem(c.item)));
+  }
+  EXPECT_TRUE(screen->isCurrentPage(*base::URL::URLWithString(screen->chmWebView()->URL()->absoluteString() + "#elsewhere")));
+  EXPECT_FALSE(screen->isCurrentPage(screen->document()->protocolURLForPath("/ch1.htm")));
+}
+
+TEST_F(ReadingScreenNavigation, BarControlsKeepTheirHeightInLowAndTallBarsAndTheToolbarFollowsTheWidth) {
+  struct Case {
+    double parent, grandparent;
+    double y, height;
+  };
+  const Case heights[] = {{44, 0, 5, 32}, {32, 0, 3, 26}, {40, 32, 3, 26}, {40, 50, 5, 32}};
+  for (const auto& c : heights) {
+    SCOPED_TRACE(c.parent);
+    auto outer = ui::View::initWithFrame({{0, 0}, {200, c.grandparent}});
+    auto bar = ui::View::initWithFrame({{0, 0}, {200, c.parent}});
+    outer->addSubview(bar);
+    auto control = CHMVerticalSizeClassSegmentedControl::init();
+    control->setFrame({{10, 5}, {96, 20}});
+    bar->addSubview(control);
+    control->layoutIfNeeded();
+    EXPECT_EQ(control->frame(), (ui::Rect{{10, c.y}, {96, c.height}}));
+  }
+
+  // A wide window: seven items with 56-point segments; a narrow one: nine with 48-point segments.
+  EXPECT_EQ(screen->toolbarItems().size(), 7u);
+  EXPECT_EQ(screen->backForwardControl()->widthForSegmentAtIndex(0), 56);
+  window->setFrame({{0, 0}, {400, 700}});
+  window->layoutIfNeeded();
+  EXPECT_EQ(screen->makeToolbarItems().size(), 9u);
+  EXPECT_EQ(screen->pageNavControl()->widthForSegmentAtIndex(2), 48);
 }
 
 TEST_F(ReadingScreenNavigation, OnlyTheUsersOwnWebLinksLeaveTheProgramAndPageCallsAreAnswered) {

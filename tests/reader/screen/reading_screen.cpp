@@ -42,7 +42,7 @@ void ReadingScreenTest::SetUpTestSuite() {
                       {"loose.htm", page("Loose", "<p>loose</p>")},
                       {"pic.JPG", picture()}},
                      {{"Chapter One", "ch1.htm"}, {"Chapter Two", "ch2.htm"}, {"MHT Page", "docs/page.mht"},
-                      {"Chapter Three", "ch3.htm"}});
+                      {"Chapter Three", "ch3.htm#top"}});
   emptyBook = book_fixtures::generateCHM(work->path() / "empty", {{"alone.htm", page("Alone", "<p>alone</p>")}}, {});
 }
 

@@ -2,7 +2,8 @@
 // The reading screen on the scripted engine, in a shown window, over a fresh home with the library
 // store. The generated book: the home page "/index.htm" (outside the contents), the chapters
 // "/ch1.htm", "/ch2.htm", "/docs/page.mht" (an MHT page) and "/ch3.htm" titled "Chapter One", "Chapter
-// Two", "MHT Page" and "Chapter Three", "/loose.htm" (no contents entry; its own title "Loose"),
+// Two", "MHT Page" and "Chapter Three" (listed as "ch3.htm#top", so in the spine only with its fragment),
+// "/loose.htm" (no contents entry; its own title "Loose"),
 // "/missing.htm" (listed in no book: a dead link) and the picture "/pic.JPG".
 #include <filesystem>
 #include <map>
