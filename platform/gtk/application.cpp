@@ -101,7 +101,10 @@ void Application::handIn(const std::vector<base::URL>& files) {
 
 void Application::runUntilQuit() {
   auto app = ui::Application::sharedApplication();
-  dispatch::RunLoop::main().runUntil([&] { return quit_ && app->backgroundTaskCount() == 0; });
+  dispatch::RunLoop::main().runUntil([&] { return quit_; });
+  // Told before the last wait, so that what it starts (a save, its sync) is waited for too.
+  app->willTerminate();
+  dispatch::RunLoop::main().runUntil([&] { return app->backgroundTaskCount() == 0; });
 }
 
 int Application::run(int argc, char** argv, const std::function<void(Application&)>& didFinishLaunching) {

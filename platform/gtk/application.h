@@ -4,7 +4,7 @@
 // loop. The first start connects the model's first scene with the files named on its command line;
 // a later start on the same home hands its files to the running program (the open scene's
 // openURLContexts) and ends. The program ends once its last scene has disconnected (a closed window)
-// and the model's background tasks have finished.
+// and the model's background tasks have finished; it posts will-terminate before that last wait.
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -1,11 +1,13 @@
 // A program on the presenter's application that says what reaches its model, a line at a time:
 // "connect <files>" when its scene connects, "open <files>" when files are handed to it (it then
-// closes its window, as the user does), "disconnect" (it then starts a background task of half a
-// second), "task ended", and "exit" once the application lets it end.
+// closes its window, as the user does), "background" when the program enters the background,
+// "disconnect" (it then starts a background task of half a second), "terminate" when the program is
+// about to end, "task ended", and "exit" once the application lets it end.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "platform/base/scoped_observations.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/application.h"
 #include "platform/ui/application.h"
@@ -51,6 +53,9 @@ struct ProbeScene : ui::SceneDelegate {
 
 int main(int argc, char** argv) {
   auto delegate = std::make_shared<ProbeScene>();
+  base::ScopedObservations observers;
+  observers.add(ui::UIApplicationDidEnterBackgroundNotification, nullptr, [](const base::Notification&) { say("background"); });
+  observers.add(ui::UIApplicationWillTerminateNotification, nullptr, [](const base::Notification&) { say("terminate"); });
   int status = gtk::Application::run(argc, argv, [&](gtk::Application& application) {
     delegate->application = &application;
     ui::Application::sharedApplication()->setSceneDelegateFactory([delegate](const std::string&) { return delegate; });

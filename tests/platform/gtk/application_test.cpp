@@ -60,12 +60,15 @@ TEST(Application, ASecondStartOnTheHomeHandsItsFilesToTheFirstWhichEndsAfterItsT
   std::istringstream lines(contents(first));
   std::vector<std::string> said;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("connect", 0) == 0 || line.rfind("open", 0) == 0 || line == "disconnect" || line == "task ended" ||
-        line == "exit") {
+    if (line.rfind("connect", 0) == 0 || line.rfind("open", 0) == 0 || line == "background" || line == "disconnect" ||
+        line == "terminate" || line == "task ended" || line == "exit") {
       said.push_back(line);
     }
   }
-  EXPECT_EQ(said, (std::vector<std::string>{"connect a.chm", "open b.epub c.chm", "disconnect", "task ended", "exit"}));
+  // Closing the window puts the program in the background; it is told of its end before it waits
+  // for its last task.
+  EXPECT_EQ(said, (std::vector<std::string>{"connect a.chm", "open b.epub c.chm", "background", "disconnect", "terminate",
+                                            "task ended", "exit"}));
 }
 
 }  // namespace
