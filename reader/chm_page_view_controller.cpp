@@ -137,8 +137,7 @@ void CHMPageViewController::chooseStartPage() {
   std::int64_t pages = numberOfPagesInWebPageViewController(*this);
   if (!path.empty()) {
     pageRequest_ = document_->protocolURLForPath(path);
-  } else if (stored && stored->pagePath().value_or("").empty() && stored->pageIndex() != -1 && stored->pageIndex() >= 0 &&
-             stored->pageIndex() < pages) {
+  } else if (stored && stored->pagePath().value_or("").empty() && stored->pageIndex() >= 0 && stored->pageIndex() < pages) {
     setCurrentPageIndex(stored->pageIndex());
   } else {
     setCurrentPageIndex(pages > 0 ? 0 : -1);
