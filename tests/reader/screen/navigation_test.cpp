@@ -37,7 +37,7 @@ TEST_F(ReadingScreenNavigation, ChaptersTurnInsideTheSpineAndAnMHTChapterIsUnpac
                         {2, "/ch3.htm", 3}, {0, "/docs/page.mht", 2}, {0, "/ch2.htm", 1}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.path);
-    tap(nav, step.segment);
+    nav->simulateTapOnSegment(step.segment);
     if (step.path == "/docs/page.mht" && step.segment == 2) {
       EXPECT_EQ(screen->pullingView()->subtitleLabel()->text(), "A long-time task...");
     }
@@ -61,13 +61,13 @@ TEST_F(ReadingScreenNavigation, BackAndForwardFollowTheHistoryAndTheIndexIsFound
   EXPECT_TRUE(history->isEnabledForSegmentAtIndex(0));
   EXPECT_FALSE(history->isEnabledForSegmentAtIndex(1));
 
-  tap(history, 0);
+  history->simulateTapOnSegment(0);
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(shownPath(), "/ch1.htm");
   EXPECT_EQ(screen->currentPageIndex(), 0);
   advance(0.1);
   EXPECT_TRUE(history->isEnabledForSegmentAtIndex(1));
-  tap(history, 1);
+  history->simulateTapOnSegment(1);
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(shownPath(), "/ch3.htm");
   EXPECT_EQ(screen->currentPageIndex(), 3);
@@ -291,7 +291,7 @@ TEST_F(ReadingScreenNavigation, TheReadingPlaceIsSavedWhenTheBookIsLeftAndRestor
   ASSERT_EQ(restores.size(), 1u);
   EXPECT_EQ(*restores[0][0].find("pageYOffset"), base::Value(120));
   EXPECT_EQ(*restores[0][0].find("pagePath"), base::Value("/ch2.htm"));
-  tap(screen->pageNavControl(), 0);
+  screen->pageNavControl()->simulateTapOnSegment(0);
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(calls("WPJWebViewAnnotator.restorePosition").size(), 1u);
 

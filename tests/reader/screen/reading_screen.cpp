@@ -128,11 +128,6 @@ bool ReadingScreenTest::waitForLoad() {
   return done;
 }
 
-void ReadingScreenTest::tap(const std::shared_ptr<CHMVerticalSizeClassSegmentedControl>& control, std::size_t segment) {
-  if (control->bounds().width() == 0) control->sizeToFit();
-  control->simulateTapOnSegment(segment);
-}
-
 std::string ReadingScreenTest::shownPath() {
   auto url = screen->chmWebView() ? screen->chmWebView()->URL() : std::nullopt;
   return url ? url->path() : "";

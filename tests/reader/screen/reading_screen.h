@@ -36,8 +36,6 @@ class ReadingScreenTest : public testing_support::UITest {
   std::shared_ptr<CHMDocument> open(const std::shared_ptr<CHMFile>& record);
   // Runs the main loop until the screen has loaded a page (or failed to); false after 10 s.
   bool waitForLoad();
-  // The user's tap on a segment of one of the screen's controls.
-  void tap(const std::shared_ptr<CHMVerticalSizeClassSegmentedControl>& control, std::size_t segment);
   // The shown page's path ("" without one).
   std::string shownPath();
   // The engine of the screen's current web view.
