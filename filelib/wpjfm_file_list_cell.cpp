@@ -1,7 +1,7 @@
 #include "filelib/wpjfm_file_list_cell.h"
 
 #include "filelib/file_manager_defaults.h"
-#include "platform/base/text_find.h"
+#include "toolkit/ui/attributed_string_extensions.h"
 
 namespace {
 
@@ -39,17 +39,6 @@ ui::AttributedString WPJFMFileListCell::attributedTitleForFile(const WPJFMFile& 
     else *detail = line(filename, absent ? ui::Color::systemGray6Color() : ui::Color::systemGrayColor());
   }
   return line(title, absent ? ui::Color::systemGray4Color() : ui::Color::labelColor());
-}
-
-ui::AttributedString WPJFMFileListCell::markedText(const ui::AttributedString& text, const std::string& term) {
-  ui::AttributedString marked = text;
-  base::TextFinder finder(term);
-  if (finder.isEmpty()) return marked;
-  ui::TextAttributes yellow;
-  yellow.backgroundColor = ui::Color::systemYellowColor();
-  for (const base::Range& range : finder.rangesIn(text.string()))
-    marked.addAttributes(yellow, {static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length)});
-  return marked;
 }
 
 ui::AttributedString WPJFMFileListCell::highlightedAttributedText() const { return white(attributedText_); }
@@ -107,8 +96,9 @@ void WPJFMFileListCell::setHighlighted(bool highlighted, bool animated) {
   if (highlighted) {
     showLines(true);
   } else if (highlightedString_) {
-    textLabel()->setAttributedText(markedText(attributedText_, *highlightedString_));
-    if (attributedDetailText_) detailTextLabel()->setAttributedText(markedText(*attributedDetailText_, *highlightedString_));
+    textLabel()->setAttributedText(wpj_attributedStringMarkingMatches(attributedText_, *highlightedString_));
+    if (attributedDetailText_)
+      detailTextLabel()->setAttributedText(wpj_attributedStringMarkingMatches(*attributedDetailText_, *highlightedString_));
   } else {
     showLines(false);
   }

@@ -38,9 +38,6 @@ class WPJFMFileListCell : public ui::TableViewCell {
 
   // The title line of a record and, unless file names only are shown, its file-name line.
   static ui::AttributedString attributedTitleForFile(const WPJFMFile& file, std::optional<ui::AttributedString>* detail);
-  // A copy of the line with the system yellow behind every match of the text, matches never overlapping;
-  // an empty text marks nothing.
-  static ui::AttributedString markedText(const ui::AttributedString& line, const std::string& text);
 
   void setHighlighted(bool highlighted, bool animated) override;
   void setSelected(bool selected, bool animated) override;

@@ -57,6 +57,12 @@ bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& cont
   return popover && popover->arrowDirection() == ui::PopoverArrowDirectionUnknown;
 }
 
+bool wpj_isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller) {
+  auto presented = wpj_presentedAncestor(controller);
+  auto popover = presented ? presented->popoverPresentationController() : nullptr;
+  return popover && popover->arrowDirection() != ui::PopoverArrowDirectionUnknown;
+}
+
 std::shared_ptr<ui::Responder> wpj_firstResponder() {
   auto key = ui::Application::sharedApplication()->keyWindow();
   return key ? key->firstResponder() : nullptr;

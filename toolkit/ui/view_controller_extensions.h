@@ -24,6 +24,9 @@ std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<
 // Whether the controller is shown in a popover presentation that has no arrow (one adapted to full
 // screen in a compact width): the screens that can appear so offer a Close button.
 bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller);
+// Whether the controller, or the container presented around it, is shown as a popover with an arrow
+// (not adapted to a full-screen presentation in a compact width, nor shown without a presentation).
+bool wpj_isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller);
 // The responder that has the focus in the key window; none when nothing has it.
 std::shared_ptr<ui::Responder> wpj_firstResponder();
 // Sets the bounds origin (keeping the size) so that the delegate hears of no scroll.
