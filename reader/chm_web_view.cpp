@@ -7,11 +7,11 @@
 #include "engine/url_scheme.h"
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
-#include "platform/base/localized_strings.h"
 #include "platform/base/path.h"
 #include "platform/base/string_encoding.h"
 #include "platform/base/strings.h"
 #include "platform/ui/font.h"
+#include "reader/chm_localized_string.h"
 #include "reader/embeded_asset_manager.h"
 #include "reader/external_font_manager.h"
 #include "reader/preferences.h"
@@ -22,7 +22,7 @@ constexpr const char* kFailureText = "Fail to load a non-existent page";
 
 base::Error nonExistentPage(const base::URL& url) {
   return base::Error{web::kURLErrorDomain, 0,
-                     {{base::kLocalizedDescriptionKey, base::localizedString(base::Bundle::mainBundle(), kFailureText)},
+                     {{base::kLocalizedDescriptionKey, CHMLocalizedString(kFailureText)},
                       {web::kURLErrorFailingURLErrorKey, url.absoluteString()}}};
 }
 

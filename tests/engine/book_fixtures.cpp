@@ -62,17 +62,28 @@ fs::path buildCHM(const std::string& source, const fs::path& workDir, const Conv
 }
 
 fs::path generateCHM(const fs::path& folder, const Files& files, const Files& contents) {
+  std::vector<ContentsEntry> entries;
+  for (const auto& [title, local] : contents) entries.push_back({title, local, 0});
+  return generateNestedCHM(folder, files, entries);
+}
+
+fs::path generateNestedCHM(const fs::path& folder, const Files& files, const std::vector<ContentsEntry>& contents) {
   std::string project = "[OPTIONS]\nCompiled file=book.chm\nContents file=toc.hhc\nTitle=Generated\n";
-  if (!contents.empty()) project += "Default topic=" + contents.front().second + "\n";
+  if (!contents.empty()) project += "Default topic=" + contents.front().local + "\n";
   project += "\n[FILES]\n";
   for (const auto& [name, bytes] : files) {
     writeFile(folder / name, bytes);
     project += name + "\n";
   }
   std::string toc = "<html><body><ul>\n";
-  for (const auto& [title, local] : contents)
-    toc += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + title +
-           "\"><param name=\"Local\" value=\"" + local + "\"></object>\n";
+  int depth = 0;
+  for (const auto& entry : contents) {
+    for (; depth < entry.level; ++depth) toc += "<ul>\n";
+    for (; depth > entry.level; --depth) toc += "</ul>\n";
+    toc += "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"" + entry.title +
+           "\"><param name=\"Local\" value=\"" + entry.local + "\"></object>\n";
+  }
+  for (; depth > 0; --depth) toc += "</ul>\n";
   writeFile(folder / "toc.hhc", toc + "</ul></body></html>\n");
   writeFile(folder / "book.hhp", project);
   return compileCHM(folder);

@@ -26,6 +26,13 @@ fs::path buildCHM(const std::string& source, const fs::path& workDir, const Conv
 // lists `contents` as (title, local path) in order, and the project names every file. Returns the CHM.
 using Files = std::vector<std::pair<std::string, std::string>>;
 fs::path generateCHM(const fs::path& folder, const Files& files, const Files& contents);
+// The same with a nested contents file: each entry at its depth (0 at the top), under the last entry
+// before it one level up.
+struct ContentsEntry {
+  std::string title, local;
+  int level = 0;
+};
+fs::path generateNestedCHM(const fs::path& folder, const Files& files, const std::vector<ContentsEntry>& contents);
 
 // Zips a folder into an EPUB (mimetype first and stored, when the folder has one).
 fs::path zipEPUB(const fs::path& folder, const fs::path& epub);
