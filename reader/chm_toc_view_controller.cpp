@@ -130,6 +130,7 @@ void CHMTOCViewController::toggleItem(const std::shared_ptr<CHMTOCItem>& item, C
   std::optional<std::size_t> row;
   if (found != visibleItems_->end()) row = static_cast<std::size_t>(found - visibleItems_->begin());
   std::size_t changed;
+  bool largeBefore = visibleItems_->size() > kLargeRowCount;
   bool opening = !item->isExpanded();
   if (opening) {
     item->setExpanded(true);
@@ -141,8 +142,11 @@ void CHMTOCViewController::toggleItem(const std::shared_ptr<CHMTOCItem>& item, C
   updateVisibleItems();
   if (!isViewLoaded()) return;
   auto table = tableView();
-  // While matches are shown the table lists them, not the tree: it reads its rows again.
-  if (asSearchResultsController() || !row || changed > kLargeRowCount) {
+  // While matches are shown the table lists them, not the tree: it reads its rows again. So it does
+  // when the rows cross the size where every row's height changes (measured or fixed): the platform's
+  // table would ask every height again in the update, this one asks only for the changed rows'.
+  bool largeAfter = visibleItems_->size() > kLargeRowCount;
+  if (asSearchResultsController() || !row || changed > kLargeRowCount || largeBefore != largeAfter) {
     table->reloadData();
     return;
   }

@@ -109,9 +109,9 @@ TEST_F(SearchPanel, HitsArriveByPageWhileTheSearchRunsAndTheStatusCountsThem) {
   EXPECT_EQ(status(*panel), (Status{"Searching...", true}));
   waitForSearch(*panel);
   EXPECT_EQ(headers(*panel), kNeedlePages);
-  ASSERT_GE(shown.size(), 2u);
-  for (std::size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_TRUE(shown[i].animating) << i;
-  EXPECT_EQ(shown.back(), (Status{"4 Results", false}));
+  // A status for every page with hits while the indicator turns, then it stops.
+  EXPECT_EQ(shown, (std::vector<Status>{{"Searching...", true}, {"1 Result", true}, {"3 Results", true}, {"4 Results", true}}));
+  EXPECT_EQ(status(*panel), (Status{"4 Results", false}));
 
   auto cell = std::dynamic_pointer_cast<CHMSearchCell>(panel->tableView()->cellForRowAtIndexPath({1, 1}));
   ASSERT_TRUE(cell);
@@ -198,12 +198,12 @@ TEST_F(SearchPanel, ClosingCancelsTheSearchAndAReplacedSearchChangesNothingAnyMo
   close(panel);
   EXPECT_TRUE(running->isCancelled());
 
-  // The reports of a search replaced by typing are dropped, also those sent before it saw the cancel.
+  // The reports of a search replaced by typing are dropped, also those it sent before the change.
   panel = open();
   searchFor(*panel, "needle");
   auto replaced = panel->searchOperation();
+  replaced->waitUntilFinished();  // its reports wait on the main queue
   panel->searchBar()->simulateTyping("x");
-  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return replaced->isFinished(); }, 30));
   runTurn();
   EXPECT_EQ(panel->tableView()->numberOfSections(), 0u);
   EXPECT_EQ(status(*panel), (Status{"", false}));
@@ -248,7 +248,7 @@ TEST_F(SearchPanel, AChosenHitGoesToTheOwnerWithItsPageAndItsPlaceAmongThePageHi
   waitForSearch(*panel);
   panel->tableView()->simulateTapRowAtIndexPath({0, 0});
   ASSERT_EQ(chosen.size(), 1u);
-  EXPECT_EQ(chosen[0].item->path(), "/OEBPS/text/two.xhtml");
+  EXPECT_EQ(chosen[0].item->path(), document->spine()->back());
   EXPECT_FALSE(chosen[0].item->title());
 }
 
