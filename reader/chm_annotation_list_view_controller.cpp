@@ -1,15 +1,14 @@
 #include "reader/chm_annotation_list_view_controller.h"
 
 #include "platform/base/string_format.h"
-#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/mail_compose.h"
 #include "platform/ui/navigation_item.h"
-#include "platform/ui/presentation_controller.h"
 #include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/tab_bar_item.h"
 #include "reader/chm_annotation_cell.h"
 #include "reader/chm_localized_string.h"
 #include "reader/preferences.h"
+#include "toolkit/ui/wpj_share.h"
 
 namespace {
 
@@ -174,7 +173,5 @@ std::string CHMAnnotationListViewController::allNotes() {
 
 void CHMAnnotationListViewController::showMoreActions(const std::shared_ptr<ui::ModelObject>&) {
   if (isEmpty()) return;
-  auto share = ui::ActivityViewController::initWithActivityItems({allNotes()});
-  if (auto popover = share->popoverPresentationController()) popover->setBarButtonItem(actionItem_);
-  present(share, true);
+  wpj_presentShareSheet(sharedAs<ui::ViewController>(), {allNotes()}, actionItem_);
 }

@@ -2,7 +2,7 @@
 
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/navigation_item.h"
-#include "platform/ui/presentation_controller.h"
+#include "toolkit/ui/view_controller_extensions.h"
 #include "toolkit/ui/wpj_image_collection_view_cell.h"
 #include "toolkit/ui/wpj_share.h"
 
@@ -28,19 +28,9 @@ void WPJImageCollectionViewController::viewDidLoad() {
       ui::TargetAction::member(sharedAs<WPJImageCollectionViewController>(), &WPJImageCollectionViewController::share)));
 }
 
-bool WPJImageCollectionViewController::isShownInPopover() {
-  // The presentation is the gallery's own or that of the container presented around it.
-  for (std::shared_ptr<ui::ViewController> c = sharedAs<ui::ViewController>(); c; c = c->parentViewController()) {
-    if (!c->presentingViewController()) continue;
-    auto popover = c->popoverPresentationController();
-    return popover && popover->arrowDirection() != ui::PopoverArrowDirectionUnknown;
-  }
-  return false;
-}
-
 void WPJImageCollectionViewController::viewWillAppear(bool animated) {
   CollectionViewController::viewWillAppear(animated);
-  if (isShownInPopover()) return;
+  if (wpj_isShownInPopoverWithArrow(sharedAs<ui::ViewController>())) return;
   std::weak_ptr<WPJImageCollectionViewController> weak = sharedAs<WPJImageCollectionViewController>();
   navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
       ui::BarButtonSystemItem::Close, ui::TargetAction::callback([weak](const auto&) {

@@ -44,8 +44,6 @@ class WPJImageCollectionViewController : public ui::CollectionViewController {
   void collectionViewDidSelectItemAtIndexPath(ui::CollectionView&, const base::IndexPath& path) override;
 
  private:
-  bool isShownInPopover();
-
   std::vector<std::shared_ptr<ui::Image>> images_;
   SelectionHandler didSelectItemHandler_;
   std::weak_ptr<WPJImageViewControllerDataSource> dataSource_;
