@@ -63,12 +63,8 @@ std::shared_ptr<ui::ViewController> CHMContentsViewController::makeEmptyPlacehol
 // --- the Close item
 
 void CHMContentsViewController::updateCloseItem() {
-  if (wpj_isShownInPopoverWithArrow(sharedAs<ui::ViewController>())) {
-    navigationItem()->setLeftBarButtonItem(nullptr);
-    return;
-  }
-  navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
-      ui::BarButtonSystemItem::Close, ui::TargetAction::member(sharedAs<CHMContentsViewController>(), &CHMContentsViewController::close)));
+  wpj_updateCloseItem(sharedAs<ui::ViewController>(),
+                      ui::TargetAction::member(sharedAs<CHMContentsViewController>(), &CHMContentsViewController::close));
 }
 
 void CHMContentsViewController::close(const std::shared_ptr<ui::ModelObject>&) { dismiss(true); }

@@ -95,9 +95,8 @@ void CHMSearchViewController::viewDidLayoutSubviews() {
 
 void CHMSearchViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
-  if (wpj_isShownInPopoverWithArrow(sharedAs<ui::ViewController>())) return;
-  navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
-      ui::BarButtonSystemItem::Close, ui::TargetAction::member(sharedAs<CHMSearchViewController>(), &CHMSearchViewController::cancel)));
+  wpj_updateCloseItem(sharedAs<ui::ViewController>(),
+                      ui::TargetAction::member(sharedAs<CHMSearchViewController>(), &CHMSearchViewController::cancel));
 }
 
 void CHMSearchViewController::viewDidAppear(bool animated) {

@@ -58,12 +58,7 @@ void CHMTOCViewController::viewDidLoad() {
 }
 
 void CHMTOCViewController::updateCloseItem() {
-  if (wpj_isShownInPopoverWithArrow(sharedAs<ui::ViewController>())) {
-    navigationItem()->setLeftBarButtonItem(nullptr);
-    return;
-  }
-  navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
-      ui::BarButtonSystemItem::Close, ui::TargetAction::member(sharedAs<CHMTOCViewController>(), &CHMTOCViewController::close)));
+  wpj_updateCloseItem(sharedAs<ui::ViewController>(), ui::TargetAction::member(sharedAs<CHMTOCViewController>(), &CHMTOCViewController::close));
 }
 
 void CHMTOCViewController::close(const std::shared_ptr<ui::ModelObject>&) { dismiss(true); }

@@ -2,6 +2,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/window.h"
 
@@ -57,10 +58,22 @@ bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& cont
   return popover && popover->arrowDirection() == ui::PopoverArrowDirectionUnknown;
 }
 
-bool wpj_isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller) {
+namespace {
+
+bool isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller) {
   auto presented = wpj_presentedAncestor(controller);
   auto popover = presented ? presented->popoverPresentationController() : nullptr;
   return popover && popover->arrowDirection() != ui::PopoverArrowDirectionUnknown;
+}
+
+}  // namespace
+
+void wpj_updateCloseItem(const std::shared_ptr<ui::ViewController>& controller, ui::TargetAction close) {
+  if (!controller) return;
+  std::shared_ptr<ui::BarButtonItem> item;
+  if (!isShownInPopoverWithArrow(controller))
+    item = ui::BarButtonItem::initWithBarButtonSystemItem(ui::BarButtonSystemItem::Close, std::move(close));
+  controller->navigationItem()->setLeftBarButtonItem(item);
 }
 
 std::shared_ptr<ui::Responder> wpj_firstResponder() {

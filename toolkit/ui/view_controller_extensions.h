@@ -7,6 +7,7 @@
 
 #include "platform/ui/responder.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/target_action.h"
 #include "platform/ui/view_controller.h"
 
 // Adds the child over the parent's visible area as its topmost view; nothing when it is a child already.
@@ -24,9 +25,10 @@ std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<
 // Whether the controller is shown in a popover presentation that has no arrow (one adapted to full
 // screen in a compact width): the screens that can appear so offer a Close button.
 bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller);
-// Whether the controller, or the container presented around it, is shown as a popover with an arrow
-// (not adapted to a full-screen presentation in a compact width, nor shown without a presentation).
-bool wpj_isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller);
+// Screens that may show full screen in a compact width: unless the controller (or the container
+// presented around it) shows as a popover with an arrow, the left item of its navigation item is the
+// Close item doing `close`; otherwise there is no left item.
+void wpj_updateCloseItem(const std::shared_ptr<ui::ViewController>& controller, ui::TargetAction close);
 // The responder that has the focus in the key window; none when nothing has it.
 std::shared_ptr<ui::Responder> wpj_firstResponder();
 // Sets the bounds origin (keeping the size) so that the delegate hears of no scroll.

@@ -30,12 +30,10 @@ void WPJImageCollectionViewController::viewDidLoad() {
 
 void WPJImageCollectionViewController::viewWillAppear(bool animated) {
   CollectionViewController::viewWillAppear(animated);
-  if (wpj_isShownInPopoverWithArrow(sharedAs<ui::ViewController>())) return;
   std::weak_ptr<WPJImageCollectionViewController> weak = sharedAs<WPJImageCollectionViewController>();
-  navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
-      ui::BarButtonSystemItem::Close, ui::TargetAction::callback([weak](const auto&) {
-        if (auto self = weak.lock()) self->dismiss(true);
-      })));
+  wpj_updateCloseItem(sharedAs<ui::ViewController>(), ui::TargetAction::callback([weak](const auto&) {
+                        if (auto self = weak.lock()) self->dismiss(true);
+                      }));
 }
 
 std::shared_ptr<ui::CollectionViewCell> WPJImageCollectionViewController::collectionViewCellForItemAtIndexPath(

@@ -77,12 +77,6 @@ class ContentsPanel : public ReadingSession {
     ADD_FAILURE() << title;
     return 0;
   }
-  void search(CHMTOCViewController& panel, const std::string& text) {
-    panel.searchController()->searchBar()->simulateTyping(text);
-    auto operation = panel.currentSearchOperation();
-    ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return operation->isFinished(); }, 30));
-    runTurn();
-  }
 
   std::shared_ptr<ui::Window> window;
 };
@@ -137,7 +131,7 @@ TEST_F(ContentsPanel, SearchFiltersTheVisibleRowsAndMarksEveryMatch) {
     if (lower(item->title().value_or("")).find("putty") != std::string::npos) expected.push_back(*item->title());
   ASSERT_GT(expected.size(), 1u);
   ASSERT_LT(expected.size(), 17u);
-  search(*panel, "PUTTY");
+  lists_testing::searchList(*panel, "PUTTY");
   EXPECT_EQ(shownTitles(*panel), expected);
   const auto& marked = cell(*panel, 0)->textLabel()->attributedText();
   std::size_t at = lower(marked.string()).find("putty");
@@ -250,7 +244,7 @@ TEST_F(ContentsPanel, AnEPUBWithAnEmptyNavigationMapShowsAnEmptyList) {
   EXPECT_EQ(panel->tableView()->numberOfRowsInSection(0), 0u);
   EXPECT_EQ(panel->toggleItem()->title(), "Collapse All");
   panel->toggleItem()->simulateTap();
-  search(*panel, "one");
+  lists_testing::searchList(*panel, "one");
   EXPECT_EQ(panel->tableView()->numberOfSections(), 0u);
 }
 

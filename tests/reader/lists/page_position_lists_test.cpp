@@ -80,12 +80,6 @@ class PagePositionLists : public ReadingSession {
     window = showInWindow(list, {400, 3000});
     return list;
   }
-  void search(CHMContentsViewController& list, const std::string& text) {
-    list.searchController()->searchBar()->simulateTyping(text);
-    auto operation = list.currentSearchOperation();
-    ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return operation->isFinished(); }, 30));
-    runTurn();
-  }
 
   std::shared_ptr<ui::Window> window;
 };
@@ -172,15 +166,15 @@ TEST_F(PagePositionLists, NotesSearchMarkedTextAndNoteBookmarksMarkedTextOnlyWit
   save();
   CHMPreferences().setLastAnnotationFilterType(2);
   auto notes = show(CHMAnnotationListViewController::init());
-  search(*notes, "ALPHA");
+  lists_testing::searchList(*notes, "ALPHA");
   // Matches of the marked text first, then those of the note alone.
   EXPECT_EQ(shown(*notes), (std::vector<Shown>{{std::nullopt, {"alpha", "bravo"}}}));
 
   auto marks = CHMBookmarkListViewController::init();
   auto marksWindow = showInWindow(marks, {400, 3000});
-  search(*marks, "alpha");
+  lists_testing::searchList(*marks, "alpha");
   EXPECT_EQ(shown(*marks), (std::vector<Shown>{{std::nullopt, {"alpha mark"}}}));
-  search(*marks, "note");  // no bookmark has notes
+  lists_testing::searchList(*marks, "note");  // no bookmark has notes
   EXPECT_EQ(marks->tableView()->numberOfSections(), 0u);
 }
 
@@ -309,13 +303,13 @@ TEST_F(PagePositionLists, DeletingRowsAndChoosingThemGoThroughTheStoreAndTheHand
   ASSERT_TRUE(notes->tableView()->simulateDeleteRowAtIndexPath({0, 0}));
   EXPECT_FALSE(CHMAnnotation::annotationByID("H-delta"));
   EXPECT_FALSE(context()->hasChanges());
-  search(*notes, "alpha");
+  lists_testing::searchList(*notes, "alpha");
   EXPECT_FALSE(notes->tableView()->simulateDeleteRowAtIndexPath({0, 0}));
 
   // Bookmarks: deleted on the context's queue, also from search results, which it then leaves.
   auto marks = CHMBookmarkListViewController::init();
   auto marksWindow = showInWindow(marks, {400, 3000});
-  search(*marks, "a");
+  lists_testing::searchList(*marks, "a");
   ASSERT_EQ(shown(*marks), (std::vector<Shown>{{std::nullopt, {"another", "alpha mark"}}}));
   ASSERT_TRUE(marks->tableView()->simulateDeleteRowAtIndexPath({0, 1}));
   EXPECT_TRUE(CHMManagedPagePosition::managedPagePositionWithID("B-alpha mark", CHMBookmark::kEntityName));

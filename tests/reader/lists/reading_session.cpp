@@ -3,6 +3,7 @@
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/base/user_defaults.h"
+#include "platform/dispatch/run_loop.h"
 #include "platform/ui/mail_compose.h"
 #include "platform/ui/print_interaction_controller.h"
 #include "reader/chm_reader_state.h"
@@ -23,6 +24,14 @@ std::shared_ptr<WPJDOMTextRange> markedText(const std::string& content) {
 }
 
 }  // namespace
+
+void searchList(WPJTableViewControllerBase& list, const std::string& text) {
+  list.searchController()->searchBar()->simulateTyping(text);
+  auto operation = list.currentSearchOperation();
+  ASSERT_TRUE(operation);
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return operation->isFinished(); }, 30));
+  dispatch::RunLoop::main().runFor(0);
+}
 
 base::Date minutesAfterStart(int minutes) {
   return base::Date(std::chrono::seconds(1'700'000'000)) + std::chrono::minutes(minutes);

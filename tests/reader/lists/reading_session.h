@@ -11,6 +11,7 @@
 #include "reader/chm_records.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
+#include "toolkit/table/wpj_table_view_controller_base.h"
 
 namespace lists_testing {
 
@@ -42,6 +43,9 @@ class ReadingSession : public testing_support::UITest {
   std::shared_ptr<CHMFile> record;  // "book.chm", the book being read
   std::shared_ptr<CHMDocument> document;
 };
+
+// Types the text into the list's search field and waits for the matches to be shown.
+void searchList(WPJTableViewControllerBase& list, const std::string& text);
 
 // The date `minutes` after a fixed moment.
 base::Date minutesAfterStart(int minutes);
