@@ -3,6 +3,7 @@
 #include "engine/chm_document.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/dispatch/queue.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "reader/chm_reader_state.h"
 #include "toolkit/table/wpj_placeholder_view_controller.h"
@@ -92,6 +93,7 @@ void CHMContentsViewController::setEditing(bool editing, bool animated) {
 void CHMContentsViewController::didAddEmptyPlaceholderViewController() {
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   if (searchController()) searchController()->searchBar()->setHidden(true);
+  if (auto navigation = navigationController()) navigation->setToolbarHidden(true, true);
   if (!isEditing()) return;
   // The table is answering a question about its rows (often in the middle of a batch): editing ends
   // once it is done.
@@ -104,6 +106,7 @@ void CHMContentsViewController::didAddEmptyPlaceholderViewController() {
 void CHMContentsViewController::didRemoveEmptyPlaceholderViewController() {
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
   if (searchController()) searchController()->searchBar()->setHidden(false);
+  if (auto navigation = navigationController()) navigation->setToolbarHidden(false, true);
 }
 
 // --- rows and sections

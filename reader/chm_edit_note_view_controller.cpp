@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "filelib/wpjfm_data_center.h"
 #include "platform/store/context.h"
 #include "platform/ui/font.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/text_measurer.h"
 #include "reader/chm_localized_string.h"
@@ -64,6 +66,12 @@ void CHMEditNoteViewController::viewDidLoad() {
 
 void CHMEditNoteViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) {
+    auto bar = navigation->navigationBar();
+    ui::BarAppearance appearance = bar->standardAppearance();
+    appearance.backgroundColor = ui::Color::systemBackgroundColor();
+    bar->setStandardAppearance(appearance);
+  }
   layoutLabel();
 }
 
@@ -95,14 +103,14 @@ void CHMEditNoteViewController::layoutTextView() {
   auto view = this->view();
   // It slides under the band's saw-tooth edge and ends where the keyboard begins.
   double top = wrapperView_->frame().maxY() - CHMLabelWrapperView::kToothSize;
-  double bottom = keyboardTop_.value_or(view->bounds().height());
+  double bottom = keyboardFrame_ ? view->convertRectFromView(*keyboardFrame_, nullptr).minY() : view->bounds().height();
   textView_->setFrame(ui::Rect::make(0, top, view->bounds().width(), std::max(0.0, bottom - top)));
 }
 
 void CHMEditNoteViewController::keyboardWillChangeFrame(const base::Notification& notification) {
   std::optional<ui::Rect> keyboard = ui::keyboardFrameEnd(notification);
   if (!keyboard || !textView_) return;
-  keyboardTop_ = view()->convertRectFromView(*keyboard, nullptr).minY();
+  keyboardFrame_ = keyboard;
   layoutTextView();
 }
 
@@ -113,9 +121,7 @@ void CHMEditNoteViewController::done(const std::shared_ptr<ui::ModelObject>&) {
   if (highlight) {
     std::string note = wpj_trimmedString(textView_ ? textView_->text() : "");
     highlight->setNote(note.empty() ? std::nullopt : std::optional<std::string>(note));
-    if (auto context = highlight->managedObjectContext(); context && context->hasChanges()) {
-      context->perform([context] { context->save(); });  // a failed save is not reported
-    }
+    if (auto context = highlight->managedObjectContext()) WPJFMScheduleSave(context);  // a failed save is not reported
   }
   dismiss(true);
 }

@@ -45,8 +45,8 @@ class CHMEditNoteViewController : public ui::ViewController {
   std::shared_ptr<ui::Label> label_;
   std::shared_ptr<CHMLabelWrapperView> wrapperView_;
   std::shared_ptr<ui::TextView> textView_;
-  // The keyboard's top edge in the view, once the keyboard has been announced.
-  std::optional<double> keyboardTop_;
+  // The keyboard's frame in window coordinates, once the keyboard has been announced.
+  std::optional<ui::Rect> keyboardFrame_;
   // Last: the observers end before the views they lay out.
   base::ScopedObservations observers_;
 };

@@ -6,6 +6,7 @@
 #include "platform/base/string_format.h"
 #include "platform/dispatch/queue.h"
 #include "platform/ui/font.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "reader/chm_localized_string.h"
 #include "reader/chm_search_cell.h"
@@ -91,10 +92,14 @@ void CHMSearchViewController::viewDidLoad() {
 void CHMSearchViewController::viewDidLayoutSubviews() {
   ui::ViewController::viewDidLayoutSubviews();
   tableView_->setFrame(view()->bounds());
+  // The field is as wide as the bar lets it be.
+  if (auto navigation = navigationController()) searchBar_->setFrame(navigation->navigationBar()->bounds());
 }
 
 void CHMSearchViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
+  // The status line is the navigation stack's toolbar.
+  if (auto navigation = navigationController()) navigation->setToolbarHidden(false);
   wpj_updateCloseItem(sharedAs<ui::ViewController>(),
                       ui::TargetAction::member(sharedAs<CHMSearchViewController>(), &CHMSearchViewController::cancel));
 }

@@ -3,6 +3,7 @@
 #include "filelib/wpjfm_data_center.h"
 #include "platform/store/context.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "reader/chm_edit_note_view_controller.h"
 #include "tests/reader/lists/reading_session.h"
@@ -18,8 +19,9 @@ class EditNote : public ReadingSession {
     root = ui::ViewController::init();
     window = showInWindow(root, size);
     auto editor = CHMEditNoteViewController::initWithAnnotation(highlight);
-    editor->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-    root->present(editor, false);
+    auto navigation = ui::NavigationController::initWithRootViewController(editor);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    root->present(navigation, false);
     runTurn();
     return editor;
   }
@@ -87,12 +89,15 @@ TEST_F(EditNote, TheQuoteSitsInItsBandAndTheNoteEndsWhereTheKeyboardBegins) {
     EXPECT_EQ(editor->wrapperView()->path(), CHMLabelWrapperView::outlineForSize({600, line + 15}));
 
     // The desktop's keyboard frame is zero-height at the window's bottom; a taller one moves the end.
-    EXPECT_EQ(editor->textView()->frame(), ui::Rect::make(0, line + 10, 600, 800 - line - 10));
+    auto view = editor->view();
+    auto bottomOfWindow = [&](double y) { return view->convertPointFromView({0, y}, nullptr).y; };
+    EXPECT_EQ(editor->textView()->frame(), ui::Rect::make(0, line + 10, 600, bottomOfWindow(800) - line - 10));
     base::Dictionary frame{{"x", 0.0}, {"y", 500.0}, {"width", 600.0}, {"height", 300.0}};
     base::NotificationCenter::defaultCenter().post(ui::kKeyboardWillChangeFrameNotification, nullptr,
                                                    {{ui::kKeyboardFrameEndUserInfoKey, base::Value(frame)}});
-    EXPECT_EQ(editor->textView()->frame().maxY(), 500);
+    EXPECT_EQ(editor->textView()->frame().maxY(), bottomOfWindow(500));
     EXPECT_EQ(editor->textView()->frame().minY(), line + 10);
+    EXPECT_EQ(editor->navigationController()->navigationBar()->backgroundColor(), ui::Color::whiteColor());
     finish(editor);
   }
 }

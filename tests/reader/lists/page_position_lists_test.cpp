@@ -9,6 +9,7 @@
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/mail_compose.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/print_interaction_controller.h"
@@ -229,7 +230,10 @@ TEST_F(PagePositionLists, RightItemsFollowPrintingAndMailAndEditingDisablesAllBu
 
 TEST_F(PagePositionLists, AnEmptyListShowsItsPlaceholderAndSortAndShareDoNothing) {
   ui::PrintInteractionController::setPrintingAvailable(true);
-  auto list = show(CHMAnnotationListViewController::init());
+  auto list = CHMAnnotationListViewController::init();
+  auto navigation = ui::NavigationController::initWithRootViewController(list);
+  navigation->setToolbarHidden(false);
+  window = showInWindow(navigation, {400, 3000});
   ASSERT_TRUE(list->isEmpty());
   auto placeholder = std::dynamic_pointer_cast<WPJPlaceholderViewController>(list->emptyPlaceholder());
   ASSERT_TRUE(placeholder);
@@ -237,6 +241,7 @@ TEST_F(PagePositionLists, AnEmptyListShowsItsPlaceholderAndSortAndShareDoNothing
   EXPECT_EQ(placeholder->imageView()->image()->symbolName(), "bubble.middle.bottom.fill");
   EXPECT_TRUE(list->searchController()->searchBar()->isHidden());
   EXPECT_EQ(list->tableView()->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
+  EXPECT_TRUE(navigation->isToolbarHidden());
   EXPECT_FALSE(list->sortItem()->simulateTap() && list->sortSheet());
   list->actionItem()->simulateTap();
   EXPECT_FALSE(list->presentedViewController());
@@ -246,6 +251,7 @@ TEST_F(PagePositionLists, AnEmptyListShowsItsPlaceholderAndSortAndShareDoNothing
   save();
   EXPECT_FALSE(list->isEmpty());
   EXPECT_FALSE(list->searchController()->searchBar()->isHidden());
+  EXPECT_FALSE(navigation->isToolbarHidden());
   list->setEditing(true, false);
   ASSERT_TRUE(list->tableView()->simulateDeleteRowAtIndexPath({0, 0}));
   runTurn();
@@ -324,10 +330,11 @@ TEST_F(PagePositionLists, TheCloseItemShowsOnlyWithoutAPopoverArrow) {
   for (double width : {1024.0, 400.0}) {
     auto window = showInWindow(root, {width, 768});
     auto list = CHMBookmarkListViewController::init();
-    list->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-    list->popoverPresentationController()->setSourceView(root->view());
-    list->popoverPresentationController()->setSourceRect(ui::Rect::make(10, 10, 20, 20));
-    root->present(list, false);
+    auto navigation = ui::NavigationController::initWithRootViewController(list);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+    navigation->popoverPresentationController()->setSourceView(root->view());
+    navigation->popoverPresentationController()->setSourceRect(ui::Rect::make(10, 10, 20, 20));
+    root->present(navigation, false);
     runTurn();
     auto close = list->navigationItem()->leftBarButtonItem();
     // A narrow window shows the popover full screen, with the Close item, which dismisses it.

@@ -2,6 +2,7 @@
 
 #include "engine/chm_document.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "reader/chm_search_cell.h"
 #include "reader/chm_search_view_controller.h"
@@ -47,11 +48,12 @@ class SearchPanel : public ReadingSession {
     root = ui::ViewController::init();
     window = showInWindow(root, {1024, 768});
   }
-  // A new panel presented full screen (so it has the Close item).
+  // A new panel in a navigation stack presented full screen (so it has the Close item).
   std::shared_ptr<CHMSearchViewController> open() {
     auto panel = CHMSearchViewController::init();
-    panel->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
-    root->present(panel, false);
+    navigation = ui::NavigationController::initWithRootViewController(panel);
+    navigation->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    root->present(navigation, false);
     runTurn();
     return panel;
   }
@@ -83,18 +85,25 @@ class SearchPanel : public ReadingSession {
   }
 
   std::shared_ptr<ui::ViewController> root;
+  std::shared_ptr<ui::NavigationController> navigation;
   std::shared_ptr<ui::Window> window;
   const std::vector<std::string> kNeedlePages = {"Page 0 ×1", "Page 2 ×2", "Page 5 ×1"};
 };
 
 TEST_F(SearchPanel, ABookNeverSearchedFocusesTheEmptyFieldWithoutAStatus) {
   auto panel = open();
-  EXPECT_TRUE(panel->searchBar()->isFirstResponder());
+  runTurn();  // the field takes the focus on the turn after the panel appeared
+  EXPECT_TRUE(panel->searchBar()->isEditing());
   EXPECT_EQ(panel->searchBar()->text(), "");
   EXPECT_EQ(panel->searchBar()->placeholder(), "Search Whole Document");
   EXPECT_EQ(panel->navigationItem()->titleView(), panel->searchBar());
   EXPECT_EQ(status(*panel), (Status{"", false}));
   EXPECT_FALSE(panel->searchOperation());
+  // The field fills the bar's row; the status line is the stack's toolbar.
+  EXPECT_EQ(panel->searchBar()->frame().width(), navigation->navigationBar()->bounds().width() - 2 * ui::NavigationBar::kEdgePadding -
+                                                     panel->navigationItem()->leftBarButtonItem()->view()->frame().width() -
+                                                     ui::NavigationBar::kItemSpacing);
+  EXPECT_FALSE(navigation->isToolbarHidden());
   ASSERT_EQ(panel->toolbarItems().size(), 5u);
   EXPECT_EQ(panel->toolbarItems()[0]->customView(), panel->activityIndicator());
   EXPECT_EQ(panel->toolbarItems()[2]->customView(), panel->statusLabel());
