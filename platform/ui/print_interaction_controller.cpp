@@ -1,9 +1,24 @@
 #include "platform/ui/print_interaction_controller.h"
 
+#include "platform/dispatch/run_loop.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/view.h"
 
 namespace ui {
+
+namespace {
+bool printingAvailable = true;
+}
+
+bool PrintInteractionController::isPrintingAvailable() {
+  dispatch::checkMainThread("printing");
+  return printingAvailable;
+}
+
+void PrintInteractionController::setPrintingAvailable(bool available) {
+  dispatch::checkMainThread("printing");
+  printingAvailable = available;
+}
 
 std::shared_ptr<PrintInteractionController> PrintInteractionController::sharedPrintController() {
   static std::shared_ptr<PrintInteractionController> shared = std::make_shared<PrintInteractionController>();

@@ -33,8 +33,10 @@ class PrintInteractionController : public ModelObject {
       std::function<void(PrintInteractionController&, bool completed, const std::optional<base::Error>& error)>;
 
   static std::shared_ptr<PrintInteractionController> sharedPrintController();
-  // The desktop can always print: its print dialog also prints to a file.
-  static bool isPrintingAvailable() { return true; }
+  // The desktop can print by default: its print dialog also prints to a file. A desktop without a
+  // print dialog (and a test) says otherwise.
+  static bool isPrintingAvailable();
+  static void setPrintingAvailable(bool available);
   PrintInteractionController() = default;
   std::string className() const override { return "UIPrintInteractionController"; }
 
