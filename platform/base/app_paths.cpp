@@ -54,6 +54,7 @@ fs::path AppPaths::library() { return folders().library; }
 fs::path AppPaths::caches() { return folders().caches; }
 fs::path AppPaths::temporary() { return folders().temporary; }
 fs::path AppPaths::preferencesFile() { return folders().preferences; }
+fs::path AppPaths::incoming() { return folders().temporary / "Inbox"; }
 
 void AppPaths::resetForTesting() {
   MutexLock lock(gMutex);

@@ -13,6 +13,9 @@ class AppPaths {
   // Staging beside Documents (never /tmp), so that moves into Documents stay on one file system.
   static std::filesystem::path temporary();
   static std::filesystem::path preferencesFile();
+  // Where files handed to the program wait until they are placed in Documents: in the temporary
+  // folder, each in a folder of its own.
+  static std::filesystem::path incoming();
 
   // Forgets the cached folders so that the next call reads the environment again.
   static void resetForTesting();

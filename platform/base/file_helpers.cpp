@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "platform/base/uuid.h"
+
 namespace base::files {
 
 namespace fs = std::filesystem;
@@ -92,6 +94,21 @@ bool moveItemWithoutReplacing(const fs::path& from, const fs::path& to, std::err
   }
   fs::remove_all(from, ec);
   return !ec;
+}
+
+std::optional<fs::path> copyIntoFolderOfItsOwn(const fs::path& source, const fs::path& parent) {
+  std::error_code ec;
+  const fs::path name = source.filename();
+  if (name.empty() || name == "." || name == ".." || !fs::exists(fs::symlink_status(source, ec))) return std::nullopt;
+  const fs::path folder = parent / UUID().UUIDString();
+  if (!fs::create_directories(folder, ec)) return std::nullopt;
+  const fs::path copy = folder / name;
+  fs::copy(source, copy, fs::copy_options::recursive, ec);
+  if (ec) {
+    fs::remove_all(folder, ec);
+    return std::nullopt;
+  }
+  return copy;
 }
 
 bool writeAll(int fd, const void* bytes, std::size_t size) {

@@ -31,6 +31,11 @@ std::optional<std::vector<std::uint8_t>> extendedAttribute(const std::filesystem
 bool moveItemWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::error_code& ec);
 
+// Copies a file or folder into a new folder of its own under `parent` (made when missing), keeping
+// its name: the copy's path, or none, with nothing left behind, when it could not be made.
+std::optional<std::filesystem::path> copyIntoFolderOfItsOwn(const std::filesystem::path& source,
+                                                           const std::filesystem::path& parent);
+
 // Writes every byte to the descriptor, going on after interrupted or partial writes.
 bool writeAll(int fd, const void* bytes, std::size_t size);
 

@@ -83,18 +83,24 @@ void Application::handIn(const std::vector<base::URL>& files) {
     // on the model's run loop, which serves later starts' requests as they come.
     launched_ = true;
     if (didFinishLaunching_) didFinishLaunching_(*this);
-    app->connectScene({files});
+    if (endStatus_) {
+      g_application_quit(G_APPLICATION(application_));
+      return;
+    }
+    // Files named at the start are handed in like later ones, once the scene is there to take them.
+    auto scene = app->connectScene({});
+    scene->handInFiles(files);
     runUntilQuit();
     g_application_quit(G_APPLICATION(application_));
     return;
   }
   if (app->connectedScenes().empty()) {
-    app->connectScene({files});
+    app->connectScene({})->handInFiles(files);
     return;
   }
   auto scene = app->connectedScenes().back();
   if (auto key = app->keyWindow(); key && key->windowScene()) scene = key->windowScene();
-  scene->openURLContexts(files);
+  scene->handInFiles(files);
   // The desktop brings the program forward.
   if (auto window = scene->keyWindow(); window && presenter_) presenter_->bringForward(*window);
 }
@@ -113,7 +119,8 @@ int Application::run(int argc, char** argv, const std::function<void(Application
   application.running_ = true;
   // GApplication reads the files of the command line and hands them to the home's first program:
   // this one, or the one already running.
-  return g_application_run(G_APPLICATION(application.application_), argc, argv);
+  int status = g_application_run(G_APPLICATION(application.application_), argc, argv);
+  return application.endStatus_.value_or(status);
 }
 
 }  // namespace gtk

@@ -1,13 +1,14 @@
 #pragma once
 // The program on the desktop: one GtkApplication per home (its id derived from the home, so programs
 // on other homes, such as tests, never meet), the presenter and the desktop services, and the main
-// loop. The first start connects the model's first scene with the files named on its command line;
-// a later start on the same home hands its files to the running program (the open scene's
-// openURLContexts) and ends. The program ends once its last scene has disconnected (a closed window)
+// loop. The first start connects the model's first scene, then hands it the files named on its
+// command line; a later start on the same home hands its files to the running program (the open
+// scene's handInFiles) and ends. The program ends once its last scene has disconnected (a closed window)
 // and the model's background tasks have finished; it posts will-terminate before that last wait.
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ class Application {
   bool isRemote() const;
   // Ends the program once the model's background tasks have (run() returns then).
   void quit() { quit_ = true; }
+  // From `didFinishLaunching`: the program ends at once with the status, connecting no scene.
+  void endBeforeLaunch(int status) { endStatus_ = status; }
 
   const std::shared_ptr<Presenter>& presenter() const { return presenter_; }
   GtkApplication* gtkApplication() const { return application_; }
@@ -57,6 +60,7 @@ class Application {
   bool running_ = false;  // inside run()
   bool launched_ = false;
   bool quit_ = false;
+  std::optional<int> endStatus_;
   ui::Observation scenes_;
 };
 

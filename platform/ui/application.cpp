@@ -103,14 +103,29 @@ void Application::openURL(const base::URL& url, std::function<void(bool)> comple
 
 Application::BackgroundTaskIdentifier Application::beginBackgroundTask(const std::string&,
                                                                        std::function<void()> expirationHandler) {
+  dispatch::checkMainThread("a background task");
   auto id = nextBackgroundTask_++;
-  backgroundTasks_[id] = std::move(expirationHandler);
+  std::weak_ptr<Application> weak = sharedAs<Application>();
+  auto timer = dispatch::RunLoop::main().schedule(kBackgroundTaskDeadline, [weak, id] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto it = self->backgroundTasks_.find(id);
+    if (it == self->backgroundTasks_.end()) return;
+    it->second.deadlineTimer = 0;
+    if (auto expire = std::move(it->second.expirationHandler)) expire();
+    self->endBackgroundTask(id);
+  });
+  backgroundTasks_[id] = {std::move(expirationHandler), timer};
   didChange("backgroundTaskCount");
   return id;
 }
 
 void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
-  if (backgroundTasks_.erase(identifier)) didChange("backgroundTaskCount");
+  auto it = backgroundTasks_.find(identifier);
+  if (it == backgroundTasks_.end()) return;
+  if (it->second.deadlineTimer) dispatch::RunLoop::main().cancelTimer(it->second.deadlineTimer);
+  backgroundTasks_.erase(it);
+  didChange("backgroundTaskCount");
 }
 
 void Application::setUserInterfaceStyle(UserInterfaceStyle style) {

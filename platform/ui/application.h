@@ -2,6 +2,7 @@
 // The program as the interface sees it: its windows in level order and the key window, its scenes,
 // actions sent with no target, opening URLs with the desktop's handler, the background-task count
 // that holds the program open, the idle-timer flag, and the desktop's appearance and text size.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,7 +72,9 @@ class Application : public Responder {
   void openURL(const base::URL& url, std::function<void(bool)> completion = nullptr);
   void setURLOpener(URLOpener opener) { urlOpener_ = std::move(opener); }
 
-  // Work that must finish before the program may end; the count holds it open.
+  // Work that must finish before the program may end; the count holds it open, but not forever: a
+  // task still open after kBackgroundTaskDeadline seconds has its expiration handler run and is ended.
+  static constexpr double kBackgroundTaskDeadline = 30;
   BackgroundTaskIdentifier beginBackgroundTask(const std::string& name, std::function<void()> expirationHandler = nullptr);
   void endBackgroundTask(BackgroundTaskIdentifier identifier);
   std::size_t backgroundTaskCount() const { return backgroundTasks_.size(); }
@@ -102,7 +105,11 @@ class Application : public Responder {
   std::vector<std::shared_ptr<Scene>> scenes_;
   std::vector<std::weak_ptr<Window>> windows_;
   URLOpener urlOpener_;
-  std::map<BackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+  struct BackgroundTask {
+    std::function<void()> expirationHandler;
+    std::uint64_t deadlineTimer = 0;
+  };
+  std::map<BackgroundTaskIdentifier, BackgroundTask> backgroundTasks_;
   BackgroundTaskIdentifier nextBackgroundTask_ = 1;
   bool idleTimerDisabled_ = false;
   UserInterfaceStyle style_ = UserInterfaceStyle::Light;

@@ -57,6 +57,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"pencil.line", "document-edit-symbolic"},
       {"play.fill", "media-playback-start-symbolic"},
       {"plus", "list-add-symbolic"},
+      {"sidebar.left", "sidebar-show-symbolic"},
       {"square.and.pencil", "document-edit-symbolic"},
       {"square.and.arrow.up", "emblem-shared-symbolic"},
       {"square.and.arrow.up.circle.fill", "emblem-shared-symbolic"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/app_paths.h"
+#include "platform/base/file_helpers.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
@@ -72,6 +74,16 @@ void Scene::setActivationState(SceneActivationState state) {
 
 void Scene::openURLContexts(const std::vector<base::URL>& URLContexts) {
   if (delegate_ && !URLContexts.empty()) delegate_->sceneOpenURLContexts(*this, URLContexts);
+}
+
+void Scene::handInFiles(const std::vector<base::URL>& files) {
+  std::vector<base::URL> copies;
+  for (const auto& file : files) {
+    if (!file.isFileURL()) continue;
+    if (auto copy = base::files::copyIntoFolderOfItsOwn(file.path(), base::AppPaths::incoming()))
+      copies.push_back(base::URL::fileURLWithPath(copy->string()));
+  }
+  openURLContexts(copies);
 }
 
 std::shared_ptr<Responder> Scene::nextResponder() const { return Application::sharedApplication(); }

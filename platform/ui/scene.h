@@ -54,7 +54,12 @@ class Scene : public Responder {
   // Moves to the state, telling the delegate of each step on the way (background → inactive →
   // active and back).
   void setActivationState(SceneActivationState state);
+  // Tells the delegate of files handed to the running program.
   void openURLContexts(const std::vector<base::URL>& URLContexts);
+  // The desktop hands files to the program (its command line, "open with"): each is copied into a
+  // folder of its own in the incoming folder, so that the user's file stays where it is, and the
+  // copies go to the delegate as URL contexts. A file that cannot be copied is left out.
+  void handInFiles(const std::vector<base::URL>& files);
 
   std::shared_ptr<Responder> nextResponder() const override;
 

@@ -1,8 +1,9 @@
 // A program on the presenter's application that says what reaches its model, a line at a time:
-// "connect <files>" when its scene connects, "open <files>" when files are handed to it (it then
-// closes its window, as the user does), "background" when the program enters the background,
-// "disconnect" (it then starts a background task of half a second), "terminate" when the program is
-// about to end, "task ended", and "exit" once the application lets it end.
+// "connect" when its scene connects, "open <files>" when files are handed to it (the files of its own
+// command line first; it closes its window, as the user does, once files come from another start),
+// "background" when the program enters the background, "disconnect" (it then starts a background
+// task of half a second), "terminate" when the program is about to end, "task ended", and "exit"
+// once the application lets it end.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ struct ProbeScene : ui::SceneDelegate {
   gtk::Application* application = nullptr;
   std::shared_ptr<ui::Window> window;
 
+  int handIns = 0;
+
   void sceneWillConnectToSession(ui::Scene& scene, const ui::SceneConnectionOptions& options) override {
     say("connect", options.URLContexts);
     window = ui::Window::initWithWindowScene(scene.sharedAs<ui::Scene>());
@@ -36,7 +39,7 @@ struct ProbeScene : ui::SceneDelegate {
   }
   void sceneOpenURLContexts(ui::Scene&, const std::vector<base::URL>& files) override {
     say("open", files);
-    application->presenter()->closeWindow(*window);
+    if (++handIns > 1) application->presenter()->closeWindow(*window);
   }
   void sceneDidDisconnect(ui::Scene&) override {
     say("disconnect");

@@ -47,11 +47,16 @@ TEST(Application, ASecondStartOnTheHomeHandsItsFilesToTheFirstWhichEndsAfterItsT
   ASSERT_FALSE(address.empty()) << "dbus-daemon (package dbus-daemon) did not start";
   std::map<std::string, std::string> environment{{"DBUS_SESSION_BUS_ADDRESS", address}};
 
+  // The files handed in are copies: the user's own stay where they are.
+  auto file = [&](const std::string& name) {
+    std::ofstream(dir.path() / name) << name;
+    return (dir.path() / name).string();
+  };
   auto first = dir.path() / "first.txt", second = dir.path() / "second.txt";
-  ChildProcess running({TOMELET_APPLICATION_PROBE, "a.chm"}, first, environment);
-  ASSERT_TRUE(eventuallyContains(first, "connect a.chm")) << contents(first);
+  ChildProcess running({TOMELET_APPLICATION_PROBE, file("a.chm")}, first, environment);
+  ASSERT_TRUE(eventuallyContains(first, "open a.chm")) << contents(first);
 
-  ChildProcess handing({TOMELET_APPLICATION_PROBE, "b.epub", "c.chm"}, second, environment);
+  ChildProcess handing({TOMELET_APPLICATION_PROBE, file("b.epub"), file("c.chm")}, second, environment);
   EXPECT_EQ(handing.wait(kDeadline), 0) << contents(second);
   EXPECT_EQ(contents(second).find("connect"), std::string::npos) << "the second start made a scene of its own";
 
@@ -67,8 +72,9 @@ TEST(Application, ASecondStartOnTheHomeHandsItsFilesToTheFirstWhichEndsAfterItsT
   }
   // Closing the window puts the program in the background; it is told of its end before it waits
   // for its last task.
-  EXPECT_EQ(said, (std::vector<std::string>{"connect a.chm", "open b.epub c.chm", "background", "disconnect", "terminate",
-                                            "task ended", "exit"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"connect", "open a.chm", "open b.epub c.chm", "background", "disconnect",
+                                            "terminate", "task ended", "exit"}));
+  for (const char* name : {"a.chm", "b.epub", "c.chm"}) EXPECT_EQ(contents(dir.path() / name), name);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/app_paths.h"
 #include "platform/base/scoped_observations.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
 
 namespace {
@@ -104,4 +109,53 @@ TEST_F(ApplicationTest, TheProgramEntersTheBackgroundWithItsLastForegroundSceneA
                                               ui::UIApplicationWillTerminateNotification}));
 }
 
+TEST_F(ApplicationTest, ABackgroundTaskStillOpenAtItsDeadlineExpiresAndEnds) {
+  auto app = ui::Application::sharedApplication();
+  int expired = 0;
+  auto late = app->beginBackgroundTask("sync", [&] { ++expired; });
+  auto prompt = app->beginBackgroundTask("save", [&] { ADD_FAILURE() << "an ended task expired"; });
+  advance(ui::Application::kBackgroundTaskDeadline / 2);
+  app->endBackgroundTask(prompt);
+  EXPECT_EQ(app->backgroundTaskCount(), 1u);
+  advance(ui::Application::kBackgroundTaskDeadline / 2 + 1);
+  EXPECT_EQ(expired, 1);
+  EXPECT_EQ(app->backgroundTaskCount(), 0u);
+  app->endBackgroundTask(late);  // the owner's late end changes nothing
+  EXPECT_EQ(app->backgroundTaskCount(), 0u);
+}
+
+TEST_F(ApplicationTest, FilesHandedInReachTheSceneAsCopiesEachInAFolderOfItsOwn) {
+  testing_support::TempDir dir;
+  std::vector<base::URL> originals;
+  for (const char* folder : {"a", "b"}) {
+    testing_support::writeFile(dir.path() / folder / "book.chm", folder);
+    originals.push_back(base::URL::fileURLWithPath((dir.path() / folder / "book.chm").string()));
+  }
+  struct Receiver : ui::SceneDelegate {
+    std::vector<std::vector<base::URL>> handIns;
+    void sceneOpenURLContexts(ui::Scene&, const std::vector<base::URL>& urls) override { handIns.push_back(urls); }
+  };
+  auto receiver = std::make_shared<Receiver>();
+  auto scene = ui::Scene::init();
+  scene->setDelegate(receiver);
+  auto missing = base::URL::fileURLWithPath((dir.path() / "missing.epub").string());
+  scene->handInFiles({originals[0], missing, originals[1]});
+  scene->handInFiles({missing});
+
+  ASSERT_EQ(receiver->handIns.size(), 1u);  // nothing left to hand in tells the scene nothing
+  const auto& copies = receiver->handIns.front();
+  ASSERT_EQ(copies.size(), 2u);
+  std::set<std::filesystem::path> folders;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    std::filesystem::path copy = copies[i].path();
+    EXPECT_EQ(copy.filename(), "book.chm");
+    EXPECT_EQ(copy.parent_path().parent_path(), base::AppPaths::incoming());
+    EXPECT_EQ(testing_support::readFile(copy), i == 0 ? "a" : "b");
+    EXPECT_TRUE(std::filesystem::exists(originals[i].path()));
+    folders.insert(copy.parent_path());
+  }
+  EXPECT_EQ(folders.size(), 2u);
+}
+
 }  // namespace
+
