@@ -112,9 +112,7 @@ std::shared_ptr<WPJFMFile> WPJFMDataCenter::addFileWithURL(const base::URL& file
   return file;
 }
 
-base::URL WPJFMDataCenter::incomingFolderURL() {
-  return base::URL::fileURLWithPath((base::AppPaths::temporary() / "Inbox").string());
-}
+base::URL WPJFMDataCenter::incomingFolderURL() { return base::URL::fileURLWithPath(base::AppPaths::incoming().string()); }
 
 std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL& url) { return addFileFromOutsideApp(url, false); }
 
@@ -124,7 +122,10 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
   const fs::path source = url.path();
   const fs::path inbox = incomingFolderURL().path();
   std::error_code ec;
-  const bool fromInbox = fs::equivalent(source.parent_path(), inbox, ec);
+  // The folder the file came from: the incoming folder, or a folder of the file's own inside it.
+  const fs::path folder = source.parent_path();
+  const bool ownFolder = fs::equivalent(folder.parent_path(), inbox, ec);
+  const bool fromInbox = ownFolder || fs::equivalent(folder, inbox, ec);
 
   const base::URL destination = wpj_appDocumentURL().URLByAppendingPathComponent(name);
   // A name already in Documents keeps its file: the book already in the library is the one to open.
@@ -141,12 +142,14 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
   }
 
   if (removesInboxFiles && fromInbox) {
-    for (const auto& entry : fs::directory_iterator(inbox, ec)) {
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
       // A file that could not be placed stays; a clash's copy goes, the library has that name.
       if (!placed && !existed && fs::equivalent(entry.path(), source, ec)) continue;
       fs::remove_all(entry.path(), ec);
     }
   }
+  // A file's own folder is only its wrapping: it goes once empty.
+  if (ownFolder) fs::remove(folder, ec);
   if (!placed && !existed) return std::nullopt;
   return destination;
 }

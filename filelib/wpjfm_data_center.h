@@ -42,12 +42,13 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   static base::URL incomingFolderURL();
 
   // Places a file handed in from outside into Documents under its own name and answers the URL in
-  // Documents. A file of the incoming folder is moved; any other is copied and left where it was. When
-  // Documents already holds that name, nothing is replaced and that existing file's URL is answered.
-  // None when the URL has no usable last component, or when the file could not be placed and nothing
-  // of that name is in Documents. With `removesInboxFiles` and a file from the incoming folder,
-  // everything in that folder is then removed (a copy whose name was taken too), except a file that
-  // failed to move. Creates no record.
+  // Documents. A file of the incoming folder (directly in it, or in a folder of its own there) is
+  // moved; any other is copied and left where it was. When Documents already holds that name, nothing
+  // is replaced and that existing file's URL is answered. None when the URL has no usable last
+  // component, or when the file could not be placed and nothing of that name is in Documents. With
+  // `removesInboxFiles` and a file from the incoming folder, everything in the folder it came from is
+  // then removed (a copy whose name was taken too), except a file that failed to move; a folder of
+  // the file's own goes once it is empty. Creates no record.
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url);
   static std::optional<base::URL> addFileFromOutsideApp(const base::URL& url, bool removesInboxFiles);
 

@@ -11,6 +11,7 @@
 #include "filelib/wpjfm_file.h"
 #include "filelib/wpjfm_http_notifications.h"
 #include "platform/base/error.h"
+#include "platform/base/file_helpers.h"
 #include "platform/dispatch/run_loop.h"
 #include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/model/dealloc_removal_observers.h"
@@ -108,6 +109,14 @@ void WPJFMDocumentsReconciler::deleteFiles(const std::vector<std::shared_ptr<WPJ
   resumeWatching();
 }
 
+bool WPJFMDocumentsReconciler::moveFile(const base::URL& from, const base::URL& to) {
+  std::error_code ec;
+  if (!base::files::moveItemWithoutReplacing(from.path(), to.path(), ec)) return false;
+  ownRemovals_.insert(from.lastPathComponent());
+  ownArrivals_.insert(to.lastPathComponent());
+  return true;
+}
+
 bool WPJFMDocumentsReconciler::updateFilesFromAppDocumentDirectory() {
   const base::URL documents = wpj_appDocumentURL();
   bool found = false;
@@ -163,9 +172,11 @@ void WPJFMDocumentsReconciler::stopWatching() {
 
 void WPJFMDocumentsReconciler::directoryWatcherDidFinishCopyItemAtURLIsReplacement(WPJDirectoryContentsWatcher&,
                                                                                     const base::URL& url, bool) {
+  const std::string name = url.lastPathComponent();
+  // The program moved it there itself, its record with it.
+  if (ownArrivals_.erase(name)) return;
   // A replaced file refreshes its record like a new one.
   addFileWithURL(url, nullptr, true);
-  const std::string name = url.lastPathComponent();
   const auto& backups = WPJFMConfiguration::sharedConfiguration().backupFileNames();
   if (std::find(backups.begin(), backups.end(), name) == backups.end() || WPJFMIsBackupWrittenByThisProgram(name)) return;
   if (auto d = delegate_.lock()) d->reconcilerDidFindBackupFile(name);

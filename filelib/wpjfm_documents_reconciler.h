@@ -58,6 +58,11 @@ class WPJFMDocumentsReconciler : public WPJDirectoryContentsWatcherDelegate,
   void removeFileWithURL(const base::URL& fileURL);
   // Deletes the records and their files at once (a saved deletion), the watcher resting meanwhile.
   void deleteFiles(const std::vector<std::shared_ptr<WPJFMFile>>& files);
+  // Moves a file of Documents to another name there as the program's own change: the watcher's
+  // reports of it (the old name gone, the new one arrived) are not taken for changes from outside,
+  // so the record renamed with it keeps what it was given. False, with nothing moved, when the new
+  // name is taken or the move fails.
+  bool moveFile(const base::URL& from, const base::URL& to);
   // Adds a record for every file of Documents that has none (records of every kind count), saving at
   // once; records are never removed here. Answers whether such a file was found, also when it could
   // not be added (an unsupported one).
@@ -93,5 +98,7 @@ class WPJFMDocumentsReconciler : public WPJDirectoryContentsWatcherDelegate,
   bool takeFreshListing_ = false;
   // Names whose files the program's own saved deletions remove; their removal reports are dropped.
   std::set<std::string> ownRemovals_;
+  // Names the program's own moves gave files; their arrival reports are dropped.
+  std::set<std::string> ownArrivals_;
   base::ScopedObservations observers_;  // last: leaves the notification centre first
 };

@@ -133,10 +133,12 @@ void WPJFMFileListController::reconcilerDidFindBackupFile(const std::string& fil
 
 void WPJFMFileListController::reconcilerDidReceiveUploadOfExistingDocument(const std::shared_ptr<WPJFMFile>& file) {
   auto collection = file->collection();
-  std::string where = collection ? collection->name().value_or("") : localized("All Documents");
+  showDocumentExists(file->filename().value_or(""), collection ? collection->name().value_or("") : localized("All Documents"));
+}
+
+void WPJFMFileListController::showDocumentExists(const std::string& filename, const std::string& where) {
   WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-      localized("Document Exists"),
-      base::stringWithFormat(localized("“%@” exists at “%@”."), {file->filename().value_or(""), where}),
+      localized("Document Exists"), base::stringWithFormat(localized("“%@” exists at “%@”."), {filename, where}),
       localized("Dismiss"), sharedAs<ui::ViewController>());
 }
 
@@ -217,7 +219,10 @@ void WPJFMFileListController::loadView() {
       "", ui::BarButtonItemStyle::Plain, ui::TargetAction::callback([weak = std::weak_ptr(self)](const auto& sender) {
         if (auto list = weak.lock()) list->organizeFilesWithSenderOrFiles(sender);
       }));
-  shareItem_ = toolbarItem(self, &WPJFMFileListController::shareFilesWithSenderOrFiles);
+  shareItem_ = ui::BarButtonItem::initWithTitle(
+      "", ui::BarButtonItemStyle::Plain, ui::TargetAction::callback([weak = std::weak_ptr(self)](const auto& sender) {
+        if (auto list = weak.lock()) list->shareFilesWithSenderOrFiles(sender);
+      }));
   auto space = [] { return ui::BarButtonItem::flexibleSpaceItem(); };
   editingToolbarItems_ = {space(), deleteItem_, space(), moveItem_, space(), shareItem_, space()};
 

@@ -18,6 +18,7 @@
 #include "filelib/wpjfm_documents_reconciler.h"
 #include "filelib/wpjfm_file.h"
 #include "platform/base/scoped_observations.h"
+#include "platform/ui/document_picker_view_controller.h"
 #include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -29,7 +30,8 @@ class WPJFMCollection;
 
 class WPJFMFileListController : public WPJCoreDataTableViewController,
                                 public WPJFMDocumentsReconcilerDelegate,
-                                public ui::EditMenuInteractionDelegate {
+                                public ui::EditMenuInteractionDelegate,
+                                public ui::DocumentPickerDelegate {
  public:
   using InfoProvider = WPJFMDocumentsReconciler::InfoProvider;
   // (list, index path or none, record): a document was chosen or is reopened.
@@ -39,6 +41,10 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   using DidDeleteSelectedFile = std::function<void(const std::shared_ptr<WPJFMFile>&)>;
 
   static constexpr const char* kCellIdentifier = "FTCELL";
+  // The configuration of a row's edit menu.
+  static constexpr const char* kFileEditingMenuIdentifier = "kWPJFMMuneIDFileEditing";
+  // What the add menu's document picker offers.
+  static const std::vector<std::string>& documentPickerContentTypes();
   static constexpr double kEstimatedRowHeight = 52;
 
   // Lists (and creates) records of `entityName`; starts watching Documents at once.
@@ -108,15 +114,35 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   const std::shared_ptr<ui::EditMenuInteraction>& editMenuInteraction() const { return editMenuInteraction_; }
 
   // --- actions and menus
+  // The add menu (document picker, upload from a browser, the Documents folder, refresh) and the More
+  // menu (sync switch, file-name display, backup, restore), as action sheets from the bar item.
   void addFile(const std::shared_ptr<ui::ModelObject>& sender);
   void moreActions(const std::shared_ptr<ui::ModelObject>& sender);
   void presentCollections(const std::shared_ptr<ui::ModelObject>& sender);
+  // A row's accessory button (the sender): its row's edit menu.
   void didTapAccessoryButton(const std::shared_ptr<ui::ModelObject>& sender);
+  // The row edit menu's actions, on the record of the row whose menu was opened.
+  void menuItem_renameFile(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  void menuItem_organizeFile(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  void menuItem_deleteFile(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  void menuItem_shareFile(const std::shared_ptr<ui::ModelObject>& sender = nullptr);
+  // The editing toolbar's Delete: the selected rows' records, after a confirmation from the item.
   void deleteFilesWithSender(const std::shared_ptr<ui::ModelObject>& sender);
+  // Deletes the records with their files (asking first, from the anchor: a bar item or a button),
+  // then leaves editing. The open document is let go before its file goes.
+  void deleteFiles(const std::vector<std::shared_ptr<WPJFMFile>>& files, const std::shared_ptr<ui::ModelObject>& sender,
+                   bool showsConfirm);
   // The selected rows' records (a sender) or the given records go to the collection screen in move mode.
   void organizeFilesWithSenderOrFiles(const std::shared_ptr<ui::ModelObject>& sender,
                                       std::optional<std::vector<std::shared_ptr<WPJFMFile>>> files = std::nullopt);
-  void shareFilesWithSenderOrFiles(const std::shared_ptr<ui::ModelObject>& sender);
+  // Shares the given record's file, or without one the selected rows' files, anchored at the sender.
+  void shareFilesWithSenderOrFiles(const std::shared_ptr<ui::ModelObject>& sender,
+                                   std::shared_ptr<WPJFMFile> file = nullptr);
+  // Shows file names instead of titles, or titles again: sections, order and search follow.
+  void toggleShowsFilenameOnly();
+  // A picked document: a supported one is placed in Documents and recorded; a name already there is
+  // reported and nothing is replaced.
+  void documentPickerDidPickDocumentAtURL(ui::DocumentPickerViewController& picker, const base::URL& url) override;
   std::shared_ptr<ui::Menu> editMenuInteractionMenuForConfiguration(
       ui::EditMenuInteraction&, const ui::EditMenuConfiguration&,
       const std::vector<std::shared_ptr<ui::MenuElement>>& suggestedActions) override;
@@ -186,6 +212,16 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   void syncActivityDidChange(bool began, const base::Notification& notification);
   void showSyncItems();
   void backup(bool includesDocuments);
+  // The record of the row whose edit menu was opened, and that row's accessory button.
+  std::shared_ptr<WPJFMFile> accessoryButtonTappedFile();
+  std::shared_ptr<ui::View> accessoryButtonTappedButton();
+  // Renames the record's file; false (after telling the user, from the editor) when the name is unusable or taken.
+  bool renameFile(const std::shared_ptr<WPJFMFile>& file, const std::string& title, const std::string& filename,
+                  const std::shared_ptr<ui::ViewController>& editor);
+  // "Document Exists": a document of that name is already in the library (`where`: its collection).
+  void showDocumentExists(const std::string& filename, const std::string& where);
+  // Replaces the sheet shown by the menus.
+  void showActionSheet(const std::shared_ptr<WPJAlertController>& sheet, const std::shared_ptr<ui::ModelObject>& anchor);
   bool isCollectionsController(const store::FetchedResultsController& controller) const {
     return &controller == collectionsController_.get();
   }

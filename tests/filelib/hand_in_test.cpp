@@ -64,3 +64,23 @@ TEST(HandIn, UnusableNamesAreRefused) {
   EXPECT_FALSE(WPJFMDataCenter::addFileFromOutsideApp(url(inbox / "gone.chm"), true));
   EXPECT_TRUE(fs::is_empty(lib.home.documents()));
 }
+
+TEST(HandIn, AFileInAFolderOfItsOwnIsMovedAndOnlyThatFolderIsEmptied) {
+  LibraryHome lib;
+  fs::path inbox = WPJFMDataCenter::incomingFolderURL().path();
+  auto first = lib.put(inbox / "one" / "first.chm", "first");
+  lib.put(inbox / "one" / "partial.tmp");
+  auto second = lib.put(inbox / "two" / "second.epub", "second");
+
+  // Two files handed in at once: placing the first empties its own folder, never the second's.
+  ASSERT_TRUE(WPJFMDataCenter::addFileFromOutsideApp(url(first), true));
+  EXPECT_EQ(contentOf(lib.home.documents() / "first.chm"), "first");
+  EXPECT_FALSE(fs::exists(inbox / "one"));
+  EXPECT_EQ(contentOf(second), "second");
+
+  // Without emptying, a moved file's own folder, empty now, goes too.
+  ASSERT_TRUE(WPJFMDataCenter::addFileFromOutsideApp(url(second)));
+  EXPECT_EQ(contentOf(lib.home.documents() / "second.epub"), "second");
+  EXPECT_TRUE(fs::exists(inbox));
+  EXPECT_TRUE(fs::is_empty(inbox));
+}
