@@ -298,11 +298,18 @@ void WPJFMFileListController::documentPickerDidPickDocumentAtURL(ui::DocumentPic
 void WPJFMFileListController::moreActions(const std::shared_ptr<ui::ModelObject>& sender) {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   auto sheet = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::ActionSheet, "", "");
+  auto entry = [&](const std::string& title, void (WPJFMFileListController::*effect)()) {
+    sheet->addActionWithTitleBlock(title, [weak, effect](const auto&, const auto&) {
+      if (auto self = weak.lock()) ((*self).*effect)();
+    });
+  };
+  if (std::optional<std::string> sync = cloudSyncSwitchTitle()) entry(*sync, &WPJFMFileListController::switchCloudSync);
   const bool filenamesOnly = WPJFileManagerDefaults().showsFilenameOnly();
-  sheet->addActionWithTitleBlock(localized(filenamesOnly ? "Show Title and Filename" : "Show Filename Only"),
-                                 [weak](const auto&, const auto&) {
-                                   if (auto self = weak.lock()) self->toggleShowsFilenameOnly();
-                                 });
+  entry(localized(filenamesOnly ? "Show Title and Filename" : "Show Filename Only"),
+        &WPJFMFileListController::toggleShowsFilenameOnly);
+  entry(localized("Backup"), &WPJFMFileListController::showBackupActions);
+  entry(localized("Restore"), &WPJFMFileListController::restoreFromFirstBackupFile);
+  // No store-review entry: the program is not sold through a store.
   sheet->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
   showActionSheet(sheet, sender);
 }
