@@ -8,12 +8,17 @@
 namespace gtk {
 
 void ensureGtk() {
-  if (gtk_is_initialized()) return;
+  if (!startGtk()) gtk_init();  // stops with GTK's own message
+}
+
+bool startGtk() {
+  if (gtk_is_initialized()) return true;
   gtk_disable_setlocale();
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
-  gtk_init();
+  if (!gtk_init_check()) return false;
   adw_init();
+  return true;
 }
 
 }  // namespace gtk

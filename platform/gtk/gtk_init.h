@@ -5,5 +5,7 @@ namespace gtk {
 // which the program's formats, the CSS and the page scripts rely on; everything else follows the
 // user's locale.
 void ensureGtk();
+// The same, answering false instead of stopping the program when no display can be opened.
+bool startGtk();
 
 }  // namespace gtk

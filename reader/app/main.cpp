@@ -1,14 +1,34 @@
+// The program: `tomelet [FILE…]` opens the user's library (the one under $TOMELET_HOME when set) in
+// a window, and the files named are handed to it as copies. One program runs per home: a second start
+// hands its files to the running one and ends.
 #include <cstdio>
+#include <memory>
 
 #include "platform/base/app_paths.h"
+#include "platform/base/program_lock.h"
+#include "platform/gtk/application.h"
+#include "platform/gtk/gtk_init.h"
+#include "platform/gtk/webkit_engine.h"
+#include "platform/ui/application.h"
+#include "reader/chm_app_delegate.h"
 
-// Until the application shell exists, the program tells who it is and where it keeps its files.
-int main() {
-  std::printf("Tomelet %s\n", TOMELET_VERSION);
-  std::printf("Documents: %s\n", base::AppPaths::documents().c_str());
-  std::printf("Library: %s\n", base::AppPaths::library().c_str());
-  std::printf("Caches: %s\n", base::AppPaths::caches().c_str());
-  std::printf("Temporary: %s\n", base::AppPaths::temporary().c_str());
-  std::printf("Preferences: %s\n", base::AppPaths::preferencesFile().c_str());
-  return 0;
+int main(int argc, char** argv) {
+  if (!gtk::startGtk()) {
+    std::fprintf(stderr, "tomelet: no display could be opened; Tomelet shows its library in a window of the desktop\n");
+    return 1;
+  }
+  std::unique_ptr<base::ProgramLock> lock;
+  return gtk::Application::run(argc, argv, [&lock](gtk::Application& application) {
+    // The store and Documents are never opened by two programs at once, also when the two cannot
+    // find each other on the desktop's bus.
+    lock = base::ProgramLock::acquire(base::AppPaths::library() / "tomelet.lock");
+    if (!lock) {
+      std::fprintf(stderr, "tomelet: another Tomelet is already running on the library in %s\n",
+                   base::AppPaths::documents().c_str());
+      application.endBeforeLaunch(1);
+      return;
+    }
+    gtk::WebKitEngine::installAsDefaultEngine();
+    CHMAppDelegate::applicationDidFinishLaunching(*ui::Application::sharedApplication());
+  });
 }
