@@ -10,7 +10,9 @@
 #include "filelib/wpjfm_file.h"
 #include "platform/base/app_paths.h"
 #include "platform/base/file_helpers.h"
+#include "platform/base/notification_center.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/ui/application.h"
 #include "toolkit/foundation/folder_extensions.h"
 #include "toolkit/foundation/safe_path.h"
 
@@ -28,6 +30,20 @@ void registerRecordClasses() {
     store::registerManagedObjectClass<WPJFMCollection>(WPJFMCollection::kEntityName);
   });
 }
+
+// A file the program was started to open goes into Documents; the list's reconciliation records it.
+// Registered at load, for the life of the process.
+[[maybe_unused]] const bool observesLaunchHandIns = [] {
+  base::NotificationCenter::defaultCenter().addObserver(
+      ui::UIApplicationDidFinishLaunchingNotification, nullptr, [](const base::Notification& notification) {
+        auto found = notification.userInfo.find(ui::UIApplicationLaunchOptionsURLKey);
+        const std::string* text = found == notification.userInfo.end() ? nullptr : found->second.string();
+        if (!text) return;
+        if (auto url = base::URL::URLWithString(*text); url && url->isFileURL())
+          WPJFMDataCenter::addFileFromOutsideApp(*url);
+      });
+  return true;
+}();
 
 }  // namespace
 

@@ -87,6 +87,8 @@ void Application::handIn(const std::vector<base::URL>& files) {
       g_application_quit(G_APPLICATION(application_));
       return;
     }
+    // The files of the command line are not launch options: they are handed in below.
+    app->didFinishLaunching();
     // Files named at the start are handed in like later ones, once the scene is there to take them.
     auto scene = app->connectScene({});
     scene->handInFiles(files);

@@ -48,6 +48,13 @@ void Application::sceneDidEnterBackground() {
   base::NotificationCenter::defaultCenter().post(UIApplicationDidEnterBackgroundNotification);
 }
 
+void Application::didFinishLaunching(const std::optional<base::URL>& file) {
+  dispatch::checkMainThread("the program's start");
+  base::Dictionary options;
+  if (file) options[UIApplicationLaunchOptionsURLKey] = base::Value(file->absoluteString());
+  base::NotificationCenter::defaultCenter().post(UIApplicationDidFinishLaunchingNotification, nullptr, std::move(options));
+}
+
 void Application::willTerminate() {
   dispatch::checkMainThread("the program's end");
   base::NotificationCenter::defaultCenter().post(UIApplicationWillTerminateNotification);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class Window;
 // the program is about to end.
 inline constexpr const char* UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+// Posted once the program has started, before its first scene connects; a file it was started to
+// open is under UIApplicationLaunchOptionsURLKey, as a URL string.
+inline constexpr const char* UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline constexpr const char* UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
 
 class ApplicationDelegate {
  public:
@@ -65,6 +70,8 @@ class Application : public Responder {
   bool sendAction(const std::string& action, const std::shared_ptr<Responder>& target,
                   const std::shared_ptr<ModelObject>& sender);
 
+  // The program has started: posts UIApplicationDidFinishLaunchingNotification, with the file when one is given.
+  void didFinishLaunching(const std::optional<base::URL>& file = std::nullopt);
   // The program is about to end (the desktop's quit): posts UIApplicationWillTerminateNotification.
   void willTerminate();
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "filelib/wpjfm_data_center.h"
+#include "filelib/wpjfm_file.h"
+#include "platform/base/notification_center.h"
+#include "platform/ui/application.h"
 #include "tests/filelib/filelib_test_support.h"
 
 namespace fs = std::filesystem;
@@ -83,4 +86,17 @@ TEST(HandIn, AFileInAFolderOfItsOwnIsMovedAndOnlyThatFolderIsEmptied) {
   EXPECT_EQ(contentOf(lib.home.documents() / "second.epub"), "second");
   EXPECT_TRUE(fs::exists(inbox));
   EXPECT_TRUE(fs::is_empty(inbox));
+}
+
+TEST(HandIn, AFileTheProgramWasStartedToOpenIsPlacedWithoutARecord) {
+  LibraryHome lib;
+  fs::path inbox = WPJFMDataCenter::incomingFolderURL().path();
+  auto file = lib.put(inbox / "own" / "started.chm", "started");
+  base::NotificationCenter::defaultCenter().post(ui::UIApplicationDidFinishLaunchingNotification, nullptr,
+                                                 {{ui::UIApplicationLaunchOptionsURLKey, base::Value(url(file).absoluteString())}});
+  EXPECT_EQ(contentOf(lib.home.documents() / "started.chm"), "started");
+  // A start without a file places nothing.
+  ui::Application::sharedApplication()->didFinishLaunching();
+  EXPECT_EQ(std::distance(fs::directory_iterator(lib.home.documents()), {}), 1);
+  EXPECT_FALSE(WPJFMFile::fileByFilename("started.chm"));
 }
