@@ -16,7 +16,9 @@
 #include "platform/store/context.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
+#include "reader/chm_annotation_list_view_controller.h"
 #include "reader/chm_app_delegate.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_reader_state.h"
@@ -24,6 +26,7 @@
 #include "reader/chm_scene_delegate.h"
 #include "reader/chm_user_font_family_names.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/font_variant.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
@@ -196,6 +199,102 @@ TEST_F(ShellTest, TheLibraryOpensBooksKeepsHighlightsAcrossStartsTakesHandedInFi
   EXPECT_EQ(shell->splitViewControllerTopColumnForCollapsingToProposedTopColumn(*shell->splitViewController(),
                                                                                ui::SplitViewControllerColumn::Secondary),
             ui::SplitViewControllerColumn::Primary);
+}
+
+// The alert or sheet presented over the window's screens, if any.
+std::shared_ptr<ui::AlertController> presentedAlert(const std::shared_ptr<ui::ViewController>& root) {
+  auto top = root->presentedViewController();
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return std::dynamic_pointer_cast<ui::AlertController>(top);
+}
+
+TEST_F(ShellTest, ABookThatCannotBeReadHereSaysWhyAndAMissingOneOffersItsNotes) {
+  fs::copy_file(testing_support::sharedFixture("putty.chm.LICENCE"), home.documents() / "manual.PDF");
+  start();
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 2; }));
+  // A record of a file of another type, as a restore or another machine's sync can bring.
+  auto center = WPJFMDataCenter::sharedCenter();
+  center->addFileWithURL(base::URL::fileURLWithPath((home.documents() / "manual.PDF").string()), CHMFile::kEntityName,
+                         {{"title", "Manual"}, {"uid", "manual"}}, nullptr);
+  // A record whose book is not on this machine.
+  auto gone = std::dynamic_pointer_cast<CHMFile>(center->addFileWithURL(
+      base::URL::fileURLWithPath((home.documents() / "gone.chm").string()), CHMFile::kEntityName,
+      {{"title", "Gone"}, {"uid", "gone"}}, nullptr));
+  ASSERT_TRUE(center->mainManagedObjectContext()->save());
+  ASSERT_TRUE(waitFor([&] { return rows().size() == 4; }));
+  auto root = shell->window()->rootViewController();
+
+  tapRow("manual.PDF");
+  auto alert = presentedAlert(root);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "Unsupported Document");
+  EXPECT_EQ(alert->message(), "Tomelet can't open “.PDF” document.");
+  ASSERT_TRUE(alert->simulateTapActionWithTitle("Dismiss"));
+  advance(1);
+  EXPECT_EQ(reading(), "");
+
+  tapRow("gone.chm");
+  auto sheet = presentedAlert(root);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->message(),
+            "The file doesn't exist on this device, to read this document you should restore with the filename: “gone.chm”.");
+  ASSERT_TRUE(sheet->simulateTapActionWithTitle("View Notes"));
+  advance(1);
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(root->presentedViewController());
+  ASSERT_TRUE(stack);
+  auto notes = std::dynamic_pointer_cast<CHMAnnotationListViewController>(stack->topViewController());
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->file(), gone);
+  EXPECT_FALSE(stack->isToolbarHidden());
+  EXPECT_EQ(reading(), "");
+
+  // With a book open in a library, a narrowed window keeps showing it.
+  stack->dismiss(false);
+  tapRow("putty.chm");
+  EXPECT_EQ(shell->splitViewControllerTopColumnForCollapsingToProposedTopColumn(*shell->splitViewController(),
+                                                                               ui::SplitViewControllerColumn::Primary),
+            ui::SplitViewControllerColumn::Secondary);
+}
+
+TEST_F(ShellTest, GoingToTheBackgroundSyncsOnlyWhileSyncIsSetUpAndAlwaysEndsItsTask) {
+  fs::create_directories(home.path() / "Cloud");
+  ::setenv("TOMELET_CLOUD_DIR", (home.path() / "Cloud").c_str(), 1);
+  start();
+  auto app = ui::Application::sharedApplication();
+  auto center = WPJFMDataCenter::sharedCenter();
+  auto idle = [&] { return center->activeMergeCount() == 0 && app->backgroundTaskCount() == 0; };
+
+  // Sync off: no task at all.
+  shell->sceneDidEnterBackground(*scene);
+  EXPECT_EQ(app->backgroundTaskCount(), 0u);
+
+  center->enableSync();
+  ASSERT_TRUE(waitFor(idle));
+  shell->sceneDidEnterBackground(*scene);
+  EXPECT_EQ(app->backgroundTaskCount(), 1u);
+  ASSERT_TRUE(waitFor(idle));
+
+  // Switched off before the pass runs: the task still ends, long before its deadline.
+  shell->sceneDidEnterBackground(*scene);
+  center->disableSync();
+  EXPECT_EQ(app->backgroundTaskCount(), 1u);
+  ASSERT_TRUE(dispatch::RunLoop::main().runUntil([&] { return app->backgroundTaskCount() == 0; }, 1));
+  ::unsetenv("TOMELET_CLOUD_DIR");
+}
+
+TEST_F(ShellTest, UserFontFamiliesOfEveryScenesStartStayOnOffer) {
+  testing_support::writeFontVariant(testing_support::dejaVuFont("DejaVuSans.ttf"), home.documents() / "first.ttf",
+                                    {.family = "Shell First Hand"});
+  start();
+  EXPECT_EQ(CHMUserFontFamilyNames(), std::vector<std::string>{"Shell First Hand"});
+  testing_support::writeFontVariant(testing_support::dejaVuFont("DejaVuSans.ttf"), home.documents() / "second.ttf",
+                                    {.family = "Shell Second Hand"});
+  auto first = scene;
+  ui::Application::sharedApplication()->connectScene({});
+  auto names = CHMUserFontFamilyNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Shell First Hand", "Shell Second Hand"}));
+  ui::Application::sharedApplication()->disconnectScene(ui::Application::sharedApplication()->connectedScenes().back());
 }
 
 }  // namespace
