@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file_helpers.h"
 #include "platform/base/locale.h"
+#include "platform/base/program_lock.h"
 #include "platform/base/uuid.h"
 #include "tests/support/temp_home.h"
 
@@ -139,4 +140,15 @@ TEST(Locale, RightToLeftLanguagesByScript) {
   // Kurdish alone is written in Latin letters; a Latin script subtag wins over the language.
   for (const char* tag : {"ja-jp", "zh-Hant", "mn-Mong", "en", "ku", "ar-Latn", "", " ", "!!", "x-private"})
     EXPECT_FALSE(base::isRightToLeftLanguage(tag)) << tag;
+}
+
+TEST(ProgramLock, OneHolderAtATimeAndTheLockGoesWithIt) {
+  testing_support::TempDir dir;
+  const auto file = dir.path() / "Library" / "tomelet.lock";
+  auto first = base::ProgramLock::acquire(file);
+  ASSERT_TRUE(first);  // its folder is made
+  EXPECT_FALSE(base::ProgramLock::acquire(file));
+  first.reset();
+  EXPECT_TRUE(base::ProgramLock::acquire(file));
+  EXPECT_FALSE(base::ProgramLock::acquire("/proc/no such folder/tomelet.lock"));
 }
