@@ -162,8 +162,13 @@ std::shared_ptr<WPJFMFileListController> CHMSceneDelegate::makeFileListControlle
     if (auto self = weakSelf.lock(); self && list) self->openFile(list, indexPath, file);
   });
   list->setDidDeleteSelectedFile([weakSelf](const std::shared_ptr<WPJFMFile>&) {
-    // Also stops the book's page unpacking, which writes into the folders about to go.
-    if (auto self = weakSelf.lock()) self->pageViewController_->setDocument(nullptr);
+    auto self = weakSelf.lock();
+    if (!self) return;
+    // Letting the book go drops its waiting page unpacks; one already running writes into the book's
+    // folders, which go next, so it ends first.
+    std::shared_ptr<CHMDocument> document = self->pageViewController_->document();
+    self->pageViewController_->setDocument(nullptr);
+    if (document) document->mhtOperationQueue()->waitUntilAllOperationsAreFinished();
   });
   list->setBackupRestoreDidStartBlock([weakSelf, weakList](bool) {
     auto self = weakSelf.lock();

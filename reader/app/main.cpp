@@ -8,7 +8,6 @@
 #include "platform/base/program_lock.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/gtk_init.h"
-#include "platform/gtk/webkit_engine.h"
 #include "platform/ui/application.h"
 #include "reader/chm_app_delegate.h"
 
@@ -18,6 +17,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<base::ProgramLock> lock;
+  // The presenter's application brings the real web engine.
   return gtk::Application::run(argc, argv, [&lock](gtk::Application& application) {
     // The store and Documents are never opened by two programs at once, also when the two cannot
     // find each other on the desktop's bus.
@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
       application.endBeforeLaunch(1);
       return;
     }
-    gtk::WebKitEngine::installAsDefaultEngine();
     CHMAppDelegate::applicationDidFinishLaunching(*ui::Application::sharedApplication());
   });
 }
