@@ -74,7 +74,11 @@ Application::~Application() {
   g_object_unref(application_);
 }
 
-bool Application::isRemote() const { return g_application_get_is_remote(G_APPLICATION(application_)); }
+bool Application::isRemote() const {
+  // Unregistered (no session bus), the program is alone as far as it can know.
+  auto* application = G_APPLICATION(application_);
+  return g_application_get_is_registered(application) && g_application_get_is_remote(application);
+}
 
 void Application::handIn(const std::vector<base::URL>& files) {
   auto app = ui::Application::sharedApplication();
