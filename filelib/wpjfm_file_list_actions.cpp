@@ -45,6 +45,14 @@ void showAlert(const std::string& title, const std::string& message, const std::
   WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(localized(title), message, localized(cancel), from);
 }
 
+// A picked copy that stays out of the library does not wait in the incoming folder.
+void discardPickedCopy(const base::URL& url) {
+  const std::filesystem::path folder = std::filesystem::path(url.path()).parent_path();
+  std::error_code ec;
+  if (std::filesystem::equivalent(folder.parent_path(), WPJFMDataCenter::incomingFolderURL().path(), ec))
+    std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace
 
 const std::vector<std::string>& WPJFMFileListController::documentPickerContentTypes() {
@@ -274,6 +282,7 @@ void WPJFMFileListController::addFile(const std::shared_ptr<ui::ModelObject>& se
 void WPJFMFileListController::documentPickerDidPickDocumentAtURL(ui::DocumentPickerViewController&, const base::URL& url) {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   if (!WPJFMConfiguration::sharedConfiguration().isSupportedFileFormat(url.pathExtension())) {
+    discardPickedCopy(url);
     dispatch::Queue::main().async([weak] {
       if (auto self = weak.lock())
         showAlert("File Not Supported", localized("Tomelet only supports CHM and EPUB files."), "OK", self);
@@ -284,6 +293,7 @@ void WPJFMFileListController::documentPickerDidPickDocumentAtURL(ui::DocumentPic
   const std::string name = url.lastPathComponent();
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(wpj_appDocumentURL().URLByAppendingPathComponent(name).path(), ec))) {
+    discardPickedCopy(url);
     auto existing = WPJFMFile::fileByFilename(name);
     auto collection = existing ? existing->collection() : nullptr;
     showDocumentExists(name, collection ? collection->name().value_or("") : localized("All Documents"));

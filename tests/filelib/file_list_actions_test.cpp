@@ -272,6 +272,7 @@ TEST_F(FileListActionsTest, TheAddMenuPicksBooksOpensTheDocumentsFolderAndNeverO
   tap("OK");
   EXPECT_FALSE(fs::exists(documents() / "notes.txt"));
   EXPECT_EQ(recordNames(), (Titles{"Shouting.EPUB", "kept.epub"}));
+  EXPECT_TRUE(fs::is_empty(base::AppPaths::incoming()));  // the copies left out are gone too
 }
 
 TEST_F(FileListActionsTest, TheMoreMenuOffersSyncOnlyWhenOfferedAndTogglesTheFileNameDisplay) {
