@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "filelib/file_manager_defaults.h"
+#include "filelib/wpjfm_collection_list_controller.h"
 #include "filelib/wpjfm_editor_controller.h"
 #include "platform/base/app_paths.h"
 #include "platform/ui/activity_view_controller.h"
@@ -72,7 +73,7 @@ class FileListActionsTest : public FileListFixture {
   }
 };
 
-TEST_F(FileListActionsTest, ARowsMenuSharesAndDeletesThatRowsFileAndTheOpenBookIsLetGoFirst) {
+TEST_F(FileListActionsTest, ARowsMenuMovesSharesAndDeletesThatRowsFileAndTheOpenBookIsLetGoFirst) {
   putBook("novel.epub", "first.epub");
   putBook("other.epub", "second.epub");
   showList();
@@ -104,6 +105,15 @@ TEST_F(FileListActionsTest, ARowsMenuSharesAndDeletesThatRowsFileAndTheOpenBookI
   EXPECT_EQ(popover->sourceView(), rowButton({1, 0}));
   share->finishWithActivity(std::nullopt, false);
   advance(1);
+
+  // Moving to a collection takes that row's record alone.
+  rowAction({1, 0}, "folder");
+  auto collections = presentedScreen<WPJFMCollectionListController>();
+  ASSERT_TRUE(collections);
+  ASSERT_EQ(collections->filesToMove().size(), 1u);
+  EXPECT_EQ(collections->filesToMove()[0]->filename(), "second.epub");
+  collections->navigationController()->dismiss(false);
+  runTurn();
 
   list->tableView()->simulateTapRowAtIndexPath({1, 0});
   rowAction({1, 0}, "trash");
