@@ -8,9 +8,11 @@
 // position saved when the book is left and restored once when it is opened again.
 //
 // The class is written in one file per concern: opening and loading (chm_page_view_controller.cpp),
-// navigation and the reading position (..._navigation.cpp), and the hooks of highlights
-// (..._highlights.cpp), edit menus (..._edit_menus.cpp) and panels (..._panels.cpp). Main thread only.
+// navigation and the reading position (..._navigation.cpp), highlights and bookmarks on the page
+// (..._highlights.cpp, the look-up sheet in ..._look_up.cpp), edit menus (..._edit_menus.cpp) and
+// panels (..._panels.cpp). Main thread only.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +21,10 @@
 #include <vector>
 
 #include "platform/base/scoped_observations.h"
+#include "platform/store/fetched_results_controller.h"
 #include "platform/ui/bar_button_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/model_object.h"
 #include "reader/chm_vertical_size_class_segmented_control.h"
 #include "reader/chm_web_view.h"
@@ -31,12 +36,27 @@
 class CHMAnnotation;
 class CHMBookmark;
 class CHMDocument;
+class CHMManagedPagePosition;
+class CHMMenuManager;
 class CHMTOCItem;
+class WPJDOMTextRange;
+
+// A margin mark beside the page: a button that holds the highlight or bookmark it stands for.
+class CHMMarginMark : public ui::Button {
+ public:
+  static std::shared_ptr<CHMMarginMark> initWithRecord(std::shared_ptr<CHMManagedPagePosition> record);
+  const std::shared_ptr<CHMManagedPagePosition>& record() const { return record_; }
+  void setRecord(std::shared_ptr<CHMManagedPagePosition> record) { record_ = std::move(record); }
+
+ private:
+  std::shared_ptr<CHMManagedPagePosition> record_;
+};
 
 class CHMPageViewController : public WPJWebPageViewController,
                               public WPJWebPageViewControllerDataSource,
                               public WPJWebPageViewControllerDelegate,
-                              public CHMWebViewController {
+                              public CHMWebViewController,
+                              public store::FetchedResultsControllerDelegate {
  public:
   // Where a popover or an action sheet points: a bar item, or a rectangle of the root view.
   using Anchor = std::variant<std::shared_ptr<ui::BarButtonItem>, ui::Rect>;
@@ -146,6 +166,69 @@ class CHMPageViewController : public WPJWebPageViewController,
   void viewWillDisappear(bool animated) override;
   void traitCollectionDidChange(const std::optional<ui::TraitCollection>& previous) override;
 
+  // --- highlights and bookmarks on the page
+
+  // The tag of highlights in the page.
+  static constexpr const char* kAnnotationTag = "wpjannotation";
+  // The shown page's records of the class's entity, oldest first, with the screen as delegate; none
+  // without a book record or a page.
+  std::shared_ptr<store::FetchedResultsController> FRCWithClass(const std::string& entityName);
+  const std::shared_ptr<store::FetchedResultsController>& annotationsFRC() const { return annotationsFRC_; }
+  const std::shared_ptr<store::FetchedResultsController>& bookmarksFRC() const { return bookmarksFRC_; }
+  // Draws the page's stored highlights in one call (and scrolls to the given one), then their note marks.
+  void loadAnnotationsAndScrollVisibleToAnnotation(const std::shared_ptr<CHMAnnotation>& annotation);
+  void loadBookmarksAndScrollVisibleToBookmark(const std::shared_ptr<CHMBookmark>& bookmark);
+  // Highlights (or bookmarks) the page's selection; true when a record was stored.
+  bool annotateSelection();
+  bool bookmarkSelection();
+  // The selected highlight fetched again by id from the current main context (a restore replaces
+  // it); none, and no selection, when it is gone.
+  std::shared_ptr<CHMAnnotation> currentSelectedAnnotation();
+  // Act on the selected highlight as the store has it now; nothing when it is gone.
+  void updateAnnotationType(std::int64_t type);
+  void deleteAnnotation(const std::shared_ptr<CHMAnnotation>& annotation);
+  void takeNote(const std::shared_ptr<ui::ModelObject>& sender);
+  // The share sheet of a highlight or of a range.
+  using Shared = std::variant<std::shared_ptr<CHMAnnotation>, std::shared_ptr<WPJDOMTextRange>>;
+  void shareObject(const Shared& object);
+  // The look-up action: a sheet of find in page, whole-book search, web search and encyclopedia for
+  // the range's text (none: the selection's).
+  std::shared_ptr<ui::Action> searchActionWithDOMTextRange(std::shared_ptr<WPJDOMTextRange> range);
+  std::shared_ptr<WPJDOMTextRange> domTextRangeWithCurrentSelection();
+  // Where the range lies; none when the page cannot find it.
+  std::optional<ui::Rect> rectInScrollViewForDOMTextRange(const WPJDOMTextRange& range);
+  std::optional<ui::Rect> rectInRootViewForDOMTextRange(const WPJDOMTextRange& range);
+  void showMarginNoteMarkForAnnotation(const std::shared_ptr<CHMAnnotation>& annotation);
+  void showMarginNoteMarks();
+  void showMarginBookmarkMark(const std::shared_ptr<CHMBookmark>& bookmark);
+  void showMarginBookmarkMarks();
+  void addViewBehindBrowserView(const std::shared_ptr<ui::View>& view);
+  void bounceBookmark(const std::shared_ptr<CHMBookmark>& bookmark);
+  void handleAnnotationNoteAtMargin(const std::shared_ptr<ui::ModelObject>& mark);
+  void hanleBookmarkAtMargin(const std::shared_ptr<ui::ModelObject>& mark);
+  // The text without white space at both ends, cut to 40 UTF-16 units and "…" when longer.
+  static std::string titleTrimmedFromString(const std::string& text);
+  // The margin marks of the shown page by record id.
+  const std::map<std::string, std::shared_ptr<CHMMarginMark>>& annotationNoteMarks() const { return annotationNoteMarks_; }
+  const std::map<std::string, std::shared_ptr<CHMMarginMark>>& bookmarkMarks() const { return bookmarkMarks_; }
+  // The address of the web search and of the encyclopedia article for a text.
+  static base::URL webSearchURLForText(const std::string& text);
+  static base::URL encyclopediaURLForText(const std::string& text);
+  // The user's language for look-ups: the first preferred language's code ("en" when there is none).
+  static std::string lookUpLanguageCode();
+
+  // FetchedResultsControllerDelegate: the page follows the store.
+  void controllerDidChangeObject(store::FetchedResultsController& controller, const store::ManagedObjectPtr& object,
+                                 std::optional<base::IndexPath> indexPath, store::FetchedResultsChangeType type,
+                                 std::optional<base::IndexPath> newIndexPath) override;
+
+  // --- edit menus
+
+  const std::shared_ptr<CHMMenuManager>& menuManager() const { return menuManager_; }
+  // The colour picker on selectedAnnotation.
+  void showColorPickerMenuForCurrentAnnotation();
+  bool isDark() const;
+
   // --- the panels' and the toolbar's actions
 
   void openTOC(const std::shared_ptr<ui::ModelObject>& sender);
@@ -170,7 +253,6 @@ class CHMPageViewController : public WPJWebPageViewController,
   void showNavigationBar();
   // The bars of the screen's navigation stack, and of the stack that holds it, in these colours.
   void applyBarColors(const ui::Color& background, const std::optional<ui::Color>& tint);
-  bool isDark() const;
 
   // Navigation.
   void handleNotifications();
@@ -184,6 +266,20 @@ class CHMPageViewController : public WPJWebPageViewController,
   void removeMarginMarks();
   void showAnnotationsOfShownPage();
   void showBookmarkMarksOfShownPage();
+  // Draw calls for the highlights; one whose range is not the page script's (its character range is
+  // no JSON) is left out.
+  std::optional<base::Value> charRangeInfo(const CHMAnnotation& annotation);
+  std::string annotateCharRangesCall(const CHMAnnotation& annotation);
+  void placeNoteMark(const std::shared_ptr<CHMAnnotation>& annotation, const std::optional<ui::Rect>& rect);
+  void placeBookmarkMark(const std::shared_ptr<CHMBookmark>& bookmark, const std::optional<ui::Rect>& rect);
+  // The rectangles of the ranges in one page call, in order.
+  std::vector<std::optional<ui::Rect>> rectsInScrollViewForDOMTextRanges(const std::vector<std::shared_ptr<WPJDOMTextRange>>& ranges);
+  void removeMark(std::map<std::string, std::shared_ptr<CHMMarginMark>>& marks, const store::ManagedObjectPtr& record);
+  // The ascender of the reader's body font at the text size: where a line's text sits on its line.
+  double bodyFontAscender();
+  void presentLookUpSheet(const std::shared_ptr<WPJDOMTextRange>& range);
+  // The look-up sheet's "Search Whole Document": the whole-book search panel on the text.
+  void searchWholeDocumentForText(const std::string& text);
   // Edit menus.
   void makeMenuManager();
   // Panels: find a search term in the shown page.
@@ -197,6 +293,9 @@ class CHMPageViewController : public WPJWebPageViewController,
   std::optional<std::string> searchTermToScrollIntoVisible_;
   std::int64_t searchTermIndexToScrollIntoVisible_ = 0;
   std::shared_ptr<WPJAlertController> actionSheet_;
+  std::shared_ptr<store::FetchedResultsController> annotationsFRC_, bookmarksFRC_;
+  std::map<std::string, std::shared_ptr<CHMMarginMark>> annotationNoteMarks_, bookmarkMarks_;
+  std::shared_ptr<CHMMenuManager> menuManager_;
 
   std::shared_ptr<CHMVerticalSizeClassSegmentedControl> backForwardSegControl_, pageNavSegControl_, searchSegControl_;
   std::shared_ptr<ui::BarButtonItem> backForwardItem_, pageNavItem_, searchItem_;

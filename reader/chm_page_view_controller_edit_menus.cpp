@@ -1,8 +1,17 @@
-// The reading screen's edit menus: the selection menu, the highlight menu and the colour picker of
-// its own menu manager. Until they are built, the screen only loads its view where the manager would
-// be made, and a tapped highlight opens no menu.
+// The reading screen's edit menus: its own menu manager presents the highlight menu and the colour
+// picker (the page web view takes the selection menu from a manager of its own).
+#include "reader/chm_menu_manager.h"
 #include "reader/chm_page_view_controller.h"
 
-void CHMPageViewController::makeMenuManager() { loadViewIfNeeded(); }
+void CHMPageViewController::makeMenuManager() {
+  loadViewIfNeeded();
+  menuManager_ = CHMMenuManager::initWithController(sharedAs<CHMPageViewController>());
+}
 
-void CHMPageViewController::showMenuForCurrentAnnotation() {}
+void CHMPageViewController::showMenuForCurrentAnnotation() {
+  if (menuManager_) menuManager_->showMenuForCurrentAnnotation();
+}
+
+void CHMPageViewController::showColorPickerMenuForCurrentAnnotation() {
+  if (menuManager_) menuManager_->showColorPickerMenuForCurrentAnnotation();
+}

@@ -12,6 +12,8 @@
 #include "platform/base/strings.h"
 #include "platform/ui/font.h"
 #include "reader/chm_localized_string.h"
+#include "reader/chm_menu_manager.h"
+#include "reader/chm_page_view_controller.h"
 #include "reader/embeded_asset_manager.h"
 #include "reader/external_font_manager.h"
 #include "reader/preferences.h"
@@ -132,6 +134,15 @@ std::optional<base::Data> CHMWebView::assetDataForURLResponseWithURL(const base:
 CHMWebView::AssetCache& CHMWebView::assetCache() {
   static AssetCache cache(32u << 20);
   return cache;
+}
+
+void CHMWebView::buildMenuWithBuilder(ui::MenuBuilder& builder) {
+  web::WebView::buildMenuWithBuilder(builder);
+  auto screen = std::dynamic_pointer_cast<CHMPageViewController>(controller());
+  if (!screen) return;
+  // A manager for this menu only: the menu's actions keep it as long as the menu lives.
+  auto manager = CHMMenuManager::initWithController(screen);
+  builder.insertSiblingMenuBeforeMenuForIdentifier(manager->standardMenu(), ui::kMenuIdentifierStandardEdit);
 }
 
 void CHMWebView::setFrame(ui::Rect rect) {

@@ -41,6 +41,9 @@ class CHMWebView : public web::WebView, public web::URLSchemeHandler {
   using AssetCache = base::Cache<std::string, base::Data>;
   static AssetCache& assetCache();
 
+  // The platform's edit menu, then the reading screen's selection menu before the standard edit menu.
+  void buildMenuWithBuilder(ui::MenuBuilder& builder) override;
+
   // Updates the viewport insets when the width changes.
   void setFrame(ui::Rect frame) override;
   void updateViewPort();

@@ -46,6 +46,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"circle", "radio-symbolic"},
       {"circle.circle.fill", "radio-checked-symbolic"},
       {"circle.fill", "radio-checked-symbolic"},
+      {"doc.on.doc", "edit-copy-symbolic"},
       {"doc.text.magnifyingglass", "edit-find-symbolic"},
       {"folder", "folder-symbolic"},
       {"forward.fill", "media-seek-forward-symbolic"},
@@ -53,6 +54,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"ellipsis.circle.fill", "view-more-horizontal-symbolic"},
       {"list.bullet.indent", "view-list-bullet-symbolic"},
       {"magnifyingglass", "system-search-symbolic"},
+      {"paintpalette", "applications-graphics-symbolic"},
       {"pause.fill", "media-playback-pause-symbolic"},
       {"pencil.line", "document-edit-symbolic"},
       {"play.fill", "media-playback-start-symbolic"},
@@ -70,6 +72,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"textformat.size.larger", "zoom-in-symbolic"},
       {"textformat.size.smaller", "zoom-out-symbolic"},
       {"trash", "user-trash-symbolic"},
+      {"underline", "format-text-underline-symbolic"},
       {"xmark", "window-close-symbolic"},
       {"xmark.circle.fill", "window-close-symbolic"},
   };
@@ -153,7 +156,11 @@ std::shared_ptr<Image> Image::imageWithConfiguration(const SymbolConfiguration& 
 
 Size Image::size() const {
   if (isSymbolImage()) {
-    double side = configuration_.pointSize > 0 ? configuration_.pointSize : 17;
+    // The size of the text the symbol stands in: the preferred size of its text style (which follows the
+    // content size category, fixed in tests), else the body size.
+    double side = configuration_.pointSize > 0 ? configuration_.pointSize
+                  : configuration_.textStyle   ? Font::preferredFontForTextStyle(*configuration_.textStyle)->pointSize()
+                                               : 17;
     return {side, side};
   }
   return {width_ / scale_, height_ / scale_};

@@ -22,10 +22,35 @@ enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
 struct SymbolConfiguration {
   enum class Scale { Default, Small, Medium, Large };
-  double pointSize = 0;  // 0: the text it stands in
+  // How the symbol's layers are coloured: by its tint (default, monochrome), in the symbol's own
+  // colours (multicolour), or in shades of one colour (hierarchical).
+  enum class ColorRendering { Default, Monochrome, Multicolor, Hierarchical };
+  double pointSize = 0;  // 0: the size of textStyle, else 17
   FontWeight weight = FontWeight::Regular;
   Scale scale = Scale::Default;
+  std::optional<TextStyle> textStyle;
+  ColorRendering colorRendering = ColorRendering::Default;
+  std::optional<Color> hierarchicalColor;
+  static SymbolConfiguration configurationWithTextStyle(TextStyle style) {
+    SymbolConfiguration c;
+    c.textStyle = style;
+    return c;
+  }
+  static SymbolConfiguration configurationWithHierarchicalColor(const Color& color) {
+    SymbolConfiguration c;
+    c.colorRendering = ColorRendering::Hierarchical;
+    c.hierarchicalColor = color;
+    return c;
+  }
+  static SymbolConfiguration configurationPreferringMulticolor() { return withRendering(ColorRendering::Multicolor); }
+  static SymbolConfiguration configurationPreferringMonochrome() { return withRendering(ColorRendering::Monochrome); }
   friend bool operator==(const SymbolConfiguration&, const SymbolConfiguration&) = default;
+
+  static SymbolConfiguration withRendering(ColorRendering rendering) {
+    SymbolConfiguration c;
+    c.colorRendering = rendering;
+    return c;
+  }
 };
 
 class ImageContext;

@@ -1,6 +1,7 @@
 #include "platform/web/web_view.h"
 
 #include "platform/base/error.h"
+#include "platform/ui/pasteboard.h"
 
 namespace web {
 
@@ -65,6 +66,36 @@ void WebView::setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum
 
 void WebView::findString(const std::string& text, bool backwards, std::function<void(bool)> completion) {
   engine_->findString(text, backwards, std::move(completion));
+}
+
+void WebView::setFindInteractionEnabled(bool enabled) {
+  if (enabled && !findInteraction_) {
+    std::weak_ptr<WebView> weak = sharedAs<WebView>();
+    findInteraction_ = ui::FindInteraction::initWithFinder([weak](const std::string& text, bool backwards) {
+      if (auto self = weak.lock()) self->findString(text, backwards, [](bool) {});
+    });
+    addInteraction(findInteraction_);
+  } else if (!enabled && findInteraction_) {
+    findInteraction_->dismissFindNavigator();
+    removeInteraction(findInteraction_);
+    findInteraction_.reset();
+  }
+  setProperty(findInteractionEnabled_, enabled, "findInteractionEnabled");
+}
+
+std::shared_ptr<ui::Menu> WebView::selectionMenu() {
+  std::weak_ptr<WebView> weak = sharedAs<WebView>();
+  auto copy = ui::Action::actionWithTitle("Copy", "doc.on.doc", "copy", [weak](const std::shared_ptr<ui::Action>&) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->evaluateJavaScript("window.getSelection().toString()", [](std::optional<base::Value> text) {
+      if (text && text->string() && !text->string()->empty()) ui::Pasteboard::generalPasteboard()->setString(*text->string());
+    });
+  });
+  auto edit = ui::Menu::menuWithTitle("", "", ui::kMenuIdentifierStandardEdit, ui::MenuOptionsDisplayInline, {copy});
+  ui::MenuBuilder builder(ui::Menu::menuWithTitle("", "", "", ui::MenuOptionsNone, {edit}));
+  buildMenuWithBuilder(builder);
+  return builder.menu();
 }
 
 void WebView::printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {

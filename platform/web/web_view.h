@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/find_interaction.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/web/navigation.h"
@@ -61,9 +63,17 @@ class WebView : public ui::View, private WebEngineHost {
   void setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum, ui::EdgeInsets maximum);
 
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion);
-  // Whether the user may search the page (the desktop's find bar); off until asked for.
+  // Whether the user may search the page (the desktop's find bar); off until asked for. While on, the
+  // view holds its find interaction, which searches the page.
   bool isFindInteractionEnabled() const { return findInteractionEnabled_; }
-  void setFindInteractionEnabled(bool enabled) { setProperty(findInteractionEnabled_, enabled, "findInteractionEnabled"); }
+  void setFindInteractionEnabled(bool enabled);
+  const std::shared_ptr<ui::FindInteraction>& findInteraction() const { return findInteraction_; }
+
+  // The edit menu over the page's selection, as the presenter shows it: the platform's standard edit
+  // menu (Copy) built first, then changed by buildMenuWithBuilder.
+  std::shared_ptr<ui::Menu> selectionMenu();
+  // Subclasses add their own menus here; the platform's are in the builder already.
+  virtual void buildMenuWithBuilder(ui::MenuBuilder& builder) {}
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
 
   std::string className() const override { return "WKWebView"; }
@@ -89,6 +99,7 @@ class WebView : public ui::View, private WebEngineHost {
   std::weak_ptr<NavigationDelegate> navigationDelegate_;
   ui::EdgeInsets minimumViewportInset_, maximumViewportInset_;
   bool findInteractionEnabled_ = false;
+  std::shared_ptr<ui::FindInteraction> findInteraction_;
 };
 
 }  // namespace web

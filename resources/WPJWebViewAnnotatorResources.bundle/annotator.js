@@ -144,6 +144,17 @@
     return JSON.stringify(rectOf(H.rangeOf(where.ancestor, where.start, where.end)));
   };
 
+  // The rectangles of many ranges in one call (the app places a margin mark beside each): the JSON text
+  // of a list with a rectangle, or null, for each range in order.
+  Annotator.getDOMTextRangeRects = function (textRanges) {
+    textRanges = WPJ.parse(textRanges);
+    if (!textRanges || !textRanges.length) return '[]';
+    return JSON.stringify(textRanges.map(function (textRange) {
+      var where = placeOfTextRange(textRange);
+      return where ? rectOf(H.rangeOf(where.ancestor, where.start, where.end)) : null;
+    }));
+  };
+
   Annotator.annotateCharRanges = function (nodeSerialization, characterRangeSerialization, tag, attributes) {
     var where = place(nodeSerialization, characterRangeSerialization);
     if (where) draw(where, tag, attributes);
