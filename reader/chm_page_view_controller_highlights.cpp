@@ -333,11 +333,7 @@ bool CHMPageViewController::bookmarkSelection() {
 }
 
 std::shared_ptr<WPJDOMTextRange> CHMPageViewController::domTextRangeWithCurrentSelection() {
-  if (!chmWebView_) return nullptr;
-  std::optional<std::string> text = wpj_selectedText(*chmWebView_);
-  auto range = rangeFromAnswer(evalJavaScript(*chmWebView_, annotatorCall("getSelectionDOMTextRange")));
-  if (range) range->setContent(text);
-  return range;
+  return chmWebView_ ? wpj_selectionDOMTextRange(*chmWebView_) : nullptr;
 }
 
 // --- acting on the selected highlight

@@ -5,6 +5,8 @@
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/web/script_call.h"
+#include "toolkit/model/property_model.h"
 
 namespace {
 
@@ -63,6 +65,16 @@ std::optional<std::string> wpj_selectedText(web::WebView& webView) {
   auto answer = evalJavaScript(webView, "window.getSelection().toString()");
   if (!answer || !answer->string()) return std::nullopt;
   return *answer->string();
+}
+
+std::shared_ptr<WPJDOMTextRange> wpj_selectionDOMTextRange(web::WebView& webView) {
+  std::optional<std::string> text = wpj_selectedText(webView);
+  auto answer = evalJavaScript(webView, web::scriptCall("WPJWebViewAnnotator.getSelectionDOMTextRange"));
+  const base::Dictionary* entries = answer ? answer->dictionary() : nullptr;
+  if (!entries || entries->empty()) return nullptr;
+  auto range = wpj_initWithDictionary<WPJDOMTextRange>(*entries);
+  range->setContent(text);
+  return range;
 }
 
 bool wpj_isSelectionActive(web::WebView& webView) {

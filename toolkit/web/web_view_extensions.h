@@ -2,11 +2,13 @@
 // The toolkit's extensions of the web view: synchronous evaluation on the main thread, the small page
 // questions built on it (image paths, the selection) and accessors of the current URL's parts.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/base/value.h"
 #include "platform/web/web_view.h"
+#include "toolkit/model/wpj_dom_text_range.h"
 
 // Main thread only: runs the main run loop in slices of 0.01 s until the script's answer, and gives
 // up with none after 10 s so that a hung page cannot freeze the program. Other main-loop work
@@ -18,6 +20,9 @@ std::optional<base::Value> evalJavaScript(web::WebView& webView, const std::stri
 std::optional<base::Value> wpj_webImagePaths(web::WebView& webView);
 std::optional<std::string> wpj_selectedText(web::WebView& webView);
 bool wpj_isSelectionActive(web::WebView& webView);
+// The selection as a range: the annotator script's description of it (an object with at least one
+// entry) with the selected text as its content; none when nothing is selected.
+std::shared_ptr<WPJDOMTextRange> wpj_selectionDOMTextRange(web::WebView& webView);
 // Clears the page's selection; the completion runs two main-queue turns later, never inside the call.
 void wpj_deselectTextWithCompletion(web::WebView& webView, std::function<void()> completion = nullptr);
 

@@ -133,6 +133,19 @@ TEST_F(ScriptedWebViewTest, SelectionQuestionsReadTheScriptAnswers) {
   EXPECT_FALSE(wpj_isSelectionActive(*webView));
   engine->answerScript("window.getSelection().isCollapsed", std::nullopt);
   EXPECT_FALSE(wpj_isSelectionActive(*webView));
+
+  // The selection as a range: the script's description with the selected text; an empty answer
+  // (nothing selected) or none gives no range.
+  engine->answerFunction("WPJWebViewAnnotator.getSelectionDOMTextRange",
+                         Value(base::Dictionary{{"nodeSerialization", "0/1"}, {"characterRangeSerialization", "{}"}, {"content", Value()}}));
+  auto range = wpj_selectionDOMTextRange(*webView);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->nodeSerialization(), "0/1");
+  EXPECT_EQ(range->content(), "word");
+  for (auto empty : {std::optional<Value>(base::Dictionary{}), std::optional<Value>()}) {
+    engine->answerFunction("WPJWebViewAnnotator.getSelectionDOMTextRange", empty);
+    EXPECT_FALSE(wpj_selectionDOMTextRange(*webView));
+  }
 }
 
 TEST_F(ScriptedWebViewTest, ClearingTheSelectionCompletesTwoMainTurnsLater) {
