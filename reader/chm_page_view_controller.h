@@ -278,6 +278,8 @@ class CHMPageViewController : public WPJWebPageViewController,
   // The ascender of the reader's body font at the text size: where a line's text sits on its line.
   double bodyFontAscender();
   void presentLookUpSheet(const std::shared_ptr<WPJDOMTextRange>& range);
+  // The alert of a highlight or bookmark that could not be made; false.
+  bool failWithAlert(const std::string& title);
   // The look-up sheet's "Search Whole Document": the whole-book search panel on the text.
   void searchWholeDocumentForText(const std::string& text);
   // Edit menus.

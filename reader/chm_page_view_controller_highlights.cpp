@@ -233,12 +233,14 @@ void CHMPageViewController::contentSizeDidChange() {
 
 // --- creating highlights and bookmarks
 
+bool CHMPageViewController::failWithAlert(const std::string& title) {
+  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(CHMLocalizedString(title), "", CHMLocalizedString("Dismiss"),
+                                                                           sharedAs<ui::ViewController>());
+  return false;
+}
+
 bool CHMPageViewController::annotateSelection() {
-  auto fail = [this] {
-    WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-        CHMLocalizedString("Fail to highlight"), "", CHMLocalizedString("Dismiss"), sharedAs<ui::ViewController>());
-    return false;
-  };
+  auto fail = [this] { return failWithAlert("Fail to highlight"); };
   // A highlight without its book's record would be an orphan nobody lists.
   auto file = document_ ? CHMReaderState::existingFile(*document_) : nullptr;
   if (!chmWebView_ || !file) return fail();
@@ -313,11 +315,7 @@ bool CHMPageViewController::annotateSelection() {
 }
 
 bool CHMPageViewController::bookmarkSelection() {
-  auto fail = [this] {
-    WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-        CHMLocalizedString("Fail to bookmark"), "", CHMLocalizedString("Dismiss"), sharedAs<ui::ViewController>());
-    return false;
-  };
+  auto fail = [this] { return failWithAlert("Fail to bookmark"); };
   auto file = document_ ? CHMReaderState::existingFile(*document_) : nullptr;
   if (!chmWebView_ || !file) return fail();
   auto range = domTextRangeWithCurrentSelection();

@@ -82,9 +82,7 @@ double reload(bool drawn) {
 }
 
 double screenRun() {
-  auto start = Clock::now();
   double seconds = reload(true);
-  (void)start;
   auto count = evalJavaScript(*gScreen->chmWebView(), "document.querySelectorAll('wpjannotation').length");
   if (!count || count->integer().value_or(0) < kHighlights) fail("the screen did not draw every highlight");
   return seconds;
