@@ -17,11 +17,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/web/script_call.h"
-#if __has_include("reader/chm_edit_note_view_controller.h")
-// The note editor comes with the notes list; until it is in the build, a note opens nothing.
 #include "reader/chm_edit_note_view_controller.h"
-#define CHM_HAS_NOTE_EDITOR 1
-#endif
 #include "reader/chm_localized_string.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_reader_state.h"
@@ -52,19 +48,14 @@ std::string styleClass(std::int64_t type) { return "type" + std::to_string(type)
 std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
 
 // Saves of the reader's changes run on a later turn of the main queue, after the current call.
-void saveQueued() {
-  auto context = mainContext();
-  context->perform([context] {
-    if (context->hasChanges()) context->save();
-  });
-}
+void saveQueued() { WPJFMScheduleSave(mainContext()); }
 
 void deleteQueued(const store::ManagedObjectPtr& record) {
   auto context = mainContext();
   context->perform([context, record] {
     if (!record->isDeleted()) context->deleteObject(record);
-    context->save();
   });
+  WPJFMScheduleSave(context);
 }
 
 // A range answer of the page: an object with at least one entry.
@@ -371,12 +362,10 @@ void CHMPageViewController::deleteAnnotation(const std::shared_ptr<CHMAnnotation
 void CHMPageViewController::takeNote(const std::shared_ptr<ui::ModelObject>&) {
   auto annotation = currentSelectedAnnotation();
   if (!annotation) return;
-#ifdef CHM_HAS_NOTE_EDITOR
   auto editor = CHMEditNoteViewController::initWithAnnotation(annotation);
   auto stack = ui::NavigationController::initWithRootViewController(editor);
   stack->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
   present(stack, true);
-#endif
 }
 
 void CHMPageViewController::shareObject(const Shared& object) {

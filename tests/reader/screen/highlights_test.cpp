@@ -9,6 +9,8 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/font.h"
 #include "platform/ui/pasteboard.h"
+#include "platform/ui/navigation_controller.h"
+#include "reader/chm_edit_note_view_controller.h"
 #include "reader/chm_menu_manager.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/preferences.h"
@@ -382,13 +384,19 @@ TEST_F(HighlightsTest, CopyingAHighlightPutsItsTextAndNoteOnThePasteboardAndShar
   EXPECT_FALSE(tapInAlert("Copy"));
 }
 
-TEST_F(HighlightsTest, ATapOnANoteMarkSelectsItsHighlight) {
+TEST_F(HighlightsTest, ATapOnANoteMarkOpensTheNoteEditorOnItsHighlight) {
   auto noted = addHighlight("A", 0, 4, 0, "why", std::chrono::system_clock::now());
   openPage();
   ASSERT_EQ(screen->annotationNoteMarks().count("A"), 1u);
   screen->annotationNoteMarks().at("A")->simulateTap();
-  runTurn();
+  advance(1);
   EXPECT_EQ(screen->selectedAnnotation(), noted);
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(screen->presentedViewController());
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(stack->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+  auto editor = std::dynamic_pointer_cast<CHMEditNoteViewController>(stack->topViewController());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->annotation(), noted);
 }
 
 TEST_F(HighlightsTest, TheLookUpSheetFindsInThePageOrHandsTheTextEncodedToTheWeb) {
