@@ -31,6 +31,8 @@ enum class TableViewCellSeparatorStyle { None, SingleLine };
 struct TableViewRowsChange {
   bool reload = false;
   TableViewBatch batch;
+  // The row count of each section before the change (none for a reload) and after it.
+  std::vector<std::size_t> rowsBefore, rowsAfter;
 };
 
 class TableView : public ScrollView {

@@ -140,15 +140,20 @@ void TableView::remap(const TableViewBatchPlan& plan, const TableViewBatch& batc
   bool selectionChanged = selected != selected_;
   selected_ = std::move(selected);
 
+  std::vector<std::size_t> before;
+  for (const auto& s : sections_) before.push_back(s.rows);
   sections_ = std::move(next);
   geometryValid_ = false;
-  noteRowsChange({false, batch});
+  noteRowsChange({false, batch, std::move(before), {}});
   if (selectionChanged) didChange("selection");
   setNeedsLayout();
 }
 
 void TableView::noteRowsChange(TableViewRowsChange change) {
-  if (ChangeNotice::shared().hasObserver()) rowsChanges_.push_back(std::move(change));
+  if (ChangeNotice::shared().hasObserver()) {
+    for (const auto& s : sections_) change.rowsAfter.push_back(s.rows);
+    rowsChanges_.push_back(std::move(change));
+  }
   didChange("rows");
 }
 
