@@ -10,6 +10,7 @@
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/switch_control.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
@@ -33,6 +34,7 @@ Kind kindOf(const ui::View& view) {
       dynamic_cast<const ui::ProgressView*>(&view)) {
     return Kind::Drawn;
   }
+  if (dynamic_cast<const ui::TableView*>(&view)) return Kind::Table;
   if (isPopoverContainer(view)) return Kind::PopoverHost;
   if (isAlertView(view)) return Kind::AlertHost;
   return Kind::Plain;

@@ -28,9 +28,12 @@ enum class Kind {
   WebPage,      // the web engine's own widget
   PopoverHost,  // a presentation container holding a popover: a GtkPopover at the anchor
   AlertHost,    // an alert's view: shown as an AdwMessageDialog instead
+  Table,        // a GtkListView in a scrolled window; the cells go into its rows (table_list.h)
 };
 
 Kind kindOf(const ui::View& view);
+
+class TableList;
 
 struct Node {
   std::weak_ptr<ui::View> view;
@@ -47,6 +50,8 @@ struct Node {
   GtkWidget* dialog = nullptr;    // an alert's dialog (a reference of ours)
   Textures textures;              // what a drawn view shows
   guint tick = 0;                 // an animating image view's frame callback
+  std::shared_ptr<TableList> table;              // a table's list
+  std::vector<const ui::View*> resting;  // a table's cells in its reuse pool, their widgets kept
 };
 
 // Set while the presenter writes the model's values into widgets: the signals those writes raise

@@ -13,6 +13,7 @@
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presentations.h"
 #include "platform/gtk/style.h"
+#include "platform/gtk/table_list.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/gtk/x11.h"
 #include "platform/ui/application.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/segmented_control.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/web/web_view.h"
 
@@ -148,6 +150,7 @@ Presenter::~Presenter() {
 
 GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::View* parent) {
   if (nodes_.count(view.get())) forget(view.get());
+  ++widgetsMade_;
   auto owned = std::make_unique<Node>();
   Node& node = *owned;
   nodes_[view.get()] = std::move(owned);
@@ -173,6 +176,14 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
       node.widget = makeViewContainer(view);
       node.container = node.widget;
       break;
+    case Kind::Table: {
+      const ui::View* key = view.get();
+      auto table = std::static_pointer_cast<ui::TableView>(view);
+      node.table = std::make_shared<TableList>(table, [this, key] { return tableCells(key); });
+      node.widget = node.table->widget();
+      g_object_ref(node.widget);  // the list holds the floating reference already sunk
+      break;
+    }
     default:
       node.widget = makeLeafWidget(node, view);
       if (node.kind == Kind::Drawn) node.container = node.widget;
@@ -182,13 +193,14 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
   // its engine does meanwhile.
   if (node.borrowed)
     g_object_ref(node.widget);
-  else
+  else if (node.kind != Kind::Table)
     g_object_ref_sink(node.widget);
   if (node.kind == Kind::Window) forwardTouches(node.widget, std::static_pointer_cast<ui::Window>(view));
   if (node.kind == Kind::Plain && dynamic_cast<ui::ScrollView*>(view.get())) scrollWithWheel(node.widget, view);
   refreshContent(*view);
   if (node.container) syncChildren(view);
-  return node.widget;
+  if (node.kind == Kind::Table) syncTableCells(view);
+  return nodes_.at(view.get())->widget;
 }
 
 void Presenter::forget(const ui::View* view) {
@@ -196,6 +208,7 @@ void Presenter::forget(const ui::View* view) {
   if (it == nodes_.end()) return;
   // Subviews that moved to another mirrored view are that view's now.
   auto children = it->second->children;
+  children.insert(children.end(), it->second->resting.begin(), it->second->resting.end());
   for (const auto* child : children) {
     if (auto c = nodes_.find(child); c != nodes_.end() && c->second->parent == view) forget(child);
   }
@@ -230,6 +243,10 @@ void Presenter::place(const ui::View& view) {
     return;
   }
   auto parent = nodes_.find(node.parent);
+  if (parent != nodes_.end() && parent->second->table) {
+    parent->second->table->placeCells();
+    return;
+  }
   if (parent == nodes_.end() || !parent->second->container) return;
   container = parent->second->container;
   auto superview = view.superview();
@@ -282,6 +299,66 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
   }
 }
 
+void Presenter::syncTableCells(const std::shared_ptr<ui::View>& view) {
+  std::vector<const ui::View*> wanted;
+  for (const auto& subview : view->subviews()) wanted.push_back(subview.get());
+  auto nodeAt = [&](const ui::View* key) -> Node* {
+    auto it = nodes_.find(key);
+    return it == nodes_.end() ? nullptr : it->second.get();
+  };
+  Node* table = nodeAt(view.get());
+  // Cells that left for the table's reuse pool keep their widgets for when they come back (scrolling
+  // builds nothing then); whatever else left goes with its widgets.
+  std::vector<const ui::View*> resting;
+  for (const auto* key : table->resting) {
+    Node* n = nodeAt(key);
+    if (!n || n->parent != view.get() || std::find(wanted.begin(), wanted.end(), key) != wanted.end()) continue;
+    if (auto cell = n->view.lock(); cell && !cell->superview())
+      resting.push_back(key);
+    else
+      forget(key);
+  }
+  for (const auto* key : std::vector<const ui::View*>(table->children)) {
+    if (std::find(wanted.begin(), wanted.end(), key) != wanted.end()) continue;
+    Node* n = nodeAt(key);
+    if (!n || n->parent != view.get()) continue;
+    auto cell = n->view.lock();
+    if (cell && !cell->superview() && dynamic_cast<ui::TableViewCell*>(cell.get()))
+      resting.push_back(key);
+    else
+      forget(key);
+  }
+  table = nodeAt(view.get());
+  table->resting = std::move(resting);
+  table->children = wanted;
+  for (const auto& subview : view->subviews()) {
+    Node* child = nodeOf(subview);
+    if (!child) {
+      build(subview, view.get());
+    } else if (child->parent != view.get()) {
+      if (auto old = nodes_.find(child->parent); old != nodes_.end()) std::erase(old->second->children, subview.get());
+      child->parent = view.get();
+    }
+  }
+  nodes_.at(view.get())->table->placeCells();
+}
+
+std::vector<CellWidget> Presenter::tableCells(const ui::View* key) {
+  std::vector<CellWidget> cells;
+  auto it = nodes_.find(key);
+  if (it == nodes_.end()) return cells;
+  auto table = std::dynamic_pointer_cast<ui::TableView>(it->second->view.lock());
+  if (!table) return cells;
+  for (const auto* child : it->second->children) {
+    auto c = nodes_.find(child);
+    if (c == nodes_.end()) continue;
+    auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(c->second->view.lock());
+    if (!cell || cell->isHidden()) continue;
+    if (auto path = table->indexPathForCell(*cell)) cells.push_back({*path, c->second->widget, cell->bounds().size});
+  }
+  return cells;
+}
+
 void Presenter::refreshContent(const ui::View& view) {
   Node& node = *nodes_.at(&view);
   GtkWidget* widget = node.widget;
@@ -302,6 +379,9 @@ void Presenter::refreshContent(const ui::View& view) {
     case Kind::Plain:
     case Kind::Window:
     case Kind::WebPage:
+      break;
+    case Kind::Table:
+      node.table->refresh();
       break;
     default:
       refreshLeafWidget(node, view);
@@ -336,6 +416,10 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
     if (!node()) return;  // it moved to another scene's window
   }
   if (properties.count("subviews") && node()->container) syncChildren(view);
+  if (kind == Kind::Table) {
+    if (properties.count("subviews")) syncTableCells(view);
+    if (properties.count("bounds")) node()->table->modelScrolled();
+  }
   if (properties.count("frame") || properties.count("transform")) place(*view);
   if (properties.count("bounds") && node()->container) {
     for (const auto& subview : view->subviews()) place(*subview);
@@ -348,7 +432,7 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
   bool onlyGeometry =
       std::all_of(properties.begin(), properties.end(), [](const std::string& p) { return geometry.count(p) != 0; });
   // Drawn views and segment rows draw what their geometry says.
-  if (!onlyGeometry || kind == Kind::Drawn || kind == Kind::Segments) refreshContent(*view);
+  if (!onlyGeometry || kind == Kind::Drawn || kind == Kind::Segments || kind == Kind::Table) refreshContent(*view);
 }
 
 // --- changes
@@ -702,7 +786,9 @@ Presenter::WidgetState windowStateOf(GtkWidget* window) {
 std::optional<Presenter::WidgetState> Presenter::widgetState(const ui::View& view) const {
   auto it = nodes_.find(&view);
   if (it == nodes_.end()) return std::nullopt;
-  return stateOf(it->second->widget);
+  WidgetState state = stateOf(it->second->widget);
+  if (it->second->table) state.items = it->second->table->shownTexts();
+  return state;
 }
 
 std::optional<Presenter::WidgetState> Presenter::presentationState(const ui::ViewController& presented) const {
@@ -814,6 +900,15 @@ bool Presenter::closeWindow(const ui::Window& window) {
   gtk_window_close(GTK_WINDOW(host->window));
   return true;
 }
+
+bool Presenter::scrollTable(const ui::View& table, double dy) {
+  auto it = nodes_.find(&table);
+  if (it == nodes_.end() || !it->second->table) return false;
+  it->second->table->scrollBy(dy);
+  return true;
+}
+
+std::size_t Presenter::widgetsMade() const { return widgetsMade_ + TableList::rowWidgetsMade(); }
 
 std::optional<Presenter::NativePoint> Presenter::nativePoint(const ui::View& view, ui::Point point) const {
   auto it = nodes_.find(&view);

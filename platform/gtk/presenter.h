@@ -24,6 +24,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace gtk {
 
 class DesktopServices;
+struct CellWidget;
 struct Node;
 
 class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this<Presenter> {
@@ -47,7 +48,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
     std::string text;    // a label's or button's text, an entry's text, a window's title, a dialog's heading
     std::string detail;  // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...),
                          // a window's colour scheme ("light", "dark")
-    std::vector<std::string> items;  // a segmented control's titles, a dialog's responses
+    std::vector<std::string> items;  // a segmented control's titles, a dialog's responses, the texts of a
+                                     // table's rows that GTK has made (a row's first text), in order
     bool visible = false;            // mapped on the display, for popovers, dialogs and windows; else set visible
     bool sensitive = true;
     bool focused = false;   // has the keyboard focus (a window or dialog: is active)
@@ -76,6 +78,11 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   bool respondToAlert(const ui::AlertController& alert, const std::string& title);
   // Asks the model window's GTK window to close, as its close button does.
   bool closeWindow(const ui::Window& window);
+  // Scrolls a table's GTK list by `dy` points, as the wheel does.
+  bool scrollTable(const ui::View& table, double dy);
+
+  // How many widgets the presenter has made for views so far, and GTK's list rows among them.
+  std::size_t widgetsMade() const;
 
   // Where a point of a view lies on the X display, for real input through XTEST: the X window and
   // the point in it. None off X11 or for a view not shown.
@@ -96,6 +103,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void place(const ui::View& view);
   void update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties);
   void syncChildren(const std::shared_ptr<ui::View>& view);
+  void syncTableCells(const std::shared_ptr<ui::View>& view);
+  std::vector<CellWidget> tableCells(const ui::View* table);
   void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
 
@@ -118,6 +127,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
   std::vector<std::unique_ptr<Host>> hosts_;
   std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
+  std::size_t widgetsMade_ = 0;
 };
 
 }  // namespace gtk

@@ -160,6 +160,11 @@ class TableView : public ScrollView {
 
   void setBounds(Rect bounds) override;
   void layoutSubviews() override;
+  // A touch that starts and ends on the same row taps it (the presenter's clicks come this way).
+  void touchesBegan(const Touch& touch) override;
+  void touchesMoved(const Touch& touch) override;
+  void touchesEnded(const Touch& touch) override;
+  void touchesCancelled(const Touch& touch) override;
 
  private:
   struct Section {
@@ -221,6 +226,7 @@ class TableView : public ScrollView {
   std::vector<TableViewRowsChange> rowsChanges_;
 
   std::set<base::IndexPath> selected_;
+  std::optional<base::IndexPath> pressed_;  // the row a touch started on
   bool allowsSelection_ = true, allowsMultipleSelection_ = false;
   bool allowsSelectionDuringEditing_ = false, allowsMultipleSelectionDuringEditing_ = false;
   bool editing_ = false;

@@ -1,6 +1,7 @@
 // The table's changes: batches of rows and sections checked against the data source, selection,
 // editing, and the user's taps, deletions and drags.
 #include <cmath>
+#include <utility>
 
 #include "platform/base/error.h"
 #include "platform/base/notification_center.h"
@@ -211,6 +212,19 @@ void TableView::setEditing(bool editing, bool animated) {
 }
 
 // --- the user's side
+
+void TableView::touchesBegan(const Touch& touch) { pressed_ = indexPathForRowAtPoint(touch.locationInView(*this)); }
+
+void TableView::touchesMoved(const Touch& touch) {
+  if (pressed_ && indexPathForRowAtPoint(touch.locationInView(*this)) != pressed_) pressed_.reset();
+}
+
+void TableView::touchesEnded(const Touch& touch) {
+  auto path = std::exchange(pressed_, std::nullopt);
+  if (path && indexPathForRowAtPoint(touch.locationInView(*this)) == path) simulateTapRowAtIndexPath(*path);
+}
+
+void TableView::touchesCancelled(const Touch&) { pressed_.reset(); }
 
 void TableView::simulateTapRowAtIndexPath(const base::IndexPath& indexPath) {
   ensureLoaded();

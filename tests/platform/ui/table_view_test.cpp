@@ -8,6 +8,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/ui/change_notice.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/window.h"
 #include "tests/support/ui_test.h"
 
 namespace base {
@@ -269,6 +270,23 @@ TEST_F(TableViewTest, TapsSelectOneRowOrToggleSeveralWhileEditingAndPostTheNotif
   EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 1}}));
   EXPECT_EQ(notices, 5);
   base::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST_F(TableViewTest, ATouchThatEndsOnTheRowItStartedOnTapsIt) {
+  show({{"A", "B", "C"}});
+  auto window = ui::Window::initWithFrame(ui::Rect::make(0, 0, 320, 440));
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  // Down on the cell's label: the touch reaches the table through the cell.
+  window->simulateTouchDown({100, 44 + 20});
+  window->simulateTouchUp({110, 44 + 22});
+  EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 1}}));
+  // A touch that leaves its row selects nothing.
+  window->simulateTouchDown({100, 20});
+  window->simulateTouchMoved({100, 88 + 20});
+  window->simulateTouchUp({100, 88 + 20});
+  EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 1}}));
 }
 
 TEST_F(TableViewTest, DeletingAndReorderingGoThroughTheDataSource) {

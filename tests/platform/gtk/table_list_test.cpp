@@ -1,0 +1,138 @@
+// A table shown by GTK's list view: its rows where the model's are, scrolling both ways, and a long
+// list scrolled without making widgets.
+#include <cmath>
+
+#include "platform/ui/table_view.h"
+#include "tests/platform/gtk/presenter_fixture.h"
+
+namespace {
+
+using namespace presenter_testing;
+using base::IndexPath;
+
+constexpr std::size_t kSections = 20, kRowsPerSection = 100;
+
+struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
+  std::vector<std::vector<std::string>> titles;
+  std::optional<IndexPath> selected;
+  Books() {
+    for (std::size_t s = 0; s < kSections; ++s) {
+      titles.emplace_back();
+      for (std::size_t r = 0; r < kRowsPerSection; ++r) titles.back().push_back("Book " + std::to_string(s * kRowsPerSection + r));
+    }
+  }
+  std::size_t numberOfSectionsInTableView(ui::TableView&) override { return titles.size(); }
+  std::size_t tableViewNumberOfRowsInSection(ui::TableView&, std::size_t s) override { return titles[s].size(); }
+  std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table, const IndexPath& p) override {
+    auto cell = table.dequeueReusableCellWithIdentifierForIndexPath("book", p);
+    cell->textLabel()->setText(titles[p.section()][p.row()]);
+    return cell;
+  }
+  std::optional<std::string> tableViewTitleForHeaderInSection(ui::TableView&, std::size_t s) override {
+    return "Shelf " + std::to_string(s);
+  }
+  void tableViewDidSelectRowAtIndexPath(ui::TableView&, const IndexPath& p) override { selected = p; }
+};
+
+class TableListTest : public ::testing::Test {
+ protected:
+  gtk::Application app;
+  gtk::Presenter& presenter = *app.presenter();
+  std::shared_ptr<ui::Window> window = ui::Window::initWithFrame({{0, 0}, {360, 480}});
+  std::shared_ptr<ui::TableView> table = ui::TableView::initWithFrame({{0, 0}, {360, 480}});
+  std::shared_ptr<Books> books = std::make_shared<Books>();
+
+  void SetUp() override {
+    table->registerCellClass(ui::TableViewCell::factory<ui::TableViewCell>(), "book");
+    table->setDataSource(books);
+    table->setDelegate(books);
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(eventually([&] { return shows("Book 0"); })) << "the first row was not shown";
+  }
+
+  std::vector<std::string> shown() { return presenter.widgetState(*table).value_or(gtk::Presenter::WidgetState{}).items; }
+  bool shows(const std::string& text) {
+    auto texts = shown();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  std::string misplaced;  // the last cell found out of place
+  // Whether GTK shows every cell of the model where the model has it, within a pixel.
+  bool cellsInPlace() {
+    auto cells = table->visibleCells();
+    if (cells.empty()) return false;
+    for (const auto& cell : cells) {
+      auto drawn = presenter.nativePoint(*cell, {1, 1});
+      auto model = presenter.nativePoint(*table, {1, cell->frame().minY() + 1});
+      if (!drawn || !model || std::abs(drawn->y - model->y) > 1 || std::abs(drawn->x - model->x) > 1) {
+        misplaced = cell->textLabel()->text() + " drawn at " + (drawn ? std::to_string(drawn->y) : "none") +
+                    ", the model's at " + (model ? std::to_string(model->y) : "none");
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(TableListTest, RowsAndSectionTitlesAreShownWhereTheModelHasThem) {
+  auto texts = shown();
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Shelf 0");
+  EXPECT_EQ(texts[1], "Book 0");
+  EXPECT_EQ(texts[2], "Book 1");
+  EXPECT_TRUE(eventually([&] { return cellsInPlace(); }));
+}
+
+TEST_F(TableListTest, GtkAndTheModelScrollTogether) {
+  // The program scrolls: GTK shows the row the model scrolled to, where the model has it.
+  table->scrollToRowAtIndexPath({12, 40}, ui::TableViewScrollPosition::Top, false);
+  EXPECT_TRUE(eventually([&] { return shows("Book 1240") && cellsInPlace(); }))
+      << "offset " << table->contentOffset().y << "; " << misplaced;
+  // The user scrolls GTK's list: the model follows to what GTK shows.
+  double before = table->contentOffset().y;
+  ASSERT_TRUE(presenter.scrollTable(*table, -3000));
+  EXPECT_TRUE(eventually([&] { return std::abs(table->contentOffset().y - (before - 3000)) < 45 && cellsInPlace(); }))
+      << "offset " << table->contentOffset().y << "; " << misplaced;
+  auto first = table->indexPathsForVisibleRows();
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(shows(books->titles[first.front().section()][first.front().row()]));
+}
+
+TEST_F(TableListTest, ALongListScrollsWithoutMakingWidgets) {
+  // The first screen makes its widgets; a second makes the reuse pool's.
+  table->setContentOffset({0, 480});
+  ASSERT_TRUE(eventually([&] { return cellsInPlace() && table->contentOffset().y == 480; }));
+  std::size_t warm = presenter.widgetsMade();
+  double end = table->contentSize().height - table->bounds().height();
+  for (double y = 480; y < end; y += 300) {
+    table->setContentOffset({0, y});
+    RunLoop::main().runFor(0.01);
+  }
+  table->setContentOffset({0, end});
+  EXPECT_TRUE(eventually([&] { return shows("Book 1999") && cellsInPlace(); }));
+  EXPECT_LE(presenter.widgetsMade() - warm, 10u) << "scrolling 2 000 rows made widgets";
+}
+
+// Real input through XTEST: GTK's rows leave the click to the window, whose model picks the row.
+TEST_F(TableListTest, AClickOnARowSelectsItInTheModel) {
+  table->setContentOffset({0, 2000});
+  ASSERT_TRUE(eventually([&] { return cellsInPlace() && table->contentOffset().y == 2000; }));
+  IndexPath row = table->indexPathsForVisibleRows().at(3);
+  auto cell = table->cellForRowAtIndexPath(row);
+  auto point = presenter.nativePoint(*cell, {100, 20});
+  ASSERT_TRUE(point);
+  ASSERT_TRUE(testing_support::xClick(point->xWindow, point->x, point->y));
+  EXPECT_TRUE(eventually([&] { return books->selected.has_value(); }));
+  EXPECT_EQ(books->selected, row);
+}
+
+TEST_F(TableListTest, ABatchReachesTheListInPlace) {
+  books->titles[0].insert(books->titles[0].begin(), "New book");
+  table->insertRowsAtIndexPaths({{0, 0}}, ui::TableViewRowAnimation::None);
+  EXPECT_TRUE(eventually([&] {
+    auto texts = shown();
+    return texts.size() > 3 && texts[1] == "New book" && texts[2] == "Book 0" && cellsInPlace();
+  }));
+}
+
+}  // namespace
