@@ -8,6 +8,7 @@
 
 #include "platform/gtk/controls.h"
 #include "platform/gtk/desktop_services.h"
+#include "platform/gtk/edit_menu.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/mirror.h"
@@ -142,6 +143,7 @@ Presenter::Presenter(GtkApplication* application)
     : application_(application), services_(std::make_unique<DesktopServices>(application)) {}
 
 Presenter::~Presenter() {
+  editMenus_.clear();
   while (!hosts_.empty()) destroyHost(*hosts_.front());
   while (!nodes_.empty()) forget(nodes_.begin()->first);
 }
@@ -458,6 +460,8 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
         if (host->key == scene.get() && change.properties.count("title"))
           gtk_window_set_title(GTK_WINDOW(host->window), scene->title().c_str());
       }
+    } else if (auto menu = std::dynamic_pointer_cast<ui::EditMenuInteraction>(object)) {
+      editMenuChanged(menu);
     } else if (std::dynamic_pointer_cast<ui::AlertAction>(object)) {
       alertActions = true;
     } else if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(object)) {
@@ -473,6 +477,19 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
   if (scenes) dropGoneHosts();
   if (dimming) refreshDimming();
   if (styleOverride) services_->interfaceStyleOverrideChanged();
+}
+
+// --- edit menus
+
+void Presenter::editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction) {
+  editMenus_.erase(interaction.get());
+  if (!interaction->isMenuPresented()) return;
+  // Hung from the window's widget, pointing at the target in the window.
+  auto view = interaction->view();
+  auto window = view ? view->window() : nullptr;
+  auto host = window ? nodes_.find(window.get()) : nodes_.end();
+  if (host == nodes_.end()) return;
+  editMenus_[interaction.get()] = std::make_unique<EditMenuPopover>(interaction, host->second->widget, *window);
 }
 
 // --- windows
@@ -899,6 +916,24 @@ bool Presenter::closeWindow(const ui::Window& window) {
   if (!host) return false;
   gtk_window_close(GTK_WINDOW(host->window));
   return true;
+}
+
+std::optional<Presenter::WidgetState> Presenter::editMenuState(const ui::EditMenuInteraction& interaction) const {
+  auto it = editMenus_.find(&interaction);
+  if (it == editMenus_.end()) return std::nullopt;
+  GtkWidget* popover = it->second->widget();
+  WidgetState state = stateOf(popover);
+  state.visible = gtk_widget_get_mapped(popover);
+  state.items = it->second->titles();
+  GdkRectangle pointing;
+  if (gtk_popover_get_pointing_to(GTK_POPOVER(popover), &pointing))
+    state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
+  return state;
+}
+
+bool Presenter::pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title) {
+  auto it = editMenus_.find(&interaction);
+  return it != editMenus_.end() && it->second->activate(title);
 }
 
 bool Presenter::scrollTable(const ui::View& table, double dy) {

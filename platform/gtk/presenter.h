@@ -15,6 +15,7 @@
 
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
+#include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -24,6 +25,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace gtk {
 
 class DesktopServices;
+class EditMenuPopover;
 struct CellWidget;
 struct Node;
 
@@ -66,6 +68,9 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::optional<WidgetState> windowState(const ui::Window& window) const;
   std::optional<WidgetState> dimmingState(const ui::Window& window) const;
   bool isInhibitingIdle() const;
+  // The popover of a presented edit menu: its actions' titles in order, and the rectangle it points
+  // at in the window's coordinates as its frame.
+  std::optional<WidgetState> editMenuState(const ui::EditMenuInteraction& interaction) const;
 
   // --- GTK-side input, for tests that do not need the real event path
 
@@ -76,6 +81,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   bool insertText(const ui::View& view, const std::string& text);
   // Picks the response of an alert's dialog with the title, as its button does.
   bool respondToAlert(const ui::AlertController& alert, const std::string& title);
+  // Picks the action with the title in a shown edit menu, as its button does.
+  bool pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title);
   // Asks the model window's GTK window to close, as its close button does.
   bool closeWindow(const ui::Window& window);
   // Scrolls a table's GTK list by `dy` points, as the wheel does.
@@ -107,6 +114,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::vector<CellWidget> tableCells(const ui::View* table);
   void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
+  void editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction);
 
   // Windows and their hosts.
   void adoptWindow(const std::shared_ptr<ui::Window>& window);
@@ -128,6 +136,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::vector<std::unique_ptr<Host>> hosts_;
   std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
   std::size_t widgetsMade_ = 0;
+  std::unordered_map<const ui::EditMenuInteraction*, std::unique_ptr<EditMenuPopover>> editMenus_;
 };
 
 }  // namespace gtk

@@ -306,6 +306,10 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(Glue::loadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(Glue::loadFailed), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(Glue::runFileChooser), this);
+  // The page's menus are the program's own edit menus, shown by the presenter; WebKit's never show.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
 
   addPageMessageScript(view_, kScrollReporterScript, kScrollMessageName, G_CALLBACK(Glue::scrollMessage), this);
   edges_ = std::make_unique<PageEdgeReporter>(view_, [this] { return host_; });

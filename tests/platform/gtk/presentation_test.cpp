@@ -1,3 +1,4 @@
+#include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/screen.h"
 #include "tests/platform/gtk/presenter_fixture.h"
@@ -114,6 +115,59 @@ TEST_F(PresentationTest, TheDimmingOverlayFollowsTheBrightness) {
   screen->setBrightness(1);
   RunLoop::main().runFor(0);
   EXPECT_FALSE(presenter.dimmingState(*window)->visible);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit menu of a highlight's kind: icon buttons, an inline row of colours, a disabled action.
+struct HighlightMenu : ui::EditMenuInteractionDelegate {
+  std::vector<std::string> picked;
+  std::shared_ptr<ui::Menu> editMenuInteractionMenuForConfiguration(
+      ui::EditMenuInteraction&, const ui::EditMenuConfiguration&, const std::vector<std::shared_ptr<ui::MenuElement>>&) override {
+    auto pick = [this](const std::shared_ptr<ui::Action>& action) { picked.push_back(action->title()); };
+    auto colours = ui::Menu::menuWithTitle(
+        "", "", "colours", ui::MenuOptionsDisplayInline,
+        {ui::Action::actionWithTitle("Yellow", "circle.fill", "yellow", pick),
+         ui::Action::actionWithTitle("Green", "circle.fill", "green", pick)});
+    return ui::Menu::menuWithTitle(
+        "", "", "highlight", ui::MenuOptionsNone,
+        {ui::Action::actionWithTitle("Note", "square.and.pencil", "note", pick),
+         ui::Action::actionWithTitle("Copy", "doc.on.doc", "copy", pick, ui::MenuElementAttributesDisabled), colours});
+  }
+  std::optional<ui::Rect> editMenuInteractionTargetRectForConfiguration(ui::EditMenuInteraction&,
+                                                                        const ui::EditMenuConfiguration&) override {
+    return ui::Rect::make(20, 5, 60, 10);
+  }
+};
+
+TEST_F(PresentationTest, AnEditMenuIsAPopoverMenuOfIconButtonsAtItsTarget) {
+  auto menu = std::make_shared<HighlightMenu>();
+  auto interaction = ui::EditMenuInteraction::initWithDelegate(menu);
+  label->addInteraction(interaction);
+  auto present = [&] {
+    interaction->presentEditMenuWithConfiguration(ui::EditMenuConfiguration::configurationWithIdentifierSourcePoint("", {30, 10}));
+    return eventually([&] { return presenter.editMenuState(*interaction).value_or(gtk::Presenter::WidgetState{}).visible; });
+  };
+  ASSERT_TRUE(present()) << "the edit menu did not appear";
+  auto state = *presenter.editMenuState(*interaction);
+  EXPECT_EQ(state.kind, "GtkPopoverMenu");
+  EXPECT_EQ(state.items, (std::vector<std::string>{"Note", "Copy", "Yellow", "Green"}));
+  ui::Rect target = label->convertRectToView(ui::Rect::make(20, 5, 60, 10), window.get());
+  EXPECT_EQ(state.frame, target);  // where it points, in the window
+
+  // A disabled action cannot be picked; an enabled one runs once and takes the menu away.
+  EXPECT_FALSE(presenter.pickEditMenuItem(*interaction, "Copy"));
+  EXPECT_TRUE(presenter.pickEditMenuItem(*interaction, "Green"));
+  EXPECT_EQ(menu->picked, (std::vector<std::string>{"Green"}));
+  EXPECT_FALSE(interaction->isMenuPresented());
+  EXPECT_TRUE(eventually([&] { return !presenter.editMenuState(*interaction); }));
+
+  // Closed by the user (Escape, through XTEST): the model's menu goes too.
+  ASSERT_TRUE(present());
+  ASSERT_TRUE(xKey("Escape"));
+  EXPECT_TRUE(eventually([&] { return !interaction->isMenuPresented(); })) << "Escape did not dismiss the menu";
 }
 
 }  // namespace

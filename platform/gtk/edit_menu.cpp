@@ -1,0 +1,168 @@
+#include "platform/gtk/edit_menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/gtk/frame_container.h"
+#include "platform/gtk/mirror.h"
+#include "platform/ui/image.h"
+#include "platform/ui/window.h"
+
+namespace gtk {
+
+namespace {
+
+constexpr const char* kGroup = "editmenu";
+
+struct Pick {
+  std::weak_ptr<ui::EditMenuInteraction> interaction;
+  std::shared_ptr<ui::Action> action;
+};
+
+// The menu as GTK's menu model, its actions added to the group as "a0", "a1"...
+class ModelBuilder {
+ public:
+  ModelBuilder(GSimpleActionGroup* group, std::weak_ptr<ui::EditMenuInteraction> interaction)
+      : group_(group), interaction_(std::move(interaction)) {}
+
+  GMenu* build(const ui::Menu& menu) {
+    GMenu* model = g_menu_new();
+    GMenu* row = nullptr;  // the icon buttons of consecutive actions
+    auto endRow = [&] {
+      if (!row) return;
+      GMenuItem* section = g_menu_item_new_section(nullptr, G_MENU_MODEL(row));
+      g_menu_item_set_attribute(section, "display-hint", "s", "horizontal-buttons");
+      g_menu_append_item(model, section);
+      g_object_unref(section);
+      g_object_unref(row);
+      row = nullptr;
+    };
+    for (const auto& element : menu.children()) {
+      if (auto action = std::dynamic_pointer_cast<ui::Action>(element)) {
+        if (!row) row = g_menu_new();
+        GMenuItem* item = g_menu_item_new(action->title().c_str(), (std::string(kGroup) + "." + add(action)).c_str());
+        if (!action->imageName().empty()) {
+          GIcon* icon = g_themed_icon_new(ui::Image::desktopIconNameForSymbol(action->imageName()).c_str());
+          GVariant* serialized = g_icon_serialize(icon);
+          g_menu_item_set_attribute_value(item, "verb-icon", serialized);
+          g_variant_unref(serialized);
+          g_object_unref(icon);
+        }
+        g_menu_append_item(row, item);
+        g_object_unref(item);
+      } else if (auto inner = std::dynamic_pointer_cast<ui::Menu>(element)) {
+        endRow();
+        GMenu* content = build(*inner);
+        if (inner->displaysInline()) {
+          g_menu_append_section(model, nullptr, G_MENU_MODEL(content));
+        } else {
+          GMenu* entry = g_menu_new();
+          g_menu_append_submenu(entry, inner->title().c_str(), G_MENU_MODEL(content));
+          g_menu_append_section(model, nullptr, G_MENU_MODEL(entry));
+          g_object_unref(entry);
+        }
+        g_object_unref(content);
+      }
+    }
+    endRow();
+    return model;
+  }
+
+ private:
+  std::string add(const std::shared_ptr<ui::Action>& action) {
+    std::string name = "a" + std::to_string(next_++);
+    GSimpleAction* simple = g_simple_action_new(name.c_str(), nullptr);
+    g_simple_action_set_enabled(simple, action->isEnabled());
+    g_object_set_data_full(G_OBJECT(simple), "tomelet-title", g_strdup(action->title().c_str()), g_free);
+    g_signal_connect_data(simple, "activate", asCallback(+[](GSimpleAction*, GVariant*, gpointer data) {
+                            auto* pick = static_cast<Pick*>(data);
+                            if (auto interaction = pick->interaction.lock()) interaction->simulatePickAction(pick->action);
+                          }),
+                          new Pick{interaction_, action}, +[](gpointer data, GClosure*) { delete static_cast<Pick*>(data); },
+                          GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(group_), G_ACTION(simple));
+    g_object_unref(simple);
+    return name;
+  }
+
+  GSimpleActionGroup* group_;
+  std::weak_ptr<ui::EditMenuInteraction> interaction_;
+  int next_ = 0;
+};
+
+}  // namespace
+
+EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>& interaction, GtkWidget* host,
+                                 const ui::View& hostView)
+    : actions_(g_simple_action_group_new()) {
+  ModelBuilder builder(actions_, interaction);
+  GMenu* model = builder.build(*interaction->presentedMenu());
+  popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
+  g_object_unref(model);
+  g_object_ref_sink(popover_);
+  gtk_widget_insert_action_group(popover_, kGroup, G_ACTION_GROUP(actions_));
+  gtk_popover_set_autohide(GTK_POPOVER(popover_), TRUE);
+  // Closed by the user: the model's menu goes too.
+  g_signal_connect_data(popover_, "closed", asCallback(+[](GtkPopover*, gpointer data) {
+                          if (isReconciling()) return;
+                          auto* interaction = static_cast<std::weak_ptr<ui::EditMenuInteraction>*>(data);
+                          if (auto shown = interaction->lock(); shown && shown->isMenuPresented()) shown->dismissMenu();
+                        }),
+                        new std::weak_ptr<ui::EditMenuInteraction>(interaction),
+                        +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ui::EditMenuInteraction>*>(data); },
+                        GConnectFlags(0));
+  auto view = interaction->view();
+  ui::Rect target = view->convertRectToView(interaction->presentedTargetRect(), &hostView);
+  ui::Point origin = hostView.bounds().origin;
+  GdkRectangle pointing{static_cast<int>(std::lround(target.minX() - origin.x)),
+                        static_cast<int>(std::lround(target.minY() - origin.y)),
+                        std::max(1, static_cast<int>(std::lround(target.width()))),
+                        std::max(1, static_cast<int>(std::lround(target.height())))};
+  placeChild(host, popover_, {});
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover_), &pointing);
+  gtk_popover_set_position(GTK_POPOVER(popover_), GTK_POS_TOP);
+  ReconcileScope scope;
+  gtk_popover_popup(GTK_POPOVER(popover_));
+}
+
+EditMenuPopover::~EditMenuPopover() {
+  {
+    ReconcileScope scope;
+    gtk_popover_popdown(GTK_POPOVER(popover_));
+    removeFromParent(popover_);
+  }
+  g_object_unref(popover_);
+  g_object_unref(actions_);
+}
+
+std::vector<std::string> EditMenuPopover::titles() const {
+  std::vector<std::string> titles;
+  gchar** names = g_action_group_list_actions(G_ACTION_GROUP(actions_));
+  std::vector<std::pair<int, std::string>> numbered;
+  for (gchar** name = names; *name; ++name) {
+    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(actions_), *name);
+    numbered.emplace_back(std::stoi(*name + 1), static_cast<const char*>(g_object_get_data(G_OBJECT(action), "tomelet-title")));
+  }
+  g_strfreev(names);
+  std::sort(numbered.begin(), numbered.end());
+  for (auto& [number, title] : numbered) titles.push_back(std::move(title));
+  return titles;
+}
+
+bool EditMenuPopover::activate(const std::string& title) {
+  gchar** names = g_action_group_list_actions(G_ACTION_GROUP(actions_));
+  bool picked = false;
+  for (gchar** name = names; *name && !picked; ++name) {
+    GAction* action = g_action_map_lookup_action(G_ACTION_MAP(actions_), *name);
+    auto* actionTitle = static_cast<const char*>(g_object_get_data(G_OBJECT(action), "tomelet-title"));
+    if (actionTitle && title == actionTitle && g_action_get_enabled(action)) {
+      g_action_activate(action, nullptr);
+      picked = true;
+    }
+  }
+  g_strfreev(names);
+  return picked;
+}
+
+}  // namespace gtk
