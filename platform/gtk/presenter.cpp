@@ -14,8 +14,10 @@
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presentations.h"
 #include "platform/gtk/style.h"
+#include "platform/gtk/table_cell_drawing.h"
 #include "platform/gtk/table_list.h"
 #include "platform/gtk/webkit_engine.h"
+#include "platform/gtk/window_snapshot.h"
 #include "platform/gtk/x11.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -177,6 +179,13 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
     case Kind::Window:
       node.widget = makeViewContainer(view);
       node.container = node.widget;
+      if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(view)) {
+        std::weak_ptr<ui::TableViewCell> weak = cell;
+        Node* owner = &node;  // the node owns the widget and outlives it
+        setDrawHook(node.widget, [weak, owner](GtkSnapshot* snapshot, ui::Size size) {
+          if (auto cell = weak.lock()) drawCellDecorations(snapshot, owner->textures, *cell, size);
+        });
+      }
       break;
     case Kind::Table: {
       const ui::View* key = view.get();
@@ -379,6 +388,9 @@ void Presenter::refreshContent(const ui::View& view) {
       refreshAlert(node, view);
       break;
     case Kind::Plain:
+      // A cell's accessory and separator are drawn from its state.
+      if (dynamic_cast<const ui::TableViewCell*>(&view)) gtk_widget_queue_draw(widget);
+      break;
     case Kind::Window:
     case Kind::WebPage:
       break;
@@ -934,6 +946,11 @@ std::optional<Presenter::WidgetState> Presenter::editMenuState(const ui::EditMen
 bool Presenter::pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title) {
   auto it = editMenus_.find(&interaction);
   return it != editMenus_.end() && it->second->activate(title);
+}
+
+bool Presenter::writeSnapshot(const ui::Window& window, const std::string& path) const {
+  Host* host = hostOf(window);
+  return host && writeWindowPng(host->window, path);
 }
 
 bool Presenter::scrollTable(const ui::View& table, double dy) {

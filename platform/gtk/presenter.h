@@ -68,6 +68,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::optional<WidgetState> windowState(const ui::Window& window) const;
   std::optional<WidgetState> dimmingState(const ui::Window& window) const;
   bool isInhibitingIdle() const;
+  // Writes what the model window's GTK window shows now as a PNG; false when it is not shown.
+  bool writeSnapshot(const ui::Window& window, const std::string& path) const;
   // The popover of a presented edit menu: its actions' titles in order, and the rectangle it points
   // at in the window's coordinates as its frame.
   std::optional<WidgetState> editMenuState(const ui::EditMenuInteraction& interaction) const;

@@ -53,6 +53,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"ellipsis.circle", "view-more-horizontal-symbolic"},
       {"ellipsis.circle.fill", "view-more-horizontal-symbolic"},
       {"list.bullet.indent", "view-list-bullet-symbolic"},
+      {"info.circle", "dialog-information-symbolic"},
       {"magnifyingglass", "system-search-symbolic"},
       {"paintpalette", "applications-graphics-symbolic"},
       {"pause.fill", "media-playback-pause-symbolic"},

@@ -1,5 +1,7 @@
 // A table shown by GTK's list view: its rows where the model's are, scrolling both ways, and a long
 // list scrolled without making widgets.
+#include <gdk/gdk.h>
+
 #include <cmath>
 
 #include "platform/ui/table_view.h"
@@ -15,6 +17,7 @@ constexpr std::size_t kSections = 20, kRowsPerSection = 100;
 struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
   std::vector<std::vector<std::string>> titles;
   std::optional<IndexPath> selected;
+  IndexPath checked{0, 0};
   Books() {
     for (std::size_t s = 0; s < kSections; ++s) {
       titles.emplace_back();
@@ -26,6 +29,7 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
   std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& table, const IndexPath& p) override {
     auto cell = table.dequeueReusableCellWithIdentifierForIndexPath("book", p);
     cell->textLabel()->setText(titles[p.section()][p.row()]);
+    cell->setAccessoryType(p == checked ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
     return cell;
   }
   std::optional<std::string> tableViewTitleForHeaderInSection(ui::TableView&, std::size_t s) override {
@@ -111,6 +115,40 @@ TEST_F(TableListTest, ALongListScrollsWithoutMakingWidgets) {
   table->setContentOffset({0, end});
   EXPECT_TRUE(eventually([&] { return shows("Book 1999") && cellsInPlace(); }));
   EXPECT_LE(presenter.widgetsMade() - warm, 10u) << "scrolling 2 000 rows made widgets";
+}
+
+// How much of a rectangle of the window's picture is in the colour (within a tolerance), 0 to 1.
+double shareInColour(const std::string& png, ui::Rect rect, const GdkRGBA& colour) {
+  GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
+  if (!texture) return -1;
+  int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+  std::vector<guchar> pixels(static_cast<std::size_t>(width * height * 4));
+  gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
+  g_object_unref(texture);
+  int matching = 0, all = 0;
+  for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()) && y < height; ++y) {
+    for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()) && x < width; ++x, ++all) {
+      const guchar* p = &pixels[static_cast<std::size_t>((y * width + x) * 4)];  // B, G, R, A in memory
+      if (std::abs(p[2] / 255.0 - colour.red) < 0.2 && std::abs(p[1] / 255.0 - colour.green) < 0.2 &&
+          std::abs(p[0] / 255.0 - colour.blue) < 0.2)
+        ++matching;
+    }
+  }
+  return all ? static_cast<double>(matching) / all : 0;
+}
+
+TEST_F(TableListTest, ACheckedRowShowsItsCheckmarkInTheTint) {
+  std::string png = testing::TempDir() + "table-checkmark.png";
+  ui::Color tint = table->tintColor().resolvedColorWithTraitCollection(table->traitCollection());
+  GdkRGBA blue{static_cast<float>(tint.red), static_cast<float>(tint.green), static_cast<float>(tint.blue), 1};
+  auto accessory = [&](const IndexPath& row) {
+    ui::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath(row), window.get());
+    return ui::Rect::make(rect.maxX() - 40, rect.minY(), 40, rect.height());
+  };
+  EXPECT_TRUE(eventually([&] {
+    return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory({0, 0}), blue) > 0;
+  })) << "no checkmark on the checked row";
+  EXPECT_EQ(shareInColour(png, accessory({0, 1}), blue), 0);
 }
 
 // Real input through XTEST: GTK's rows leave the click to the window, whose model picks the row.
