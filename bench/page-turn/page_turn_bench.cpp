@@ -10,7 +10,7 @@
 #include <map>
 #include <utility>
 
-#include "bench/support/bare_web_view.h"
+#include "platform/gtk/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
 #include "bench/support/scheme_answer.h"
@@ -57,12 +57,12 @@ struct Reader : CHMWebViewController, WPJWebPageViewControllerDataSource, WPJWeb
 std::shared_ptr<Reader> gReader;
 std::shared_ptr<CHMWebView> gWebView;
 std::shared_ptr<WPJWebPageViewController> gController;
-std::unique_ptr<BareWebView> gBare;
+std::unique_ptr<gtk::BareWebView> gBare;
 std::int64_t gBareIndex = 0;
-std::map<std::string, BareAnswer> gAnswers;
+std::map<std::string, gtk::BareAnswer> gAnswers;
 
 // What the app's web view answers for the URL, kept after the first time.
-std::optional<BareAnswer> preparedAnswer(const std::string& url) {
+std::optional<gtk::BareAnswer> preparedAnswer(const std::string& url) {
   if (auto it = gAnswers.find(url); it != gAnswers.end()) return it->second;
   auto answer = bench::schemeAnswer(*gWebView, *gWebView, url);  // answered before it returns
   if (!answer) return std::nullopt;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   auto window = ui::Window::initWithFrame({{0, 0}, {kWidth, kHeight}});
   window->setRootViewController(gController);
   window->makeKeyAndVisible();
-  gBare = std::make_unique<BareWebView>(preparedAnswer, static_cast<gtk::WebKitEngine&>(gWebView->engine()).widget(),
+  gBare = std::make_unique<gtk::BareWebView>(preparedAnswer, static_cast<gtk::WebKitEngine&>(gWebView->engine()).widget(),
                                         kWidth, kHeight);
 
   // Every page the bare view will load is prepared before it is timed; the assets on the warm-up.

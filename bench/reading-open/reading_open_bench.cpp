@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-#include "bench/support/bare_web_view.h"
+#include "platform/gtk/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
 #include "bench/support/scheme_answer.h"
@@ -47,9 +47,9 @@ struct Prepared : CHMWebViewController {
 };
 
 std::shared_ptr<CHMPageViewController> gScreen;
-std::unique_ptr<BareWebView> gBare;
+std::unique_ptr<gtk::BareWebView> gBare;
 std::map<std::string, std::shared_ptr<Prepared>> gPrepared;  // by the book's encoded identifier
-std::map<std::string, BareAnswer> gAnswers;
+std::map<std::string, gtk::BareAnswer> gAnswers;
 int gScreenOpens = 0, gBareOpens = 0;
 
 base::URL bookURL(const char* name) { return base::URL::fileURLWithPath(testing_support::sharedFixture(name).string()); }
@@ -59,7 +59,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 // The screen's answer for a URL of the app's scheme, kept after the first time.
-std::optional<BareAnswer> preparedAnswer(const std::string& url) {
+std::optional<gtk::BareAnswer> preparedAnswer(const std::string& url) {
   if (auto it = gAnswers.find(url); it != gAnswers.end()) return it->second;
   auto parsed = base::URL::URLWithString(url);
   if (!parsed) return std::nullopt;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   auto window = ui::Window::initWithFrame({{0, 0}, {kWidth, kHeight}});
   window->setRootViewController(gScreen);
   window->makeKeyAndVisible();
-  gBare = std::make_unique<BareWebView>(preparedAnswer, static_cast<gtk::WebKitEngine&>(gScreen->chmWebView()->engine()).widget(),
+  gBare = std::make_unique<gtk::BareWebView>(preparedAnswer, static_cast<gtk::WebKitEngine&>(gScreen->chmWebView()->engine()).widget(),
                                         kWidth, kHeight);
 
   // Each book's first page as the screen prepares it: the same resources and user style.

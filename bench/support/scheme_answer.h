@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "bench/support/bare_web_view.h"
+#include "platform/gtk/bare_web_view.h"
 #include "platform/web/url_scheme_task.h"
 #include "platform/web/web_view.h"
 
 namespace bench {
 
 // None when the handler fails the request or does not answer it before it returns.
-inline std::optional<BareAnswer> schemeAnswer(web::URLSchemeHandler& handler, web::WebView& view, const std::string& url) {
+inline std::optional<gtk::BareAnswer> schemeAnswer(web::URLSchemeHandler& handler, web::WebView& view, const std::string& url) {
   auto parsed = base::URL::URLWithString(url);
   if (!parsed) return std::nullopt;
-  BareAnswer answer;
+  gtk::BareAnswer answer;
   bool finished = false;
   auto task = std::make_shared<web::URLSchemeTask>(
       *parsed, web::URLSchemeTask::Sink{[&](const web::URLResponse& response) {

@@ -1,9 +1,11 @@
-#include "bench/support/bare_web_view.h"
+#include "platform/gtk/bare_web_view.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
 #include "platform/dispatch/run_loop.h"
+
+namespace gtk {
 
 namespace {
 
@@ -123,3 +125,5 @@ bool BareWebView::load(const std::string& url, double deadlineSeconds) {
   bool done = dispatch::RunLoop::main().runUntil([this] { return state_->finished || state_->failed; }, deadlineSeconds);
   return done && !state_->failed;
 }
+
+}  // namespace gtk

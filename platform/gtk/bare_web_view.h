@@ -11,6 +11,8 @@
 
 typedef struct _GtkWidget GtkWidget;
 
+namespace gtk {
+
 struct BareAnswer {
   std::string MIMEType, charset, bytes;
 };
@@ -44,3 +46,5 @@ class BareWebView {
  private:
   std::unique_ptr<State> state_;
 };
+
+}  // namespace gtk
