@@ -111,6 +111,9 @@ std::string styleOf(const ui::View& view, Kind kind) {
       }
       break;
     }
+    case Kind::Table:
+      // Only the scrolled window itself: its undershoot and overshoot nodes would take the background too.
+      return style.empty() ? std::string() : "scrolledwindow{" + style + "}";
     default:
       break;
   }

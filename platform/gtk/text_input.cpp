@@ -5,6 +5,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gtk/controls.h"
+#include "platform/ui/search_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
@@ -103,9 +104,9 @@ GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view) {
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectToView(entry, "activate", view, [](ui::View& v) { static_cast<ui::TextField&>(v).simulateReturn(); });
-  g_signal_connect_data(entry, "icon-press", asCallback(+[](GtkEntry*, GtkEntryIconPosition, gpointer data) {
+  g_signal_connect_data(entry, "icon-press", asCallback(+[](GtkEntry*, GtkEntryIconPosition icon, gpointer data) {
                           auto field = std::static_pointer_cast<ui::TextField>(heldView(data));
-                          if (!isReconciling() && field) field->simulateClear();
+                          if (!isReconciling() && field && icon == GTK_ENTRY_ICON_SECONDARY) field->simulateClear();
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectFocus(entry, view);
@@ -145,6 +146,9 @@ void refreshTextField(Node& node, const ui::View& view) {
   }
   clear = clear && !field.text().empty();
   gtk_entry_set_icon_from_icon_name(entry, GTK_ENTRY_ICON_SECONDARY, clear ? "edit-clear-symbolic" : nullptr);
+  // A search bar's field is the desktop's search entry: the magnifier before the text.
+  if (dynamic_cast<const ui::SearchBar*>(view.superview().get()) && !gtk_entry_get_icon_name(entry, GTK_ENTRY_ICON_PRIMARY))
+    gtk_entry_set_icon_from_icon_name(entry, GTK_ENTRY_ICON_PRIMARY, "system-search-symbolic");
   gtk_widget_set_sensitive(node.widget, field.isEnabled());
 }
 

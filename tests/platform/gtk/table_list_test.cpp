@@ -48,6 +48,7 @@ class TableListTest : public ::testing::Test {
 
   void SetUp() override {
     table->registerCellClass(ui::TableViewCell::factory<ui::TableViewCell>(), "book");
+    table->setBackgroundColor(ui::Color::systemBackgroundColor());
     table->setDataSource(books);
     table->setDelegate(books);
     window->addSubview(table);
@@ -149,6 +150,14 @@ TEST_F(TableListTest, ACheckedRowShowsItsCheckmarkInTheTint) {
     return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory({0, 0}), blue) > 0;
   })) << "no checkmark on the checked row";
   EXPECT_EQ(shareInColour(png, accessory({0, 1}), blue), 0);
+  // The list is drawn to the table's bottom edge: the last whole row on screen shows its separator.
+  IndexPath last{0, 0};
+  for (const auto& row : table->indexPathsForVisibleRows())
+    if (table->rectForRowAtIndexPath(row).maxY() <= table->contentOffset().y + 480) last = row;
+  ASSERT_GT(table->rectForRowAtIndexPath(last).maxY(), 480 - 44);
+  ui::Rect row = table->convertRectToView(table->rectForRowAtIndexPath(last), window.get());
+  ui::Rect separator = ui::Rect::make(row.minX() + 20, row.maxY() - 1, 200, 1);
+  EXPECT_GT(shareInColour(png, separator, GdkRGBA{0.78f, 0.78f, 0.78f, 1}), 0.9) << "no separator under row " << last.row();
 }
 
 // Real input through XTEST: GTK's rows leave the click to the window, whose model picks the row.
