@@ -58,13 +58,6 @@ void deleteQueued(const store::ManagedObjectPtr& record) {
   WPJFMScheduleSave(context);
 }
 
-// A range answer of the page: an object with at least one entry.
-std::shared_ptr<WPJDOMTextRange> rangeFromAnswer(const std::optional<base::Value>& answer) {
-  const base::Dictionary* entries = answer ? answer->dictionary() : nullptr;
-  if (!entries || entries->empty()) return nullptr;
-  return wpj_initWithDictionary<WPJDOMTextRange>(*entries);
-}
-
 // A rectangle answer of the page: the JSON text of {X, Y, Width, Height}.
 std::optional<ui::Rect> rectFromJSON(const base::Value& value) {
   const base::Dictionary* rect = value.dictionary();
@@ -242,7 +235,7 @@ bool CHMPageViewController::annotateSelection() {
   auto answer = parsedJSONText(evalJavaScript(
       *chmWebView_, annotatorCall("annotateSelection", {kAnnotationTag, base::Dictionary{{"class", styleClass(style)}, {"id", id}}})));
   const base::Array* parts = answer ? answer->array() : nullptr;
-  auto range = parts && !parts->empty() ? rangeFromAnswer((*parts)[0]) : nullptr;
+  auto range = parts && !parts->empty() ? wpj_domTextRangeFromScriptAnswer((*parts)[0]) : nullptr;
   if (!range) return fail();
 
   std::optional<std::string> joinedID;

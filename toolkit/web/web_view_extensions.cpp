@@ -67,13 +67,16 @@ std::optional<std::string> wpj_selectedText(web::WebView& webView) {
   return *answer->string();
 }
 
-std::shared_ptr<WPJDOMTextRange> wpj_selectionDOMTextRange(web::WebView& webView) {
-  std::optional<std::string> text = wpj_selectedText(webView);
-  auto answer = evalJavaScript(webView, web::scriptCall("WPJWebViewAnnotator.getSelectionDOMTextRange"));
+std::shared_ptr<WPJDOMTextRange> wpj_domTextRangeFromScriptAnswer(const std::optional<base::Value>& answer) {
   const base::Dictionary* entries = answer ? answer->dictionary() : nullptr;
   if (!entries || entries->empty()) return nullptr;
-  auto range = wpj_initWithDictionary<WPJDOMTextRange>(*entries);
-  range->setContent(text);
+  return wpj_initWithDictionary<WPJDOMTextRange>(*entries);
+}
+
+std::shared_ptr<WPJDOMTextRange> wpj_selectionDOMTextRange(web::WebView& webView) {
+  std::optional<std::string> text = wpj_selectedText(webView);
+  auto range = wpj_domTextRangeFromScriptAnswer(evalJavaScript(webView, web::scriptCall("WPJWebViewAnnotator.getSelectionDOMTextRange")));
+  if (range) range->setContent(text);
   return range;
 }
 

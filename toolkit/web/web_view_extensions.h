@@ -23,6 +23,8 @@ bool wpj_isSelectionActive(web::WebView& webView);
 // The selection as a range: the annotator script's description of it (an object with at least one
 // entry) with the selected text as its content; none when nothing is selected.
 std::shared_ptr<WPJDOMTextRange> wpj_selectionDOMTextRange(web::WebView& webView);
+// A range from a page script's description of one: none unless it is an object with an entry.
+std::shared_ptr<WPJDOMTextRange> wpj_domTextRangeFromScriptAnswer(const std::optional<base::Value>& answer);
 // Clears the page's selection; the completion runs two main-queue turns later, never inside the call.
 void wpj_deselectTextWithCompletion(web::WebView& webView, std::function<void()> completion = nullptr);
 
