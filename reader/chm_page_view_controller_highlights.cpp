@@ -143,9 +143,12 @@ void CHMPageViewController::loadAnnotationsAndScrollVisibleToAnnotation(const st
     auto highlight = std::dynamic_pointer_cast<CHMAnnotation>(object);
     if (auto info = highlight ? charRangeInfo(*highlight) : std::nullopt) infos.push_back(std::move(*info));
   }
-  std::vector<std::string> calls = {annotatorCall("annotateCharRangeInfos", {base::Value(std::move(infos))})};
-  if (annotation && annotation->id()) calls.push_back(annotatorCall("scrollAnnotationIntoVisible", {*annotation->id()}));
-  evaluateCalls(*chmWebView_, calls);
+  // Ranges that are not the page script's are left out; with none left, the page is not asked.
+  if (!infos.empty()) {
+    std::vector<std::string> calls = {annotatorCall("annotateCharRangeInfos", {base::Value(std::move(infos))})};
+    if (annotation && annotation->id()) calls.push_back(annotatorCall("scrollAnnotationIntoVisible", {*annotation->id()}));
+    evaluateCalls(*chmWebView_, calls);
+  }
   showMarginNoteMarks();
 }
 
