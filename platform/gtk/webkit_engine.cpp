@@ -282,6 +282,11 @@ struct WebKitEngine::Glue {
     if (call->alive.lock() && call->completion) call->completion(std::move(answer));
   }
 
+  static void foundText(WebKitFindController*, guint, gpointer engine) { static_cast<WebKitEngine*>(engine)->answerFind(true); }
+  static void failedToFindText(WebKitFindController*, gpointer engine) {
+    static_cast<WebKitEngine*>(engine)->answerFind(false);
+  }
+
   struct Pending {
     std::weak_ptr<bool> alive;
     std::function<void(bool)> completion;
@@ -310,6 +315,9 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  g_signal_connect(finder, "found-text", G_CALLBACK(Glue::foundText), this);
+  g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(Glue::failedToFindText), this);
 
   addPageMessageScript(view_, kScrollReporterScript, kScrollMessageName, G_CALLBACK(Glue::scrollMessage), this);
   edges_ = std::make_unique<PageEdgeReporter>(view_, [this] { return host_; });
@@ -324,6 +332,7 @@ WebKitEngine::~WebKitEngine() {
   edges_.reset();
   engines().erase(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   webkit_web_view_stop_loading(view_);
   // Taken out of whatever hosts it, then let go.
@@ -390,21 +399,31 @@ void WebKitEngine::setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maxi
 }
 
 void WebKitEngine::findString(const std::string& text, bool backwards, std::function<void(bool)> completion) {
-  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
-  auto* pending = new Glue::Pending{alive_, std::move(completion)};
-  struct Once {
-    static void found(WebKitFindController* f, guint, gpointer data) { finish(f, data, true); }
-    static void failed(WebKitFindController* f, gpointer data) { finish(f, data, false); }
-    static void finish(WebKitFindController* f, gpointer data, bool found) {
-      g_signal_handlers_disconnect_by_data(f, data);
-      Glue::answer(static_cast<Glue::Pending*>(data), found);
-    }
-  };
-  g_signal_connect(finder, "found-text", G_CALLBACK(Once::found), pending);
-  g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(Once::failed), pending);
+  findAnswers_.push_back(std::move(completion));
   guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
   if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
-  webkit_find_controller_search(finder, text.c_str(), options, G_MAXUINT);
+  webkit_find_controller_search(webkit_web_view_get_find_controller(view_), text.c_str(), options, G_MAXUINT);
+}
+
+void WebKitEngine::findNext(bool backwards, std::function<void(bool)> completion) {
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
+  if (!webkit_find_controller_get_search_text(finder)) {
+    completion(false);
+    return;
+  }
+  findAnswers_.push_back(std::move(completion));
+  if (backwards) webkit_find_controller_search_previous(finder);
+  else webkit_find_controller_search_next(finder);
+}
+
+void WebKitEngine::finishFind() { webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_)); }
+
+// Every search and move ends in one of the finder's two signals, in the order they were asked.
+void WebKitEngine::answerFind(bool found) {
+  if (findAnswers_.empty()) return;
+  auto completion = std::move(findAnswers_.front());
+  findAnswers_.pop_front();
+  if (completion) completion(found);
 }
 
 void WebKitEngine::printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {

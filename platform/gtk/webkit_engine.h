@@ -2,6 +2,7 @@
 // The real engine: WebKitGTK 6. It makes the page's widget and hands it to whoever hosts it (the
 // presenter, or a plain window in tests; GTK 4 has no offscreen windows, so headless runs use a
 // virtual display). GLib's main context is iterated by the main run loop.
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,6 +55,8 @@ class WebKitEngine : public WebEngine {
   void scrollPageTo(ui::Point offset) override;
   void setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maximum) override;
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion) override;
+  void findNext(bool backwards, std::function<void(bool)> completion) override;
+  void finishFind() override;
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) override;
 
   WebKitWebView* webView() const { return view_; }
@@ -71,6 +74,7 @@ class WebKitEngine : public WebEngine {
 
  private:
   friend struct Glue;
+  void answerFind(bool found);
 
   WebEngineHost* host_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -79,6 +83,8 @@ class WebKitEngine : public WebEngine {
   FileChooserHandler fileChooserHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<PageEdgeReporter> edges_;
+  // The completions of the searches and moves asked and not yet answered, oldest first.
+  std::deque<std::function<void(bool)>> findAnswers_;
 };
 
 }  // namespace gtk

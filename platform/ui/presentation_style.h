@@ -15,6 +15,14 @@ enum class ModalPresentationStyle {
   Automatic = -2,
 };
 
+// How a presented controller comes and goes (the platform's values).
+enum class ModalTransitionStyle {
+  CoverVertical = 0,
+  FlipHorizontal = 1,
+  CrossDissolve = 2,
+  PartialCurl = 3,
+};
+
 // Sides of a popover's arrow, as a set of bits; Unknown when no arrow shows.
 enum PopoverArrowDirection : unsigned {
   PopoverArrowDirectionUp = 1u << 0,

@@ -110,6 +110,8 @@ class ViewController : public Responder {
   std::shared_ptr<ViewController> presentingViewController() const;
   ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle style);
+  ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+  void setModalTransitionStyle(ModalTransitionStyle style) { setProperty(transitionStyle_, style, "modalTransitionStyle"); }
   // The presentation controller of the current or next presentation, made for the style.
   std::shared_ptr<PresentationController> presentationController();
   // Only with the popover style.
@@ -159,6 +161,7 @@ class ViewController : public Responder {
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
   ModalPresentationStyle modalStyle_ = ModalPresentationStyle::Automatic;
+  ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   std::shared_ptr<PresentationController> presentationController_;
   bool definesPresentationContext_ = false;
   UserInterfaceStyle overrideStyle_ = UserInterfaceStyle::Unspecified;

@@ -72,10 +72,15 @@ class WebEngine {
   // The page keeps its content inside the maximum insets (the platform's viewport insets).
   virtual void setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maximum) {}
 
-  // Find in page: the completion tells whether a match was found (and selected).
+  // Find in page from the page's start: marks the matches, and the completion tells whether one was
+  // found (and selected).
   virtual void findString(const std::string& text, bool backwards, std::function<void(bool)> completion) {
     completion(false);
   }
+  // The next (or previous) match of the last text searched becomes the selected one, wrapping around.
+  virtual void findNext(bool backwards, std::function<void(bool)> completion) { completion(false); }
+  // Unmarks the matches of the last search.
+  virtual void finishFind() {}
   // Prints the page into a PDF file; the completion tells whether it was written.
   virtual void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {
     completion(false);

@@ -71,9 +71,17 @@ void WebView::findString(const std::string& text, bool backwards, std::function<
 void WebView::setFindInteractionEnabled(bool enabled) {
   if (enabled && !findInteraction_) {
     std::weak_ptr<WebView> weak = sharedAs<WebView>();
-    findInteraction_ = ui::FindInteraction::initWithFinder([weak](const std::string& text, bool backwards) {
-      if (auto self = weak.lock()) self->findString(text, backwards, [](bool) {});
-    });
+    ui::FindInteraction::Finder finder;
+    finder.search = [weak](const std::string& text, ui::FindInteraction::Completion done) {
+      if (auto self = weak.lock()) self->engine_->findString(text, false, std::move(done));
+    };
+    finder.move = [weak](bool backwards, ui::FindInteraction::Completion done) {
+      if (auto self = weak.lock()) self->engine_->findNext(backwards, std::move(done));
+    };
+    finder.finish = [weak] {
+      if (auto self = weak.lock()) self->engine_->finishFind();
+    };
+    findInteraction_ = ui::FindInteraction::initWithFinder(std::move(finder));
     addInteraction(findInteraction_);
   } else if (!enabled && findInteraction_) {
     findInteraction_->dismissFindNavigator();

@@ -70,6 +70,16 @@ void ScriptedEngine::evaluateJavaScript(const std::string& text, ScriptCompletio
   });
 }
 
+void ScriptedEngine::findString(const std::string& text, bool, std::function<void(bool)> completion) {
+  findRequests_.push_back("find " + text);
+  post(alive_, [completion = std::move(completion)] { completion(true); });
+}
+
+void ScriptedEngine::findNext(bool backwards, std::function<void(bool)> completion) {
+  findRequests_.push_back(backwards ? "previous" : "next");
+  post(alive_, [completion = std::move(completion)] { completion(true); });
+}
+
 std::optional<base::URL> ScriptedEngine::URL() const {
   if (index_ < 0) return std::nullopt;
   return history_[index_];

@@ -48,6 +48,9 @@ class ScriptedEngine : public WebEngine {
   void answerFunction(const std::string& name, std::optional<base::Value> answer);
   void answerFunction(const std::string& name, Responder responder);
   const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+  // Find in page as asked, in order: "find TEXT", "next", "previous" and "finish". Every search and
+  // move finds a match, answered on a later turn.
+  const std::vector<std::string>& findRequests() const { return findRequests_; }
   // How many loads have started (reloads included), and how many of them have finished or failed.
   std::size_t startedLoads() const { return startedLoads_; }
   std::size_t settledLoads() const { return settledLoads_; }
@@ -90,6 +93,9 @@ class ScriptedEngine : public WebEngine {
   void setFrame(ui::Rect frame) override { frame_ = frame; }
   void scrollPageTo(ui::Point offset) override { lastScrollRequest_ = offset; }
   void setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maximum) override { maximumInset_ = maximum; }
+  void findString(const std::string& text, bool backwards, std::function<void(bool)> completion) override;
+  void findNext(bool backwards, std::function<void(bool)> completion) override;
+  void finishFind() override { findRequests_.push_back("finish"); }
 
  private:
   // A page given as text (`html`) loads without asking the scheme handlers.
@@ -102,6 +108,7 @@ class ScriptedEngine : public WebEngine {
   std::function<void(const std::string&)> onUnexpectedScript_;
   std::map<std::string, Responder> byText_, byFunction_;
   std::vector<std::string> evaluated_;
+  std::vector<std::string> findRequests_;
   std::vector<base::URL> history_;
   int index_ = -1;
   bool loading_ = false;
