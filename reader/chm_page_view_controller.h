@@ -21,15 +21,19 @@
 #include <vector>
 
 #include "platform/base/scoped_observations.h"
+#include "platform/dispatch/operation.h"
 #include "platform/store/fetched_results_controller.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/model_object.h"
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "reader/chm_vertical_size_class_segmented_control.h"
 #include "reader/chm_web_view.h"
 #include "toolkit/table/wpj_placeholder_view_controller.h"
 #include "toolkit/ui/wpj_alert_controller.h"
+#include "toolkit/ui/wpj_image_viewer_data_source.h"
 #include "toolkit/ui/wpj_navigation_item_title_view.h"
 #include "toolkit/web/wpj_web_page_view_controller.h"
 
@@ -56,7 +60,10 @@ class CHMPageViewController : public WPJWebPageViewController,
                               public WPJWebPageViewControllerDataSource,
                               public WPJWebPageViewControllerDelegate,
                               public CHMWebViewController,
-                              public store::FetchedResultsControllerDelegate {
+                              public store::FetchedResultsControllerDelegate,
+                              public ui::TabBarControllerDelegate,
+                              public ui::PresentationControllerDelegate,
+                              public WPJImageViewControllerDataSource {
  public:
   // Where a popover or an action sheet points: a bar item, or a rectangle of the root view.
   using Anchor = std::variant<std::shared_ptr<ui::BarButtonItem>, ui::Rect>;
@@ -230,11 +237,39 @@ class CHMPageViewController : public WPJWebPageViewController,
   bool isDark() const;
 
   // --- the panels' and the toolbar's actions
+  // Each anchors what it shows to the tapped bar item (a control in the bars stands for its item).
 
+  // The contents, notes and bookmarks tabs in a popover (no contents tab for an empty spine).
   void openTOC(const std::shared_ptr<ui::ModelObject>& sender);
+  // Segment 0 of the search control: find in page; any other segment, or another sender: the
+  // whole-book search panel.
   void search(const std::shared_ptr<ui::ModelObject>& sender);
   void showReadingOptions(const std::shared_ptr<ui::ModelObject>& sender);
+  // Gallery, Go to Home Page (with a home page), Print and Cancel.
   void showMoreActions(const std::shared_ptr<ui::ModelObject>& sender);
+  // The page's pictures larger than a thumbnail, gathered on the gallery queue behind the HUD.
+  void gallery(const std::shared_ptr<ui::ModelObject>& sender);
+  // Asks, then loads the book's home page.
+  void goHome();
+  void print(const std::shared_ptr<ui::ModelObject>& sender);
+  // A highlight or bookmark from the lists: shown on the page when it is the shown page, else its
+  // page loads and the load shows it.
+  void jumpToPagePosition(const std::shared_ptr<CHMManagedPagePosition>& position);
+  // The object paths of the last gallery's pictures, in page order.
+  const std::vector<std::string>& collectionViewImagePaths() const { return collectionViewImagePaths_; }
+  // Made on first use.
+  const std::shared_ptr<dispatch::OperationQueue>& galleryQueue();
+
+  // ui::TabBarControllerDelegate: the chosen tab of the contents popover is kept for the next one.
+  void tabBarControllerDidSelectViewController(ui::TabBarController& tabBar, ui::ViewController& controller) override;
+  // ui::PresentationControllerDelegate: the reading options stay a popover in a compact width.
+  std::optional<ui::ModalPresentationStyle> adaptivePresentationStyleForPresentationController(
+      ui::PresentationController&, const ui::TraitCollection&) override;
+  // WPJImageViewControllerDataSource: the gallery's pictures.
+  std::int64_t numberOfImagesInImageViewController(WPJImageViewController* viewer) override;
+  std::shared_ptr<ui::Image> imageViewControllerImageForIndex(WPJImageViewController* viewer, std::uint64_t index) override;
+  std::optional<std::string> imageViewControllerTitleForImageAtIndex(WPJImageViewController* viewer,
+                                                                     std::uint64_t index) override;
   // The highlight menu on selectedAnnotation.
   void showMenuForCurrentAnnotation();
 
@@ -284,8 +319,11 @@ class CHMPageViewController : public WPJWebPageViewController,
   void searchWholeDocumentForText(const std::string& text);
   // Edit menus.
   void makeMenuManager();
-  // Panels: find a search term in the shown page.
+  // Panels: find a search term in the shown page and make its index-th (1-based) hit of the book's
+  // search the current match.
   void showSearchTextJumpToIndex(const std::string& text, std::int64_t index);
+  Anchor anchorForSender(const std::shared_ptr<ui::ModelObject>& sender);
+  void showGalleryWithThumbnails(std::vector<std::shared_ptr<ui::Image>> thumbnails, const Anchor& anchor);
 
   std::shared_ptr<CHMDocument> document_;
   std::shared_ptr<CHMWebView> chmWebView_;
@@ -306,6 +344,10 @@ class CHMPageViewController : public WPJWebPageViewController,
   // Off from a book's opening until its first page has loaded: its reading place is restored once.
   bool restoreLastReadPositionDisabled_ = false;
   ui::Size curContentSize_;
+  std::vector<std::string> collectionViewImagePaths_;
+  std::shared_ptr<dispatch::OperationQueue> galleryQueue_;
+  // Where the gallery being gathered will point.
+  Anchor galleryAnchor_;
   std::shared_ptr<WPJPlaceholderViewController> placeholderVC_;
   std::shared_ptr<ui::View> statusBarBgView_;
   std::shared_ptr<WPJNavigationItemTitleView> titleView_;

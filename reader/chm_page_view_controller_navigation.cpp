@@ -297,14 +297,9 @@ void CHMPageViewController::preferencesDidChange(const base::Notification& notif
 
 void CHMPageViewController::encodingDidChange(const base::Notification& notification) {
   if (!document_ || !notification.payload) return;
-  std::int64_t encoding = *std::static_pointer_cast<std::int64_t>(notification.payload);
-  document_->setUserTextEncoding(encoding == -1 ? base::kStringEncodingNone : static_cast<base::StringEncoding>(encoding));
-  std::optional<std::string> title = document_->title();
-  if (auto record = CHMReaderState::existingFile(*document_)) {
-    record->setUserTextEncoding(encoding);
-    record->setTitle(title);  // its section name follows
-  }
-  if (titleView_) titleView_->detailTextLabel()->setText(title.value_or(""));
+  // The record takes the title read again (its section name follows).
+  CHMReaderState::applyUserTextEncoding(*document_, *std::static_pointer_cast<std::int64_t>(notification.payload));
+  if (titleView_) titleView_->detailTextLabel()->setText(document_->title().value_or(""));
   if (chmWebView_) chmWebView_->reload();
 }
 

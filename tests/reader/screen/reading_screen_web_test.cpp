@@ -1,6 +1,8 @@
 // The reading screen in the real web engine: books open with the reader's style and scripts in
 // their pages, Japanese is set vertically in real glyphs, Arabic stays horizontal and right to
-// left, and a dark preference restyles the page that is shown.
+// left, a dark preference restyles the page that is shown, a whole-book search hit becomes the
+// current match of the page's find even where hidden text holds the term before it, and a text
+// encoding chosen from the reading options rereads the shown page in it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,8 +13,14 @@
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"
 #include "platform/web/script_call.h"
+#include "engine/chm_toc_item.h"
+#include "platform/ui/navigation_controller.h"
+#include "reader/chm_encoding_list_view_controller.h"
 #include "reader/chm_page_view_controller.h"
+#include "reader/chm_reading_options_controller.h"
+#include "reader/chm_search_view_controller.h"
 #include "reader/preferences.h"
+#include "tests/engine/book_fixtures.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/value_printer.h"
@@ -41,6 +49,7 @@ class ReadingScreenWebTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     window.reset();
+    CHMDocument::setCurrentDocument(nullptr);
     web::WebView::setDefaultEngineFactory(nullptr);
     ui::Font::setPreferredBodyFontSizeForTesting(std::nullopt);
     base::UserDefaults::resetStandardUserDefaultsForTesting();
@@ -50,19 +59,24 @@ class ReadingScreenWebTest : public ::testing::Test {
 
   // Opens the shared fixture on the screen, shows its page and waits until the screen has taken
   // it in (the title shows the page's, not "Loading...").
-  std::shared_ptr<CHMDocument> open(const std::string& fixture) {
-    auto book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(testing_support::sharedFixture(fixture).string()));
-    EXPECT_TRUE(book) << fixture;
+  std::shared_ptr<CHMDocument> open(const std::string& fixture) { return openFile(testing_support::sharedFixture(fixture)); }
+  std::shared_ptr<CHMDocument> openFile(const std::filesystem::path& file) {
+    auto book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
+    EXPECT_TRUE(book) << file;
     if (!book) return nullptr;
     screen->setDocument(book);
     testing_support::hostInPlainWindow(screen->chmWebView());
-    bool loaded = until([&] {
-      auto web = screen->chmWebView();
-      return web->URL() && !web->isLoading() && !screen->titleView()->textLabel()->text().empty() &&
-             screen->titleView()->textLabel()->text() != "Loading...";
-    });
-    EXPECT_TRUE(loaded) << fixture << " did not load";
+    EXPECT_TRUE(until([&] { return pageShown(); })) << file << " did not load";
     return book;
+  }
+  // A generated book of one page, opened on the screen.
+  std::shared_ptr<CHMDocument> openPage(const book_fixtures::Files& page) {
+    return openFile(book_fixtures::generateCHM(work.path() / "book", page, {{"Page", page.front().first}}));
+  }
+  bool pageShown() {
+    auto web = screen->chmWebView();
+    const std::string& title = screen->titleView()->textLabel()->text();
+    return web->URL() && !web->isLoading() && !title.empty() && title != "Loading...";
   }
   std::optional<Value> eval(const std::string& script) { return evalJavaScript(*screen->chmWebView(), script); }
   Value text(const std::string& script) { return eval(script).value_or(Value("<no answer>")); }
@@ -73,6 +87,7 @@ class ReadingScreenWebTest : public ::testing::Test {
   }
 
   testing_support::TempHome home;
+  testing_support::TempDir work;
   std::shared_ptr<CHMPageViewController> screen;
   std::shared_ptr<ui::Window> window;
 };
@@ -156,6 +171,75 @@ TEST_F(ReadingScreenWebTest, ADarkPreferenceRestylesTheShownPageWithoutReloading
       << computed("body", "backgroundColor").toJSON();
   EXPECT_EQ(computed("p", "color"), Value("rgb(160, 167, 190)"));
   EXPECT_EQ(text("window.tomeletMarker"), Value("kept"));
+}
+
+TEST_F(ReadingScreenWebTest, ASearchHitAfterHiddenOccurrencesBecomesTheCurrentMatch) {
+  // The book's search counts "needle" six times: hidden, in noscript, first, split by markup, the
+  // chosen one and the last. The page renders four of them; the chosen hit is the third rendered.
+  auto document = openPage({{"hits.htm",
+                         "<html><head><title>Hits</title></head><body>"
+                         "<div style='display:none'>a hidden needle</div>"
+                         "<noscript>a needle for no script</noscript>"
+                         "<p id='first'>the first needle</p>"
+                         "<p id='split'>a nee<b>dle</b> split by markup</p>"
+                         "<p id='chosen'>the chosen needle</p>"
+                         "<p id='last'>the last needle</p>"
+                         "</body></html>"}});
+  ASSERT_TRUE(document);
+  screen->searchControl()->setSelectedSegmentIndex(1);
+  screen->search(screen->searchControl());
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(screen->presentedViewController());
+  ASSERT_TRUE(stack);
+  auto panel = std::dynamic_pointer_cast<CHMSearchViewController>(stack->viewControllers().front());
+  ASSERT_TRUE(panel);
+  panel->loadViewIfNeeded();
+  CHMSearchResult hit;
+  hit.term = "Needle";
+  auto item = document->TOCItemAtRelativePath("/hits.htm");
+  ASSERT_TRUE(item);
+  panel->didSelectSearchResultHandler()(*panel, *panel->tableView(), base::IndexPath{0, 4}, item, hit);
+
+  auto find = screen->chmWebView()->findInteraction();
+  ASSERT_TRUE(find);
+  // The search and two moves.
+  ASSERT_TRUE(until([&] { return find->answeredFinds() >= 3; })) << find->answeredFinds();
+  EXPECT_EQ(text("(function () { var s = window.getSelection(); return s.rangeCount ? s.anchorNode.parentNode.id + ': ' + s.toString() : ''; })()"),
+            Value("chosen: needle"));
+  EXPECT_EQ(find->answeredFinds(), 3u);
+  EXPECT_TRUE(find->isFindNavigatorVisible());
+  EXPECT_EQ(find->searchText(), "Needle");
+}
+
+TEST_F(ReadingScreenWebTest, ChoosingWindows1251RereadsAPageWhoseBookSaysOtherwise) {
+  // The page's bytes are Cyrillic in windows-1251; the book's language and the page's own charset say
+  // Western, and so does the detector for so short a text.
+  std::filesystem::path source = work.path() / "cyrillic.htm";
+  book_fixtures::writeFile(source, "<html><head><meta charset='windows-1252'><title>Page</title></head>"
+                                   "<body><p id='text'>Жук</p></body></html>");
+  book_fixtures::convertFile(source, "WINDOWS-1251");
+  auto document = openPage({{"page.htm", book_fixtures::readFile(source)}});
+  ASSERT_TRUE(document);
+  EXPECT_NE(text("document.getElementById('text').textContent"), Value("Жук"));
+
+  // Reading options, Text Encoding, "Cyrillic (Windows)".
+  screen->showReadingOptions(screen->toolbarItems().back());
+  auto stack = std::dynamic_pointer_cast<ui::NavigationController>(screen->presentedViewController());
+  ASSERT_TRUE(stack);
+  auto options = std::dynamic_pointer_cast<CHMReadingOptionsController>(stack->viewControllers().front());
+  ASSERT_TRUE(options);
+  options->tableView()->simulateTapRowAtIndexPath({2, 0});
+  until([&] { return stack->viewControllers().size() == 2; });
+  auto list = std::dynamic_pointer_cast<CHMEncodingListViewController>(stack->topViewController());
+  ASSERT_TRUE(list);
+  const base::IndexPath cyrillic{9, 3};
+  list->tableView()->scrollToRowAtIndexPath(cyrillic, ui::TableViewScrollPosition::None, false);
+  ASSERT_TRUE(until([&] { return list->tableView()->cellForRowAtIndexPath(cyrillic) != nullptr; }));
+  ASSERT_EQ(list->tableView()->cellForRowAtIndexPath(cyrillic)->textLabel()->text(), "Cyrillic (Windows)");
+  list->tableView()->simulateTapRowAtIndexPath(cyrillic);
+
+  ASSERT_TRUE(until([&] { return pageShown() && text("document.getElementById('text').textContent") == Value("Жук"); }))
+      << text("document.getElementById('text').textContent").toJSON();
+  EXPECT_EQ(document->userTextEncoding(), base::kWindowsCP1251StringEncoding);
 }
 
 }  // namespace
