@@ -474,6 +474,8 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
       }
     } else if (auto menu = std::dynamic_pointer_cast<ui::EditMenuInteraction>(object)) {
       editMenuChanged(menu);
+    } else if (auto print = std::dynamic_pointer_cast<ui::PrintInteractionController>(object)) {
+      printRequested(print);
     } else if (std::dynamic_pointer_cast<ui::AlertAction>(object)) {
       alertActions = true;
     } else if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(object)) {
@@ -502,6 +504,28 @@ void Presenter::editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& 
   auto host = window ? nodes_.find(window.get()) : nodes_.end();
   if (host == nodes_.end()) return;
   editMenus_[interaction.get()] = std::make_unique<EditMenuPopover>(interaction, host->second->widget, *window);
+}
+
+// --- printing
+
+void Presenter::printRequested(const std::shared_ptr<ui::PrintInteractionController>& print) {
+  if (!print->isPresented() || printing_.lock() == print) return;
+  // A page prints through WebKit with the desktop's print dialog; nothing else can be printed.
+  auto formatter = print->printFormatter();
+  auto page = std::dynamic_pointer_cast<web::WebView>(formatter ? formatter->view() : nullptr);
+  auto* engine = page ? dynamic_cast<WebKitEngine*>(&page->engine()) : nullptr;
+  Host* host = page && page->window() ? hostOf(*page->window()) : nullptr;
+  if (!engine || !host) {
+    print->finish(false, base::Error{"UIPrintErrorDomain", 1, {}});
+    return;
+  }
+  printing_ = print;
+  std::weak_ptr<ui::PrintInteractionController> weak = print;
+  std::weak_ptr<Presenter> self = weak_from_this();
+  engine->printWithDialog(GTK_WINDOW(host->window), [weak, self](bool printed) {
+    if (auto presenter = self.lock()) presenter->printing_.reset();
+    if (auto request = weak.lock()) request->finish(printed);
+  });
 }
 
 // --- windows
@@ -946,6 +970,17 @@ std::optional<Presenter::WidgetState> Presenter::editMenuState(const ui::EditMen
 bool Presenter::pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title) {
   auto it = editMenus_.find(&interaction);
   return it != editMenus_.end() && it->second->activate(title);
+}
+
+bool Presenter::isShowingPrintDialog() const {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  bool shown = false;
+  for (guint i = 0, n = g_list_model_get_n_items(toplevels); i < n && !shown; ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
+    shown = std::string(G_OBJECT_TYPE_NAME(window)) == "GtkPrintUnixDialog" && gtk_widget_get_mapped(window);
+    g_object_unref(window);
+  }
+  return shown;
 }
 
 bool Presenter::writeSnapshot(const ui::Window& window, const std::string& path) const {

@@ -16,6 +16,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
 #include "platform/ui/edit_menu_interaction.h"
+#include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -68,6 +69,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::optional<WidgetState> windowState(const ui::Window& window) const;
   std::optional<WidgetState> dimmingState(const ui::Window& window) const;
   bool isInhibitingIdle() const;
+  // Whether the desktop's print dialog is shown.
+  bool isShowingPrintDialog() const;
   // Writes what the model window's GTK window shows now as a PNG; false when it is not shown.
   bool writeSnapshot(const ui::Window& window, const std::string& path) const;
   // The popover of a presented edit menu: its actions' titles in order, and the rectangle it points
@@ -117,6 +120,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
   void editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction);
+  void printRequested(const std::shared_ptr<ui::PrintInteractionController>& print);
 
   // Windows and their hosts.
   void adoptWindow(const std::shared_ptr<ui::Window>& window);
@@ -138,6 +142,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::vector<std::unique_ptr<Host>> hosts_;
   std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
   std::size_t widgetsMade_ = 0;
+  std::weak_ptr<ui::PrintInteractionController> printing_;  // the request the print dialog answers
   std::unordered_map<const ui::EditMenuInteraction*, std::unique_ptr<EditMenuPopover>> editMenus_;
 };
 

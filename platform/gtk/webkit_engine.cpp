@@ -1,6 +1,7 @@
 #include "platform/gtk/webkit_engine.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -296,6 +297,21 @@ struct WebKitEngine::Glue {
     std::unique_ptr<Pending> owned(pending);
     if (owned->alive.lock() && owned->completion) owned->completion(found);
   }
+
+  // Answers a print operation's end once, whichever way it ends; the operation goes with it.
+  static void answerPrintOnce(WebKitPrintOperation* operation, Pending* pending) {
+    struct Once {
+      static void finished(WebKitPrintOperation* op, gpointer data) { finish(op, data, true); }
+      static void failed(WebKitPrintOperation* op, GError*, gpointer data) { finish(op, data, false); }
+      static void finish(WebKitPrintOperation* op, gpointer data, bool ok) {
+        g_signal_handlers_disconnect_by_data(op, data);
+        answer(static_cast<Pending*>(data), ok);
+        g_object_unref(op);
+      }
+    };
+    g_signal_connect(operation, "failed", G_CALLBACK(Once::failed), pending);
+    g_signal_connect(operation, "finished", G_CALLBACK(Once::finished), pending);
+  }
 };
 
 void WebKitEngine::installAsDefaultEngine() {
@@ -426,6 +442,36 @@ void WebKitEngine::answerFind(bool found) {
   if (completion) completion(found);
 }
 
+void WebKitEngine::printWithDialog(GtkWindow* parent, std::function<void(bool)> completion) {
+  // The dialog of our own rather than WebKit's, which would run a main loop of its own until it closes.
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, parent);
+  gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), TRUE);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  struct Request {
+    WebKitWebView* view;
+    Glue::Pending* pending;
+  };
+  auto* request = new Request{WEBKIT_WEB_VIEW(g_object_ref(view_)), new Glue::Pending{alive_, std::move(completion)}};
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, int response, gpointer data) {
+                     std::unique_ptr<Request> request(static_cast<Request*>(data));
+                     if (response != GTK_RESPONSE_OK) {
+                       Glue::answer(request->pending, false);
+                     } else {
+                       WebKitPrintOperation* operation = webkit_print_operation_new(request->view);
+                       webkit_print_operation_set_print_settings(
+                           operation, gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(dialog)));
+                       webkit_print_operation_set_page_setup(
+                           operation, gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dialog)));
+                       Glue::answerPrintOnce(operation, request->pending);
+                       webkit_print_operation_print(operation);
+                     }
+                     g_object_unref(request->view);
+                     gtk_window_destroy(GTK_WINDOW(dialog));
+                   }),
+                   request);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
 void WebKitEngine::printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {
   WebKitPrintOperation* operation = webkit_print_operation_new(view_);
   GtkPrintSettings* settings = gtk_print_settings_new();
@@ -436,19 +482,9 @@ void WebKitEngine::printToPDF(const std::filesystem::path& file, std::function<v
   g_free(uri);
   webkit_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
-  struct Once {
-    static void finished(WebKitPrintOperation* op, gpointer data) { finish(op, data, true); }
-    static void failed(WebKitPrintOperation* op, GError*, gpointer data) { finish(op, data, false); }
-    static void finish(WebKitPrintOperation* op, gpointer data, bool ok) {
-      g_signal_handlers_disconnect_by_data(op, data);
-      Glue::answer(static_cast<Glue::Pending*>(data), ok);
-      g_object_unref(op);
-    }
-  };
-  auto* pending = new Glue::Pending{alive_, std::move(completion)};
-  g_signal_connect(operation, "failed", G_CALLBACK(Once::failed), pending);
-  g_signal_connect(operation, "finished", G_CALLBACK(Once::finished), pending);
+  Glue::answerPrintOnce(operation, new Glue::Pending{alive_, std::move(completion)});
   webkit_print_operation_print(operation);
 }
+
 
 }  // namespace gtk

@@ -14,6 +14,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
 
 namespace gtk {
 
@@ -58,6 +59,9 @@ class WebKitEngine : public WebEngine {
   void findNext(bool backwards, std::function<void(bool)> completion) override;
   void finishFind() override;
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) override;
+  // Prints the page with the settings the desktop's print dialog (over `parent`) asks for: false
+  // when the user cancels or the job fails.
+  void printWithDialog(GtkWindow* parent, std::function<void(bool)> completion);
 
   WebKitWebView* webView() const { return view_; }
   // The widget to host; the engine keeps its own reference, so a host may let it go at any time.

@@ -1,5 +1,6 @@
 #include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/presentation_controller.h"
+#include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/screen.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 #include "tests/support/child_process.h"
@@ -168,6 +169,37 @@ TEST_F(PresentationTest, AnEditMenuIsAPopoverMenuOfIconButtonsAtItsTarget) {
   ASSERT_TRUE(present());
   ASSERT_TRUE(xKey("Escape"));
   EXPECT_TRUE(eventually([&] { return !interaction->isMenuPresented(); })) << "Escape did not dismiss the menu";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresentationTest, PrintingAPageAsksThePrintDialogWhichEscapeCancels) {
+  auto print = ui::PrintInteractionController::sharedPrintController();
+  print->setPrintFormatter(std::make_shared<ui::ViewPrintFormatter>(page));
+  std::optional<bool> completed;
+  bool failed = false;
+  auto ask = [&] {
+    completed.reset();
+    return print->presentFromRectInView(page->bounds(), page, true,
+                                        [&](ui::PrintInteractionController&, bool done, const std::optional<base::Error>& error) {
+                                          completed = done;
+                                          failed = error.has_value();
+                                        });
+  };
+  ASSERT_TRUE(ask());
+  EXPECT_TRUE(eventually([&] { return presenter.isShowingPrintDialog(); })) << "no print dialog";
+  ASSERT_TRUE(xKey("Escape"));
+  EXPECT_TRUE(eventually([&] { return completed.has_value(); })) << "the request never ended";
+  EXPECT_FALSE(completed.value_or(true));
+  EXPECT_FALSE(failed);
+  // The shared controller asks again after its first request ended.
+  ASSERT_TRUE(ask());
+  EXPECT_TRUE(eventually([&] { return presenter.isShowingPrintDialog(); })) << "no second print dialog";
+  ASSERT_TRUE(xKey("Escape"));
+  EXPECT_TRUE(eventually([&] { return completed.has_value(); }));
+  print->setPrintFormatter(nullptr);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // A table shown by GTK's list view: its rows where the model's are, scrolling both ways, and a long
 // list scrolled without making widgets.
-#include <gdk/gdk.h>
-
 #include <cmath>
 
+#include "platform/ui/image.h"
 #include "platform/ui/table_view.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 
@@ -119,19 +118,17 @@ TEST_F(TableListTest, ALongListScrollsWithoutMakingWidgets) {
 }
 
 // How much of a rectangle of the window's picture is in the colour (within a tolerance), 0 to 1.
-double shareInColour(const std::string& png, ui::Rect rect, const GdkRGBA& colour) {
-  GdkTexture* texture = gdk_texture_new_from_filename(png.c_str(), nullptr);
-  if (!texture) return -1;
-  int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
-  std::vector<guchar> pixels(static_cast<std::size_t>(width * height * 4));
-  gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width * 4));
-  g_object_unref(texture);
+double shareInColour(const std::string& png, ui::Rect rect, const ui::Color& colour) {
+  auto picture = ui::Image::imageWithContentsOfFile(png);
+  if (!picture) return -1;
+  int width = picture->pixelWidth(), height = picture->pixelHeight();
+  const auto& pixels = picture->pixels();  // RGBA, top row first
   int matching = 0, all = 0;
   for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()) && y < height; ++y) {
     for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()) && x < width; ++x, ++all) {
-      const guchar* p = &pixels[static_cast<std::size_t>((y * width + x) * 4)];  // B, G, R, A in memory
-      if (std::abs(p[2] / 255.0 - colour.red) < 0.2 && std::abs(p[1] / 255.0 - colour.green) < 0.2 &&
-          std::abs(p[0] / 255.0 - colour.blue) < 0.2)
+      const std::uint8_t* p = &pixels[static_cast<std::size_t>((y * width + x) * 4)];
+      if (std::abs(p[0] / 255.0 - colour.red) < 0.2 && std::abs(p[1] / 255.0 - colour.green) < 0.2 &&
+          std::abs(p[2] / 255.0 - colour.blue) < 0.2)
         ++matching;
     }
   }
@@ -141,15 +138,14 @@ double shareInColour(const std::string& png, ui::Rect rect, const GdkRGBA& colou
 TEST_F(TableListTest, ACheckedRowShowsItsCheckmarkInTheTint) {
   std::string png = testing::TempDir() + "table-checkmark.png";
   ui::Color tint = table->tintColor().resolvedColorWithTraitCollection(table->traitCollection());
-  GdkRGBA blue{static_cast<float>(tint.red), static_cast<float>(tint.green), static_cast<float>(tint.blue), 1};
   auto accessory = [&](const IndexPath& row) {
     ui::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath(row), window.get());
     return ui::Rect::make(rect.maxX() - 40, rect.minY(), 40, rect.height());
   };
   EXPECT_TRUE(eventually([&] {
-    return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory({0, 0}), blue) > 0;
+    return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory({0, 0}), tint) > 0;
   })) << "no checkmark on the checked row";
-  EXPECT_EQ(shareInColour(png, accessory({0, 1}), blue), 0);
+  EXPECT_EQ(shareInColour(png, accessory({0, 1}), tint), 0);
   // The list is drawn to the table's bottom edge: the last whole row on screen shows its separator.
   IndexPath last{0, 0};
   for (const auto& row : table->indexPathsForVisibleRows())
@@ -157,7 +153,7 @@ TEST_F(TableListTest, ACheckedRowShowsItsCheckmarkInTheTint) {
   ASSERT_GT(table->rectForRowAtIndexPath(last).maxY(), 480 - 44);
   ui::Rect row = table->convertRectToView(table->rectForRowAtIndexPath(last), window.get());
   ui::Rect separator = ui::Rect::make(row.minX() + 20, row.maxY() - 1, 200, 1);
-  EXPECT_GT(shareInColour(png, separator, GdkRGBA{0.78f, 0.78f, 0.78f, 1}), 0.9) << "no separator under row " << last.row();
+  EXPECT_GT(shareInColour(png, separator, ui::Color(0.78, 0.78, 0.78)), 0.9) << "no separator under row " << last.row();
 }
 
 // Real input through XTEST: GTK's rows leave the click to the window, whose model picks the row.
