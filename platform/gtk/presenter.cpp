@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gtk/clipboard_mirror.h"
 #include "platform/gtk/controls.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/edit_menu.h"
+#include "platform/gtk/find_bar.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/mirror.h"
@@ -21,6 +23,7 @@
 #include "platform/gtk/x11.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/screen.h"
@@ -142,10 +145,13 @@ std::shared_ptr<Presenter> Presenter::install(GtkApplication* application) {
 }
 
 Presenter::Presenter(GtkApplication* application)
-    : application_(application), services_(std::make_unique<DesktopServices>(application)) {}
+    : application_(application),
+      services_(std::make_unique<DesktopServices>(application)),
+      clipboard_(std::make_unique<ClipboardMirror>()) {}
 
 Presenter::~Presenter() {
   editMenus_.clear();
+  findBars_.clear();
   while (!hosts_.empty()) destroyHost(*hosts_.front());
   while (!nodes_.empty()) forget(nodes_.begin()->first);
 }
@@ -476,6 +482,10 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
       editMenuChanged(menu);
     } else if (auto print = std::dynamic_pointer_cast<ui::PrintInteractionController>(object)) {
       printRequested(print);
+    } else if (auto find = std::dynamic_pointer_cast<ui::FindInteraction>(object)) {
+      findChanged(find, change.properties);
+    } else if (auto pasteboard = std::dynamic_pointer_cast<ui::Pasteboard>(object)) {
+      clipboard_->pasteboardChanged(*pasteboard);
     } else if (std::dynamic_pointer_cast<ui::AlertAction>(object)) {
       alertActions = true;
     } else if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(object)) {
@@ -491,6 +501,7 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
   if (scenes) dropGoneHosts();
   if (dimming) refreshDimming();
   if (styleOverride) services_->interfaceStyleOverrideChanged();
+  placeFindBars();
 }
 
 // --- edit menus
@@ -526,6 +537,47 @@ void Presenter::printRequested(const std::shared_ptr<ui::PrintInteractionControl
     if (auto presenter = self.lock()) presenter->printing_.reset();
     if (auto request = weak.lock()) request->finish(printed);
   });
+}
+
+// --- find bars
+
+void Presenter::findChanged(const std::shared_ptr<ui::FindInteraction>& interaction,
+                            const std::set<std::string>& properties) {
+  if (!interaction->isFindNavigatorVisible()) {
+    findBars_.erase(interaction.get());
+    return;
+  }
+  auto& shown = findBars_[interaction.get()];
+  if (shown.interaction.lock() != interaction) shown = {interaction, std::make_unique<FindBar>(interaction)};
+  if (properties.count("findNavigatorVisible"))
+    shown.bar->present();
+  else if (properties.count("searchText"))
+    shown.bar->showSearchText();
+}
+
+// Each turn: the shown bars sit over the top of their web views, wherever those are now; the bar of a
+// view out of any window waits out of sight until the view is shown again.
+void Presenter::placeFindBars() {
+  for (auto it = findBars_.begin(); it != findBars_.end();) {
+    auto interaction = it->second.interaction.lock();
+    if (!interaction || !interaction->isFindNavigatorVisible()) {
+      it = findBars_.erase(it);
+      continue;
+    }
+    FindBar& bar = *it->second.bar;
+    ++it;
+    auto view = interaction->view();
+    auto window = view ? view->window() : nullptr;
+    auto host = window ? nodes_.find(window.get()) : nodes_.end();
+    if (host == nodes_.end()) {
+      removeFromParent(bar.widget());
+      continue;
+    }
+    bool wasPlaced = gtk_widget_get_parent(bar.widget()) == host->second->widget;
+    bar.place(host->second->widget, view->convertRectToView(view->bounds(), nullptr));
+    setShown(bar.widget(), !view->isHidden());
+    if (!wasPlaced) bar.present();  // the keyboard goes to an entry that is in a window
+  }
 }
 
 // --- windows
@@ -750,7 +802,9 @@ void Presenter::syncFocus(const ui::Window& window) {
     return;
   }
   GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(host->window));
-  if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused)))
+  // A find bar's entry is not the model's responder: it keeps the keyboard while it shows.
+  if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused)) &&
+      !gtk_widget_get_ancestor(focused, GTK_TYPE_SEARCH_BAR))
     gtk_root_set_focus(GTK_ROOT(host->window), nullptr);
 }
 
@@ -981,6 +1035,18 @@ bool Presenter::isShowingPrintDialog() const {
     g_object_unref(window);
   }
   return shown;
+}
+
+std::optional<Presenter::WidgetState> Presenter::findBarState(const ui::FindInteraction& interaction) const {
+  auto it = findBars_.find(&interaction);
+  if (it == findBars_.end() || it->second.interaction.lock().get() != &interaction) return std::nullopt;
+  GtkWidget* bar = it->second.bar->widget();
+  WidgetState state = stateOf(bar);
+  state.visible = gtk_widget_get_mapped(bar) && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar));
+  GtkWidget* entry = it->second.bar->entry();
+  state.text = gtk_editable_get_text(GTK_EDITABLE(entry));
+  state.focused = gtk_widget_has_focus(GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(entry))));
+  return state;
 }
 
 bool Presenter::writeSnapshot(const ui::Window& window, const std::string& path) const {

@@ -16,6 +16,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
 #include "platform/ui/edit_menu_interaction.h"
+#include "platform/ui/find_interaction.h"
 #include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -25,8 +26,10 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace gtk {
 
+class ClipboardMirror;
 class DesktopServices;
 class EditMenuPopover;
+class FindBar;
 struct CellWidget;
 struct Node;
 
@@ -88,6 +91,9 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   bool respondToAlert(const ui::AlertController& alert, const std::string& title);
   // Picks the action with the title in a shown edit menu, as its button does.
   bool pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title);
+  // The find bar of a web view's shown find navigator: its entry's text, whether it is shown and has
+  // the keyboard, and where it sits in the window.
+  std::optional<WidgetState> findBarState(const ui::FindInteraction& interaction) const;
   // Asks the model window's GTK window to close, as its close button does.
   bool closeWindow(const ui::Window& window);
   // Scrolls a table's GTK list by `dy` points, as the wheel does.
@@ -121,6 +127,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void syncFocus(const ui::Window& window);
   void editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction);
   void printRequested(const std::shared_ptr<ui::PrintInteractionController>& print);
+  void findChanged(const std::shared_ptr<ui::FindInteraction>& interaction, const std::set<std::string>& properties);
+  void placeFindBars();
 
   // Windows and their hosts.
   void adoptWindow(const std::shared_ptr<ui::Window>& window);
@@ -144,6 +152,12 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::size_t widgetsMade_ = 0;
   std::weak_ptr<ui::PrintInteractionController> printing_;  // the request the print dialog answers
   std::unordered_map<const ui::EditMenuInteraction*, std::unique_ptr<EditMenuPopover>> editMenus_;
+  std::unique_ptr<ClipboardMirror> clipboard_;
+  struct ShownFindBar {
+    std::weak_ptr<ui::FindInteraction> interaction;
+    std::unique_ptr<FindBar> bar;
+  };
+  std::unordered_map<const ui::FindInteraction*, ShownFindBar> findBars_;
 };
 
 }  // namespace gtk
