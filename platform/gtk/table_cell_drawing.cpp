@@ -17,6 +17,13 @@ constexpr double kTrailingMargin = 16;
 
 void drawCellDecorations(GtkSnapshot* snapshot, Textures& textures, const ui::TableViewCell& cell, ui::Size size) {
   ui::TraitCollection traits = cell.traitCollection();
+  // A selected or highlighted row stands on the selection's colour, under the white texts the cells
+  // give themselves then.
+  if ((cell.isSelected() || cell.isHighlighted()) && cell.selectionStyle() != ui::TableViewCellSelectionStyle::None) {
+    ui::Color fill = cell.selectionStyle() == ui::TableViewCellSelectionStyle::Gray ? ui::Color::systemGrayColor()
+                                                                                    : cell.tintColor();
+    appendColor(snapshot, fill.resolvedColorWithTraitCollection(traits), {{0, 0}, size});
+  }
   auto table = std::dynamic_pointer_cast<ui::TableView>(cell.superview());
   if (table && table->separatorStyle() == ui::TableViewCellSeparatorStyle::SingleLine) {
     double left = table->separatorInset().left;

@@ -1,5 +1,6 @@
 #pragma once
-// What a table cell shows that the model keeps as state rather than as views: its accessory (the
+// What a table cell shows that the model keeps as state rather than as views: its selection
+// background, its accessory (the
 // disclosure chevron, the checkmark, the detail button) and the separator line under it.
 #include <gtk/gtk.h>
 

@@ -192,8 +192,9 @@ void NavigationBar::layoutSubviews() {
   hairline_->setFrame(Rect::make(b.minX(), b.maxY() - hairlineHeight, b.width(), hairlineHeight));
 
   auto widthOf = [](const std::shared_ptr<View>& view) {
+    // A custom view keeps the width its frame gives; one made without a width is as wide as it fits.
     double natural = view->bounds().width();
-    if (std::dynamic_pointer_cast<Button>(view)) natural = view->sizeThatFits({0, kHeight}).width;
+    if (std::dynamic_pointer_cast<Button>(view) || natural <= 0) natural = view->sizeThatFits({0, kHeight}).width;
     return std::max(natural, kMinimumItemWidth);
   };
   auto place = [&](const std::shared_ptr<View>& view, double x, double width) {
@@ -226,7 +227,8 @@ void NavigationBar::layoutSubviews() {
   // The title is centred on the bar when it fits between the items, else in the room they leave.
   const double room = std::max(0.0, right - left);
   const std::shared_ptr<View> title = titleView_ ? titleView_ : std::static_pointer_cast<View>(titleLabel_);
-  double natural = titleView_ ? titleView_->bounds().width() : titleLabel_->sizeThatFits({0, 0}).width;
+  // A title view is offered the room: one that takes what it is offered fills it.
+  double natural = titleView_ ? titleView_->sizeThatFits({room, kHeight}).width : titleLabel_->sizeThatFits({0, 0}).width;
   double w = std::min(natural, room);
   double x = std::clamp(b.midX() - w / 2, left, std::max(left, right - w));
   double h = titleView_ ? std::min(std::max(titleView_->bounds().height(), 1.0), kHeight) : kHeight;

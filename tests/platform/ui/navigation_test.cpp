@@ -9,6 +9,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/search_controller.h"
+#include "platform/ui/segmented_control.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_test.h"
 
@@ -187,6 +188,32 @@ TEST_F(NavigationTest, TheBarShowsTheTopItemsTitleViewPromptAndItemsAndFollowsTh
   bar->setScrollEdgeAppearance(ui::BarAppearance::withTransparentBackground());
   EXPECT_EQ(bar->backgroundColor(), ui::Color::clearColor());
   EXPECT_TRUE(bar->hairlineView()->isHidden());
+}
+
+// A title view that takes the width it is offered (as the reading screen's title and subtitle do).
+struct WideTitle : ui::View {
+  WideTitle() : View(ui::Rect{}) {}
+  ui::Size sizeThatFits(ui::Size size) const override { return {size.width, bounds().height()}; }
+};
+
+TEST_F(NavigationTest, ViewsMadeWithoutAWidthGetTheirsFromTheBar) {
+  auto root = make("root");
+  auto nav = NavigationController::initWithRootViewController(root);
+  auto window = showInWindow(nav, {400, 600});
+  auto item = root->navigationItem();
+  auto control = std::make_shared<ui::SegmentedControl>();
+  for (std::size_t i = 0; i < 2; ++i) control->insertSegmentWithTitle("Find", i);
+  ASSERT_EQ(control->frame().width(), 0);
+  item->setRightBarButtonItems({BarButtonItem::initWithCustomView(control)});
+  auto title = std::make_shared<WideTitle>();
+  item->setTitleView(title);
+  runTurn();
+  // The control is as wide as it fits; the title view fills the room the items leave.
+  EXPECT_EQ(control->frame().width(), control->sizeThatFits({}).width);
+  EXPECT_GT(control->frame().width(), 60);
+  EXPECT_EQ(control->frame().maxX(), 400 - ui::NavigationBar::kEdgePadding);
+  EXPECT_EQ(title->frame().minX(), ui::NavigationBar::kEdgePadding);
+  EXPECT_EQ(title->frame().maxX(), control->frame().minX() - ui::NavigationBar::kItemSpacing);
 }
 
 TEST_F(NavigationTest, AScreenInAPresentedStackDismissesTheStack) {
