@@ -1,7 +1,7 @@
 #pragma once
 // What a table cell shows that the model keeps as state rather than as views: its selection
-// background, its accessory (the
-// disclosure chevron, the checkmark, the detail button) and the separator line under it.
+// background, its accessory (the disclosure chevron, the checkmark, the detail button) and the
+// separator line under it.
 #include <gtk/gtk.h>
 
 #include "platform/gtk/drawing.h"
