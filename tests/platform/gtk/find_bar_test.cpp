@@ -50,8 +50,10 @@ TEST_F(FindBarTest, TheBarSearchesMovesAndDismissesThroughTheModel) {
   find->presentFindNavigatorShowingReplace(false);
   ASSERT_TRUE(eventually([&] { return bar().visible && bar().focused; })) << "the find bar did not appear";
   EXPECT_EQ(bar().kind, "GtkSearchBar");
-  EXPECT_EQ(bar().frame.origin, page->frame().origin);  // over the top of the page
-  EXPECT_EQ(bar().frame.size.width, page->frame().width());
+  // Over the top of the page, once GTK has laid it out.
+  ASSERT_TRUE(eventually([&] {
+    return bar().frame.origin == page->frame().origin && bar().frame.width() == page->frame().width();
+  })) << bar().frame.origin.y << " " << bar().frame.width();
 
   auto origin = presenter.nativePoint(*window, {bar().frame.minX() + bar().frame.width() * 0.3, bar().frame.midY()});
   ASSERT_TRUE(origin);
