@@ -148,14 +148,8 @@ void CHMReadingOptionsController::traitCollectionDidChange(const std::optional<u
 }
 
 void CHMReadingOptionsController::updateCloseItem() {
-  if (!wpj_isInPopoverWithoutArrow(sharedAs<ui::ViewController>())) {
-    navigationItem()->setLeftBarButtonItem(nullptr);
-    return;
-  }
-  if (navigationItem()->leftBarButtonItem()) return;
-  navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::initWithBarButtonSystemItem(
-      ui::BarButtonSystemItem::Close,
-      ui::TargetAction::member(sharedAs<CHMReadingOptionsController>(), &CHMReadingOptionsController::done)));
+  wpj_updateCloseItem(sharedAs<ui::ViewController>(),
+                      ui::TargetAction::member(sharedAs<CHMReadingOptionsController>(), &CHMReadingOptionsController::done));
 }
 
 void CHMReadingOptionsController::done(const std::shared_ptr<ui::ModelObject>&) {

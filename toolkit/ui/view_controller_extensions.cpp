@@ -51,13 +51,6 @@ std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<
   return root && root->presentingViewController() ? root : nullptr;
 }
 
-bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller) {
-  auto presented = wpj_presentedAncestor(controller);
-  if (!presented || presented->modalPresentationStyle() != ui::ModalPresentationStyle::Popover) return false;
-  auto popover = presented->popoverPresentationController();
-  return popover && popover->arrowDirection() == ui::PopoverArrowDirectionUnknown;
-}
-
 namespace {
 
 bool isShownInPopoverWithArrow(const std::shared_ptr<ui::ViewController>& controller) {

@@ -22,9 +22,6 @@ std::shared_ptr<ui::ViewController> wpj_viewControllerDefinedPresentationContext
 bool wpj_isInsidePopoverController(const std::shared_ptr<ui::ViewController>& controller);
 // The controller or its nearest ancestor that was presented; none when neither was.
 std::shared_ptr<ui::ViewController> wpj_presentedAncestor(const std::shared_ptr<ui::ViewController>& controller);
-// Whether the controller is shown in a popover presentation that has no arrow (one adapted to full
-// screen in a compact width): the screens that can appear so offer a Close button.
-bool wpj_isInPopoverWithoutArrow(const std::shared_ptr<ui::ViewController>& controller);
 // Screens that may show full screen in a compact width: unless the controller (or the container
 // presented around it) shows as a popover with an arrow, the left item of its navigation item is the
 // Close item doing `close`; otherwise there is no left item.

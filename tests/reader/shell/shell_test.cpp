@@ -49,8 +49,7 @@ class ShellTest : public testing_support::UITest {
           [](const std::string& script) { ADD_FAILURE() << "unexpected script " << script; });
       engine->answerScript("document.title", base::Value(""));
       for (const char* function : {"WPJWebViewAnnotator.getFirstElementInfoInViewPort", "WPJWebViewAnnotator.restorePosition",
-                                   "WPJ.setStyleText",
-                                   "WPJWebViewAnnotator.annotateCharRangeInfos"})
+                                   "WPJ.setStyleText"})
         engine->answerFunction(function, std::nullopt);
       engine->answerScript("window.getSelection().isCollapsed", base::Value(1));
       engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
