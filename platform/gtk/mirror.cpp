@@ -9,7 +9,9 @@
 #include "platform/ui/progress_view.h"
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/slider.h"
+#include "platform/ui/split_view_controller.h"
 #include "platform/ui/switch_control.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
@@ -35,6 +37,18 @@ Kind kindOf(const ui::View& view) {
     return Kind::Drawn;
   }
   if (dynamic_cast<const ui::TableView*>(&view)) return Kind::Table;
+  if (auto split = std::dynamic_pointer_cast<ui::SplitViewController>(view.viewController());
+      split && split->viewIfLoaded().get() == &view) {
+    return Kind::SplitView;
+  }
+  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(view.viewController());
+      tabs && tabs->viewIfLoaded().get() == &view) {
+    return Kind::Tabs;
+  }
+  if (auto superview = view.superview(); dynamic_cast<const ui::TabBar*>(&view) && superview &&
+                                         std::dynamic_pointer_cast<ui::TabBarController>(superview->viewController())) {
+    return Kind::TabSwitcher;
+  }
   if (isPopoverContainer(view)) return Kind::PopoverHost;
   if (isAlertView(view)) return Kind::AlertHost;
   return Kind::Plain;

@@ -29,10 +29,15 @@ enum class Kind {
   PopoverHost,  // a presentation container holding a popover: a GtkPopover at the anchor
   AlertHost,    // an alert's view: shown as an AdwMessageDialog instead
   Table,        // a GtkListView in a scrolled window; the cells go into its rows (table_list.h)
+  SplitView,    // a split view's container: an AdwLeaflet whose pages hold the columns (split_leaflet.h)
+  Tabs,         // a tab bar controller's container: a GtkStack of its screens (tab_stack.h)
+  TabSwitcher,  // the tab bar of a tab bar controller: the GtkStackSwitcher of its stack
 };
 
 Kind kindOf(const ui::View& view);
 
+class SplitLeaflet;
+class TabStack;
 class TableList;
 
 struct Node {
@@ -51,6 +56,8 @@ struct Node {
   Textures textures;              // what a drawn view shows
   guint tick = 0;                 // an animating image view's frame callback
   std::shared_ptr<TableList> table;              // a table's list
+  std::shared_ptr<SplitLeaflet> split;           // a split view's leaflet
+  std::shared_ptr<TabStack> tabs;                // a tab bar controller's stack
   std::vector<const ui::View*> resting;  // a table's cells in its reuse pool, their widgets kept
 };
 

@@ -15,7 +15,9 @@
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presentations.h"
+#include "platform/gtk/split_leaflet.h"
 #include "platform/gtk/style.h"
+#include "platform/gtk/tab_stack.h"
 #include "platform/gtk/table_cell_drawing.h"
 #include "platform/gtk/table_list.h"
 #include "platform/gtk/webkit_engine.h"
@@ -29,6 +31,8 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/segmented_control.h"
+#include "platform/ui/split_view_controller.h"
+#include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/web/web_view.h"
@@ -193,6 +197,28 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
         });
       }
       break;
+    case Kind::SplitView:
+      node.split = std::make_shared<SplitLeaflet>(
+          std::static_pointer_cast<ui::SplitViewController>(view->viewController()));
+      node.widget = node.split->widget();
+      node.container = node.widget;
+      g_object_ref(node.widget);  // the leaflet holds the floating reference already sunk
+      break;
+    case Kind::Tabs:
+      node.tabs = std::make_shared<TabStack>(std::static_pointer_cast<ui::TabBarController>(view->viewController()));
+      node.widget = node.tabs->widget();
+      node.container = node.widget;
+      g_object_ref(node.widget);  // the stack holds the floating reference already sunk
+      break;
+    case Kind::TabSwitcher:
+      // The controller's stack made the switcher: its node only places it.
+      if (auto owner = nodes_.find(parent); owner != nodes_.end() && owner->second->tabs) {
+        node.widget = owner->second->tabs->switcher();
+        node.borrowed = true;
+      } else {
+        node.widget = newFrameContainer();
+      }
+      break;
     case Kind::Table: {
       const ui::View* key = view.get();
       auto table = std::static_pointer_cast<ui::TableView>(view);
@@ -210,7 +236,7 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
   // its engine does meanwhile.
   if (node.borrowed)
     g_object_ref(node.widget);
-  else if (node.kind != Kind::Table)
+  else if (node.kind != Kind::Table && node.kind != Kind::SplitView && node.kind != Kind::Tabs)
     g_object_ref_sink(node.widget);
   if (node.kind == Kind::Window) forwardTouches(node.widget, std::static_pointer_cast<ui::Window>(view));
   if (node.kind == Kind::Plain && dynamic_cast<ui::ScrollView*>(view.get())) scrollWithWheel(node.widget, view);
@@ -267,8 +293,13 @@ void Presenter::place(const ui::View& view) {
   if (parent == nodes_.end() || !parent->second->container) return;
   container = parent->second->container;
   auto superview = view.superview();
-  // A popover's view sits at the popover's own origin; other views where their superview's bounds put them.
-  if (parent->second->kind == Kind::PopoverHost)
+  // A popover's view sits at the popover's own origin; a split view's column in its leaflet page;
+  // other views where their superview's bounds put them.
+  if (parent->second->split)
+    container = parent->second->split->pageFor(view, origin);
+  else if (parent->second->tabs)
+    container = parent->second->tabs->placeFor(view, origin);
+  else if (parent->second->kind == Kind::PopoverHost)
     origin = view.frame().origin;
   else if (superview)
     origin = superview->bounds().origin;
@@ -301,6 +332,10 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
     place(*subview);
   }
   Node& current = *nodes_.at(view.get());
+  if (current.split || current.tabs) {
+    refreshControllerContainer(*view);  // each screen has a page of its own: no order among them
+    return;
+  }
   bool inOrder = true;
   GtkWidget* shown = gtk_widget_get_first_child(current.container);
   for (const auto* child : current.children) {
@@ -314,6 +349,13 @@ void Presenter::syncChildren(const std::shared_ptr<ui::View>& view) {
     for (const auto* child : current.children)
       gtk_widget_insert_before(nodes_.at(child)->widget, current.container, nullptr);
   }
+}
+
+void Presenter::refreshControllerContainer(const ui::View& view) {
+  Node& node = *nodes_.at(&view);
+  if (node.split) node.split->refresh();
+  if (node.tabs) node.tabs->refresh();
+  for (const auto& subview : view.subviews()) place(*subview);
 }
 
 void Presenter::syncTableCells(const std::shared_ptr<ui::View>& view) {
@@ -400,6 +442,14 @@ void Presenter::refreshContent(const ui::View& view) {
     case Kind::Window:
     case Kind::WebPage:
       break;
+    case Kind::SplitView:
+    case Kind::Tabs:
+      refreshControllerContainer(view);
+      break;
+    case Kind::TabSwitcher:
+      if (auto owner = nodes_.find(node.parent); owner != nodes_.end() && owner->second->tabs)
+        owner->second->tabs->refresh();
+      break;
     case Kind::Table:
       node.table->refresh();
       break;
@@ -441,6 +491,7 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
     if (properties.count("bounds")) node()->table->modelScrolled();
   }
   if (properties.count("frame") || properties.count("transform")) place(*view);
+  if (properties.count("bounds") && (node()->split || node()->tabs)) refreshControllerContainer(*view);
   if (properties.count("bounds") && node()->container) {
     for (const auto& subview : view->subviews()) place(*subview);
   }
@@ -460,7 +511,7 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
 void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
   auto app = ui::Application::sharedApplication();
   dropGoneHosts();
-  bool dimming = false, styleOverride = false, scenes = false, alertActions = false;
+  bool dimming = false, styleOverride = false, scenes = false, alertActions = false, tabItems = false;
   for (const auto& change : changes) {
     auto object = change.object.lock();
     if (!object) continue;
@@ -491,11 +542,23 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
     } else if (auto controller = std::dynamic_pointer_cast<ui::ViewController>(object)) {
       if (change.properties.count("overrideUserInterfaceStyle")) styleOverride = true;
       if (auto view = controller->viewIfLoaded(); view && alerts_.count(view.get())) refreshContent(*view);
+      // A split view's collapsing and columns, a tab bar controller's screens and selection.
+      if (auto view = controller->viewIfLoaded()) {
+        if (auto it = nodes_.find(view.get()); it != nodes_.end() && (it->second->split || it->second->tabs))
+          refreshControllerContainer(*view);
+      }
+    } else if (std::dynamic_pointer_cast<ui::TabBarItem>(object)) {
+      tabItems = true;
     }
   }
   if (alertActions) {
     for (const auto* alert : std::set<const ui::View*>(alerts_)) {
       if (nodes_.count(alert)) refreshContent(*alert);
+    }
+  }
+  if (tabItems) {
+    for (auto& [key, node] : nodes_) {
+      if (node->tabs) node->tabs->refresh();
     }
   }
   if (scenes) dropGoneHosts();
@@ -895,6 +958,14 @@ std::optional<Presenter::WidgetState> Presenter::widgetState(const ui::View& vie
   if (it == nodes_.end()) return std::nullopt;
   WidgetState state = stateOf(it->second->widget);
   if (it->second->table) state.items = it->second->table->shownTexts();
+  if (it->second->split) {
+    state.value = it->second->split->isFolded();
+    state.detail = it->second->split->visibleColumn();
+  }
+  if (it->second->tabs) {
+    state.items = it->second->tabs->titles();
+    state.value = it->second->tabs->shownIndex();
+  }
   return state;
 }
 

@@ -53,14 +53,17 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
     std::string kind;    // the GTK type name
     std::string text;    // a label's or button's text, an entry's text, a window's title, a dialog's heading
     std::string detail;  // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...),
-                         // a window's colour scheme ("light", "dark")
+                         // a window's colour scheme ("light", "dark"), a split view's page in view
+                         // ("primary", "secondary")
     std::vector<std::string> items;  // a segmented control's titles, a dialog's responses, the texts of a
-                                     // table's rows that GTK has made (a row's first text), in order
+                                     // table's rows that GTK has made (a row's first text), a tab bar
+                                     // controller's page titles, in order
     bool visible = false;            // mapped on the display, for popovers, dialogs and windows; else set visible
     bool sensitive = true;
     bool focused = false;   // has the keyboard focus (a window or dialog: is active)
     bool hasArrow = false;  // a popover's
-    double value = 0;       // a switch's state, a spinner's spinning, a segmented control's selection
+    double value = 0;       // a switch's state, a spinner's spinning, a segmented control's selection,
+                            // whether a split view's leaflet is folded, a tab bar controller's page shown
     ui::Rect frame;         // where its container placed it, turned as it is (a window: its size)
     ui::Size natural;       // the size GTK would give it by its content
     double opacity = 1;
@@ -122,6 +125,9 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties);
   void syncChildren(const std::shared_ptr<ui::View>& view);
   void syncTableCells(const std::shared_ptr<ui::View>& view);
+  // A split view's leaflet or a tab bar controller's stack: brought to its controller, its screens
+  // placed again in their pages.
+  void refreshControllerContainer(const ui::View& view);
   std::vector<CellWidget> tableCells(const ui::View* table);
   void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
