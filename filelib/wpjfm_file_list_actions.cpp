@@ -260,9 +260,10 @@ void WPJFMFileListController::addFile(const std::shared_ptr<ui::ModelObject>& se
       if (auto self = weak.lock()) effect(*self);
     });
   };
-  // The desktop's file chooser, limited to books; it hands over copies.
+  // The desktop's file chooser, limited to books; it hands over copies, each told on its own.
   entry("iCloud Drive", [](WPJFMFileListController& self) {
     auto picker = ui::DocumentPickerViewController::initForOpeningContentTypes(documentPickerContentTypes(), true);
+    picker->setAllowsMultipleSelection(true);
     picker->setDelegate(self.sharedAs<WPJFMFileListController>());
     self.present(picker, true);
   });

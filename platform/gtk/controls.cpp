@@ -6,6 +6,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/style.h"
+#include "platform/gtk/table_cell_drawing.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -139,7 +140,8 @@ void refreshButton(Node& node, const ui::Button& button) {
       gtk_image_set_from_icon_name(GTK_IMAGE(image),
                                    ui::Image::desktopIconNameForSymbol(picture->symbolName()).c_str());
     } else {
-      ui::Color tint = button.currentTitleColor().resolvedColorWithTraitCollection(button.traitCollection());
+      ui::Color tint = accessoryViewColor(button).value_or(button.currentTitleColor()).resolvedColorWithTraitCollection(
+          button.traitCollection());
       gtk_image_set_from_paintable(GTK_IMAGE(image), GDK_PAINTABLE(node.textures.textureFor(picture, tint)));
     }
   }

@@ -1,5 +1,6 @@
 #include "platform/gtk/mirror.h"
 
+#include "platform/gtk/document_picker.h"
 #include "platform/gtk/presentations.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/ui/activity_indicator.h"
@@ -50,6 +51,7 @@ Kind kindOf(const ui::View& view) {
     return Kind::TabSwitcher;
   }
   if (isPopoverContainer(view)) return Kind::PopoverHost;
+  if (documentPickerIn(view)) return Kind::DocumentPicker;
   if (isAlertView(view)) return Kind::AlertHost;
   return Kind::Plain;
 }

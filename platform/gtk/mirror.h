@@ -28,6 +28,7 @@ enum class Kind {
   WebPage,      // the web engine's own widget
   PopoverHost,  // a presentation container holding a popover: a GtkPopover at the anchor
   AlertHost,    // an alert's view: shown as an AdwMessageDialog instead
+  DocumentPicker,  // a presented document picker's container: the desktop's file chooser instead
   Table,        // a GtkListView in a scrolled window; the cells go into its rows (table_list.h)
   SplitView,    // a split view's container: an AdwLeaflet whose pages hold the columns (split_leaflet.h)
   Tabs,         // a tab bar controller's container: a GtkStack of its screens (tab_stack.h)
@@ -38,6 +39,7 @@ Kind kindOf(const ui::View& view);
 
 class SplitLeaflet;
 class TabStack;
+class FileChooser;
 class TableList;
 
 struct Node {
@@ -59,6 +61,7 @@ struct Node {
   std::shared_ptr<SplitLeaflet> split;           // a split view's leaflet
   std::shared_ptr<TabStack> tabs;                // a tab bar controller's stack
   std::vector<const ui::View*> resting;  // a table's cells in its reuse pool, their widgets kept
+  std::shared_ptr<FileChooser> chooser;  // a document picker's
 };
 
 // Set while the presenter writes the model's values into widgets: the signals those writes raise

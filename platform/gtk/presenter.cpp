@@ -2,6 +2,7 @@
 
 #include <adwaita.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,9 @@
 #include "platform/gtk/clipboard_mirror.h"
 #include "platform/gtk/controls.h"
 #include "platform/gtk/desktop_services.h"
+#include "platform/gtk/document_picker.h"
 #include "platform/gtk/edit_menu.h"
+#include "platform/gtk/file_chooser.h"
 #include "platform/gtk/find_bar.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/gtk_init.h"
@@ -80,13 +83,36 @@ void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   gtk_widget_add_controller(widget, scroll);
 }
 
-// Presses, drags, releases and pinches that no widget of GTK's took (a custom-drawn control, a plain
-// view) reach the model as touches of its window, which hit-tests and routes them itself.
+// Whether the press at the point is for a widget of GTK's that answers presses itself (a button, a
+// switch, a text, a scroll bar): GTK takes it only as the click ends, so the window's drag would have
+// handed the same press to the model as a touch of the view under it as well.
+bool gtkTakesPress(GtkWidget* root, double x, double y) {
+  for (GtkWidget* w = gtk_widget_pick(root, x, y, GTK_PICK_DEFAULT); w && w != root; w = gtk_widget_get_parent(w)) {
+    if (GTK_IS_BUTTON(w) || GTK_IS_SWITCH(w) || GTK_IS_TEXT(w) || GTK_IS_TEXT_VIEW(w) || GTK_IS_SCROLLBAR(w) ||
+        GTK_IS_SEARCH_BAR(w))
+      return true;
+  }
+  return false;
+}
+
+constexpr const char* kForwarding = "tomelet-forwarding";
+
+bool isForwarding(GtkGestureDrag* gesture) { return g_object_get_data(G_OBJECT(gesture), kForwarding) != nullptr; }
+
+// Presses, drags, releases and pinches that no widget of GTK's takes (a custom-drawn control, a plain
+// view, a table's row, the page) reach the model as touches of its window, which hit-tests and routes
+// them itself; a press a GTK widget takes is that widget's alone.
 void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window) {
   GtkGesture* drag = gtk_gesture_drag_new();
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_BUBBLE);
   std::shared_ptr<ui::View> view = window;
-  g_signal_connect_data(drag, "drag-begin", asCallback(+[](GtkGestureDrag*, double x, double y, gpointer data) {
+  g_signal_connect_data(drag, "drag-begin", asCallback(+[](GtkGestureDrag* gesture, double x, double y, gpointer data) {
+                          GtkWidget* root = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+                          // A press left to GTK is only not handed on: denying it here kept this
+                          // gesture from the pointer's later presses too.
+                          bool forwarding = !gtkTakesPress(root, x, y);
+                          g_object_set_data(G_OBJECT(gesture), kForwarding, GINT_TO_POINTER(forwarding));
+                          if (!forwarding) return;
                           if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
                             w->simulateTouchDown({x, y});
                         }),
@@ -94,13 +120,15 @@ void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window
   g_signal_connect_data(drag, "drag-update",
                         asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
                           double x, y;
-                          gtk_gesture_drag_get_start_point(gesture, &x, &y);
+                          if (!isForwarding(gesture) || !gtk_gesture_drag_get_start_point(gesture, &x, &y)) return;
                           if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
                             w->simulateTouchMoved({x + dx, y + dy});
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   g_signal_connect_data(drag, "drag-end", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
                           double x, y;
+                          if (!isForwarding(gesture)) return;
+                          g_object_set_data(G_OBJECT(gesture), kForwarding, nullptr);
                           gtk_gesture_drag_get_start_point(gesture, &x, &y);
                           if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
                             w->simulateTouchUp({x + dx, y + dy});
@@ -185,6 +213,11 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
       alerts_.insert(view.get());
       break;
     }
+    case Kind::DocumentPicker: {
+      Host* host = view->window() ? hostOf(*view->window()) : nullptr;
+      node.widget = makeDocumentPicker(node, view, host ? GTK_WINDOW(host->window) : nullptr);
+      break;
+    }
     case Kind::Plain:
     case Kind::Window:
       node.widget = makeViewContainer(view);
@@ -261,6 +294,7 @@ void Presenter::forget(const ui::View* view) {
   alerts_.erase(view);
   if (node->kind == Kind::PopoverHost) releasePopover(*node);
   if (node->kind == Kind::AlertHost) releaseAlert(*node);
+  if (node->kind == Kind::DocumentPicker) releaseDocumentPicker(*node);
   releaseLeafWidget(*node);
   releaseStyle(*node);
   {
@@ -422,10 +456,12 @@ void Presenter::refreshContent(const ui::View& view) {
   Node& node = *nodes_.at(&view);
   GtkWidget* widget = node.widget;
   if (node.kind != Kind::PopoverHost) {
-    setShown(widget, !view.isHidden() && node.kind != Kind::AlertHost);
+    // An alert's or a picker's stand-in shows nothing: a dialog of the desktop's shows it.
+    bool standIn = node.kind == Kind::AlertHost || node.kind == Kind::DocumentPicker;
+    setShown(widget, !view.isHidden() && !standIn);
     gtk_widget_set_opacity(widget, view.alpha());
     gtk_widget_set_overflow(widget, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
-    gtk_widget_set_can_target(widget, view.isUserInteractionEnabled() && node.kind != Kind::AlertHost);
+    gtk_widget_set_can_target(widget, view.isUserInteractionEnabled() && !standIn);
     applyStyle(node, styleOf(view, node.kind));
   }
   switch (node.kind) {
@@ -441,6 +477,7 @@ void Presenter::refreshContent(const ui::View& view) {
       break;
     case Kind::Window:
     case Kind::WebPage:
+    case Kind::DocumentPicker:
       break;
     case Kind::SplitView:
     case Kind::Tabs:
@@ -499,6 +536,11 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
   if (auto parent = nodes_.find(node()->parent); parent != nodes_.end() && parent->second->kind == Kind::PopoverHost) {
     if (auto container = parent->second->view.lock()) refreshPopover(*parent->second, *container);
   }
+  // A cell's accessory view takes the colour of the cell's selection.
+  if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(view);
+      cell && cell->accessoryView() && nodes_.count(cell->accessoryView().get()) &&
+      (properties.count("selected") || properties.count("highlighted") || properties.count("selectionStyle")))
+    refreshContent(*cell->accessoryView());
   static const std::set<std::string> geometry{"frame", "bounds", "transform", "subviews"};
   bool onlyGeometry =
       std::all_of(properties.begin(), properties.end(), [](const std::string& p) { return geometry.count(p) != 0; });
@@ -1097,16 +1139,81 @@ bool Presenter::pickEditMenuItem(const ui::EditMenuInteraction& interaction, con
   return it != editMenus_.end() && it->second->activate(title);
 }
 
-bool Presenter::isShowingPrintDialog() const {
+GtkWidget* Presenter::documentPickerDialog(const ui::DocumentPickerViewController& picker) const {
+  auto view = picker.viewIfLoaded();
+  auto container = view ? view->superview() : nullptr;
+  auto it = container ? nodes_.find(container.get()) : nodes_.end();
+  if (it == nodes_.end() || !it->second->chooser) return nullptr;
+  return it->second->chooser->fallbackDialog();
+}
+
+std::optional<Presenter::FileChooserState> Presenter::documentPickerState(
+    const ui::DocumentPickerViewController& picker) const {
+  GtkWidget* dialog = documentPickerDialog(picker);
+  if (!dialog) return std::nullopt;
+  FileChooserState state;
+  state.visible = gtk_widget_get_mapped(dialog);
+  state.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+  auto window = picker.viewIfLoaded() ? picker.viewIfLoaded()->window() : nullptr;
+  Host* host = window ? hostOf(*window) : nullptr;
+  state.transientForWindow = host && gtk_window_get_transient_for(GTK_WINDOW(dialog)) == GTK_WINDOW(host->window);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  state.selectMultiple = gtk_file_chooser_get_select_multiple(chooser);
+  GListModel* filters = gtk_file_chooser_get_filters(chooser);
+  for (guint i = 0, n = g_list_model_get_n_items(filters); i < n; ++i) {
+    auto* filter = GTK_FILE_FILTER(g_list_model_get_item(filters, i));
+    state.filters.emplace_back(gtk_file_filter_get_name(filter) ? gtk_file_filter_get_name(filter) : "");
+    g_object_unref(filter);
+  }
+  g_object_unref(filters);
+  GListModel* files = gtk_file_chooser_get_files(chooser);
+  for (guint i = 0, n = g_list_model_get_n_items(files); i < n; ++i) {
+    auto* file = G_FILE(g_list_model_get_item(files, i));
+    if (char* path = g_file_get_path(file)) {
+      state.selected.emplace_back(path);
+      g_free(path);
+    }
+    g_object_unref(file);
+  }
+  g_object_unref(files);
+  return state;
+}
+
+bool Presenter::selectInDocumentPicker(const ui::DocumentPickerViewController& picker, const std::string& path) {
+  GtkWidget* dialog = documentPickerDialog(picker);
+  if (!dialog) return false;
+  GFile* file = g_file_new_for_path(path.c_str());
+  bool selected = gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), file, nullptr);
+  g_object_unref(file);
+  return selected;
+}
+
+bool Presenter::respondToDocumentPicker(const ui::DocumentPickerViewController& picker, bool open) {
+  GtkWidget* dialog = documentPickerDialog(picker);
+  if (!dialog) return false;
+  gtk_dialog_response(GTK_DIALOG(dialog), open ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+  return true;
+}
+
+namespace {
+
+// Whether a toplevel window of the GTK type is on the display.
+bool isShowingToplevel(GType type) {
   GListModel* toplevels = gtk_window_get_toplevels();
   bool shown = false;
   for (guint i = 0, n = g_list_model_get_n_items(toplevels); i < n && !shown; ++i) {
     auto* window = static_cast<GtkWidget*>(g_list_model_get_item(toplevels, i));
-    shown = std::string(G_OBJECT_TYPE_NAME(window)) == "GtkPrintUnixDialog" && gtk_widget_get_mapped(window);
+    shown = g_type_is_a(G_OBJECT_TYPE(window), type) && gtk_widget_get_mapped(window);
     g_object_unref(window);
   }
   return shown;
 }
+
+}  // namespace
+
+bool Presenter::isShowingPrintDialog() const { return isShowingToplevel(GTK_TYPE_PRINT_UNIX_DIALOG); }
+
+bool Presenter::isShowingFileChooser() const { return isShowingToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG); }
 
 std::optional<Presenter::WidgetState> Presenter::findBarState(const ui::FindInteraction& interaction) const {
   auto it = findBars_.find(&interaction);

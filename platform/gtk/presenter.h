@@ -15,6 +15,7 @@
 
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
+#include "platform/ui/document_picker_view_controller.h"
 #include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/find_interaction.h"
 #include "platform/ui/print_interaction_controller.h"
@@ -75,8 +76,20 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::optional<WidgetState> windowState(const ui::Window& window) const;
   std::optional<WidgetState> dimmingState(const ui::Window& window) const;
   bool isInhibitingIdle() const;
+  // The file chooser of a presented document picker, while GTK's own dialog shows it.
+  struct FileChooserState {
+    bool visible = false;  // mapped on the display
+    bool modal = false;
+    bool transientForWindow = false;  // over the picker's window
+    bool selectMultiple = false;
+    std::vector<std::string> filters;   // the names, in order
+    std::vector<std::string> selected;  // the paths of the files it has selected
+  };
+  std::optional<FileChooserState> documentPickerState(const ui::DocumentPickerViewController& picker) const;
   // Whether the desktop's print dialog is shown.
   bool isShowingPrintDialog() const;
+  // Whether a file chooser of GTK's own is shown.
+  bool isShowingFileChooser() const;
   // Writes what the model window's GTK window shows now as a PNG; false when it is not shown.
   bool writeSnapshot(const ui::Window& window, const std::string& path) const;
   // The popover of a presented edit menu: its actions' titles in order, and the rectangle it points
@@ -92,6 +105,10 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   bool insertText(const ui::View& view, const std::string& text);
   // Picks the response of an alert's dialog with the title, as its button does.
   bool respondToAlert(const ui::AlertController& alert, const std::string& title);
+  // Selects a file in a presented document picker's chooser, as a click on it does (GTK selects it once
+  // it has listed its folder); then answers the chooser as its Open or Cancel button does.
+  bool selectInDocumentPicker(const ui::DocumentPickerViewController& picker, const std::string& path);
+  bool respondToDocumentPicker(const ui::DocumentPickerViewController& picker, bool open);
   // Picks the action with the title in a shown edit menu, as its button does.
   bool pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title);
   // The find bar of a web view's shown find navigator: its entry's text, whether it is shown and has
@@ -131,6 +148,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::vector<CellWidget> tableCells(const ui::View* table);
   void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
+  GtkWidget* documentPickerDialog(const ui::DocumentPickerViewController& picker) const;
   void editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction);
   void printRequested(const std::shared_ptr<ui::PrintInteractionController>& print);
   void findChanged(const std::shared_ptr<ui::FindInteraction>& interaction, const std::set<std::string>& properties);

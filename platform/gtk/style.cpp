@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/gtk/table_cell_drawing.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -83,7 +84,7 @@ std::string styleOf(const ui::View& view, Kind kind) {
     }
     case Kind::Button: {
       auto& button = static_cast<const ui::Button&>(view);
-      style += "color:" + resolve(button.currentTitleColor()) + ";" +
+      style += "color:" + resolve(accessoryViewColor(view).value_or(button.currentTitleColor())) + ";" +
                cssFont(*button.titleLabel()->font(), button.titleLabel()->font()->pointSize());
       if (background) style += "background-image:none;";
       break;

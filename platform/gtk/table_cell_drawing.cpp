@@ -13,13 +13,28 @@ namespace {
 constexpr double kSymbolSize = 14;
 constexpr double kTrailingMargin = 16;
 
+bool showsSelection(const ui::TableViewCell& cell) {
+  return (cell.isSelected() || cell.isHighlighted()) && cell.selectionStyle() != ui::TableViewCellSelectionStyle::None;
+}
+
 }  // namespace
+
+std::optional<ui::Color> selectedContentColor(const ui::TableViewCell& cell) {
+  if (!showsSelection(cell)) return std::nullopt;
+  return ui::Color::whiteColor();
+}
+
+std::optional<ui::Color> accessoryViewColor(const ui::View& view) {
+  auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(view.superview());
+  if (!cell || cell->accessoryView().get() != &view) return std::nullopt;
+  return selectedContentColor(*cell);
+}
 
 void drawCellDecorations(GtkSnapshot* snapshot, Textures& textures, const ui::TableViewCell& cell, ui::Size size) {
   ui::TraitCollection traits = cell.traitCollection();
   // A selected or highlighted row stands on the selection's colour, under the white texts the cells
   // give themselves then.
-  if ((cell.isSelected() || cell.isHighlighted()) && cell.selectionStyle() != ui::TableViewCellSelectionStyle::None) {
+  if (showsSelection(cell)) {
     ui::Color fill = cell.selectionStyle() == ui::TableViewCellSelectionStyle::Gray ? ui::Color::systemGrayColor()
                                                                                     : cell.tintColor();
     appendColor(snapshot, fill.resolvedColorWithTraitCollection(traits), {{0, 0}, size});
@@ -35,8 +50,9 @@ void drawCellDecorations(GtkSnapshot* snapshot, Textures& textures, const ui::Ta
     std::string name;
     ui::Color tint;
   };
-  ui::Color tint = cell.tintColor().resolvedColorWithTraitCollection(traits);
-  ui::Color gray = ui::Color::tertiaryLabelColor().resolvedColorWithTraitCollection(traits);
+  auto onSelection = selectedContentColor(cell);
+  ui::Color tint = onSelection.value_or(cell.tintColor()).resolvedColorWithTraitCollection(traits);
+  ui::Color gray = onSelection.value_or(ui::Color::tertiaryLabelColor()).resolvedColorWithTraitCollection(traits);
   std::vector<Symbol> symbols;  // from the trailing edge inwards
   switch (cell.accessoryType()) {
     case ui::TableViewCellAccessoryType::DisclosureIndicator:

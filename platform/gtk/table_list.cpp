@@ -116,6 +116,23 @@ void TableList::refresh() {
     followTable(rows_, *table, changes);
   for (const auto& [row, item] : bound_) sizeRow(row, item);
   placeCells();
+  applyInsets(*table);
+}
+
+// The content inset keeps the list's rows clear of what covers the table's edges (bars over it): at
+// rest the first row sits below the top inset, at the end the last above the bottom one. The model's
+// offset then runs from minus the top inset, which is where GTK's rows put it too (scroll_follower.h).
+void TableList::applyInsets(const ui::TableView& table) {
+  auto whole = [](double v) { return std::max(0, static_cast<int>(std::lround(v))); };
+  ui::EdgeInsets content = table.contentInset();
+  gtk_widget_set_margin_top(list_, whole(content.top));
+  gtk_widget_set_margin_bottom(list_, whole(content.bottom));
+  gtk_widget_set_margin_start(list_, whole(content.left));
+  gtk_widget_set_margin_end(list_, whole(content.right));
+  ui::EdgeInsets indicator = table.verticalScrollIndicatorInsets();
+  GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(scrolled_));
+  gtk_widget_set_margin_top(bar, whole(indicator.top));
+  gtk_widget_set_margin_bottom(bar, whole(indicator.bottom));
 }
 
 void TableList::bindRow(GtkWidget* row, gpointer item) {

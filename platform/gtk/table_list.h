@@ -33,7 +33,7 @@ class TableList {
 
   GtkWidget* widget() const { return scrolled_; }
   // The table's rows changed (or the table changed otherwise): the list follows, every row shown
-  // takes its size and its cell again.
+  // takes its size and its cell again, the list its content and indicator insets.
   void refresh();
   // The cells moved or came and went: each goes into the row widget of its row.
   void placeCells();
@@ -52,6 +52,7 @@ class TableList {
 
  private:
   std::vector<ScrollAnchor> anchors() const;
+  void applyInsets(const ui::TableView& table);
   void bindRow(GtkWidget* row, gpointer item);
   void sizeRow(GtkWidget* row, gpointer item);
 

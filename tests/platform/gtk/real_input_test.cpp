@@ -1,3 +1,4 @@
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/keyboard.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 #include "tests/support/child_process.h"
@@ -22,6 +23,50 @@ TEST_F(RealInputTest, AClickReachesTheButtonsActionOnce) {
   EXPECT_TRUE(eventually([&] { return taps > 0; })) << "the click did not reach the model";
   RunLoop::main().runFor(0.2);
   EXPECT_EQ(taps, 1);
+}
+
+// Counts the touches the model's window hands to the views under it.
+struct TouchCounter : ui::GestureRecognizer {
+  int began = 0, ended = 0;
+  void touchesBegan(const ui::Touch&) override { ++began; }
+  void touchesEnded(const ui::Touch&) override { ++ended; }
+  void touchesCancelled(const ui::Touch&) override { ++ended; }
+};
+
+TEST_F(RealInputTest, AClickGtkTakesIsNotAlsoTheModelsTouch) {
+  // A click on one of GTK's controls is that control's alone; a click on what the model draws, before
+  // and after, is the model's touch.
+  auto touches = std::make_shared<TouchCounter>();
+  content->addGestureRecognizer(touches);
+  auto plainClickIsATouch = [&] {
+    touches->began = touches->ended = 0;
+    auto plain = at(*content, {600, 30});
+    return xClick(plain.xWindow, plain.x, plain.y) && eventually([&] { return touches->ended == 1; }) &&
+           touches->began == 1;
+  };
+  EXPECT_TRUE(plainClickIsATouch()) << "a click on a plain view is no touch";
+  int taps = 0;
+  auto count = ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) { ++taps; });
+  button->addTarget(count, ui::ControlEventTouchUpInside);
+  segments->addTarget(count, ui::ControlEventValueChanged);
+  toggle->addTarget(count, ui::ControlEventValueChanged);
+  struct Target {
+    std::shared_ptr<ui::View> view;
+    ui::Point point;
+  };
+  for (const auto& [view, point] : std::vector<Target>{{button, {40, 15}},
+                                                        {segments, {segments->bounds().width() - 20, 15}},
+                                                        {toggle, {toggle->bounds().width() / 2, 15}}}) {
+    SCOPED_TRACE(view->className());
+    taps = touches->began = touches->ended = 0;
+    auto point_ = at(*view, point);
+    ASSERT_TRUE(xClick(point_.xWindow, point_.x, point_.y));
+    EXPECT_TRUE(eventually([&] { return taps > 0; })) << "the click did not reach the control";
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(touches->began, 0) << "the click was also the model's touch";
+  }
+  EXPECT_TRUE(plainClickIsATouch()) << "after GTK took a click, a click on a plain view is no touch";
 }
 
 TEST_F(RealInputTest, ADragOnADrawnControlIsTheModelsTouch) {

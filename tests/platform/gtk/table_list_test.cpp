@@ -2,6 +2,7 @@
 // list scrolled without making widgets.
 #include <cmath>
 
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/table_view.h"
 #include "tests/platform/gtk/presenter_fixture.h"
@@ -17,6 +18,7 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
   std::vector<std::vector<std::string>> titles;
   std::optional<IndexPath> selected;
   IndexPath checked{0, 0};
+  std::optional<IndexPath> withButton;  // the row whose accessory is a button of its own
   Books() {
     for (std::size_t s = 0; s < kSections; ++s) {
       titles.emplace_back();
@@ -29,6 +31,12 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
     auto cell = table.dequeueReusableCellWithIdentifierForIndexPath("book", p);
     cell->textLabel()->setText(titles[p.section()][p.row()]);
     cell->setAccessoryType(p == checked ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
+    std::shared_ptr<ui::Button> button;
+    if (p == withButton) {
+      button = ui::Button::systemButtonWithImage(ui::Image::systemImageNamed("ellipsis.circle"), {});
+      button->sizeToFit();
+    }
+    cell->setAccessoryView(button);
     return cell;
   }
   std::optional<std::string> tableViewTitleForHeaderInSection(ui::TableView&, std::size_t s) override {
@@ -61,11 +69,14 @@ class TableListTest : public ::testing::Test {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
   std::string misplaced;  // the last cell found out of place
-  // Whether GTK shows every cell of the model where the model has it, within a pixel.
+  // Whether GTK shows every cell of the model where the model has it, within a pixel; the cells wholly
+  // under the table's content insets (the bars over its edges) are not shown.
   bool cellsInPlace() {
     auto cells = table->visibleCells();
     if (cells.empty()) return false;
+    ui::Rect clear = table->bounds().inset(table->contentInset());
     for (const auto& cell : cells) {
+      if (cell->frame().maxY() <= clear.minY() || cell->frame().minY() >= clear.maxY()) continue;
       auto drawn = presenter.nativePoint(*cell, {1, 1});
       auto model = presenter.nativePoint(*table, {1, cell->frame().minY() + 1});
       if (!drawn || !model || std::abs(drawn->y - model->y) > 1 || std::abs(drawn->x - model->x) > 1) {
@@ -154,6 +165,59 @@ TEST_F(TableListTest, ACheckedRowShowsItsCheckmarkInTheTint) {
   ui::Rect row = table->convertRectToView(table->rectForRowAtIndexPath(last), window.get());
   ui::Rect separator = ui::Rect::make(row.minX() + 20, row.maxY() - 1, 200, 1);
   EXPECT_GT(shareInColour(png, separator, ui::Color(0.78, 0.78, 0.78)), 0.9) << "no separator under row " << last.row();
+}
+
+TEST_F(TableListTest, OnASelectedRowTheAccessoriesTakeTheSelectedTextsColour) {
+  // The checked row (a mark the cell draws) and a row with a button of its own, both selected: on the
+  // selection's blue their marks are white, as the cells' texts are, not the blue they vanish in.
+  books->withButton = IndexPath{0, 2};
+  table->setAllowsMultipleSelection(true);
+  table->reloadData();
+  std::string png = testing::TempDir() + "table-selected-accessories.png";
+  ui::Color tint = table->tintColor().resolvedColorWithTraitCollection(table->traitCollection());
+  auto accessory = [&](const IndexPath& row) {
+    ui::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath(row), window.get());
+    return ui::Rect::make(rect.maxX() - 48, rect.minY() + 4, 44, rect.height() - 8);
+  };
+  ASSERT_TRUE(eventually([&] {
+    return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory({0, 2}), tint) > 0;
+  })) << "the button is not drawn in the tint on its row before the selection";
+  for (const IndexPath& row : {IndexPath{0, 0}, IndexPath{0, 2}})
+    table->selectRowAtIndexPath(row, false, ui::TableViewScrollPosition::None);
+  for (const IndexPath& row : {IndexPath{0, 0}, IndexPath{0, 2}}) {
+    EXPECT_TRUE(eventually([&] {
+      return presenter.writeSnapshot(*window, png) && shareInColour(png, accessory(row), tint) > 0.5 &&
+             shareInColour(png, accessory(row), ui::Color::whiteColor()) > 0;
+    })) << "row " << row.row() << ": no white mark on the selection (" << shareInColour(png, accessory(row), tint)
+        << " blue, " << shareInColour(png, accessory(row), ui::Color::whiteColor()) << " white)";
+  }
+}
+
+TEST_F(TableListTest, TheContentInsetKeepsTheFirstAndLastRowsClearOfTheEdges) {
+  // A bar of 60 points over the table's top, one of 44 over its bottom.
+  table->setContentInset({60, 0, 44, 0});
+  table->setContentOffset({0, -60});
+  auto state = [&] { return presenter.widgetState(*table).value_or(gtk::Presenter::WidgetState{}); };
+  EXPECT_TRUE(eventually([&] { return cellsInPlace(); })) << misplaced;
+  auto first = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(first);
+  auto top = presenter.nativePoint(*first, {1, 1});
+  auto tableTop = presenter.nativePoint(*table, {1, -60 + 1});
+  ASSERT_TRUE(top && tableTop);
+  // The header's 28 points and the inset above the first row.
+  EXPECT_NEAR(top->y - tableTop->y, 60 + table->rectForRowAtIndexPath({0, 0}).minY(), 1);
+  EXPECT_EQ(state().items.front(), "Shelf 0");
+
+  // At the end the last row sits above the bottom bar, where the model has it.
+  double end = table->contentSize().height - 480 + 44;
+  table->setContentOffset({0, end});
+  EXPECT_TRUE(eventually([&] { return shows("Book 1999") && cellsInPlace(); })) << misplaced;
+  auto last = table->cellForRowAtIndexPath({kSections - 1, kRowsPerSection - 1});
+  ASSERT_TRUE(last);
+  auto bottom = presenter.nativePoint(*last, {1, last->bounds().height()});
+  auto tableBottom = presenter.nativePoint(*table, {1, end + 480});
+  ASSERT_TRUE(bottom && tableBottom);
+  EXPECT_NEAR(tableBottom->y - bottom->y, 44, 1);
 }
 
 // Real input through XTEST: GTK's rows leave the click to the window, whose model picks the row.
