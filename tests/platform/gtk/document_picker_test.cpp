@@ -3,6 +3,7 @@
 #include "platform/base/app_paths.h"
 #include "platform/ui/document_picker_view_controller.h"
 #include "tests/platform/gtk/presenter_fixture.h"
+#include "tests/support/document_pick_log.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 
@@ -10,29 +11,11 @@ namespace {
 
 using namespace presenter_testing;
 
-struct PickLog : ui::DocumentPickerDelegate {
-  std::vector<base::URL> picked;
-  int cancelled = 0;
-  void documentPickerDidPickDocumentAtURL(ui::DocumentPickerViewController&, const base::URL& url) override {
-    picked.push_back(url);
-  }
-  void documentPickerWasCancelled(ui::DocumentPickerViewController&) override { ++cancelled; }
-};
-
 // A document picker presented by the model is the desktop's file chooser (GTK's own dialog here:
 // the test's display has no portal), answered the way its buttons answer it.
-class DocumentPickerTest : public PresenterTest {
+class DocumentPickerTest : public PresentingTest {
  protected:
-  std::shared_ptr<ui::ViewController> root = ui::ViewController::init();
-  std::shared_ptr<PickLog> log = std::make_shared<PickLog>();
-
-  void SetUp() override {
-    PresenterTest::SetUp();
-    content->removeFromSuperview();
-    root->view()->addSubview(content);
-    window->setRootViewController(root);
-    RunLoop::main().runFor(0);
-  }
+  std::shared_ptr<testing_support::PickLog> log = std::make_shared<testing_support::PickLog>();
 
   std::shared_ptr<ui::DocumentPickerViewController> present(bool multiple) {
     auto picker = ui::DocumentPickerViewController::initForOpeningContentTypes(

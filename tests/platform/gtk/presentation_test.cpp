@@ -10,19 +10,8 @@ namespace {
 using namespace presenter_testing;
 using testing_support::xKey;
 
-// The fixture's views under a root controller that presents.
-class PresentationTest : public PresenterTest {
+class PresentationTest : public PresentingTest {
  protected:
-  std::shared_ptr<ui::ViewController> root = ui::ViewController::init();
-
-  void SetUp() override {
-    PresenterTest::SetUp();
-    content->removeFromSuperview();
-    root->view()->addSubview(content);
-    window->setRootViewController(root);
-    RunLoop::main().runFor(0);
-  }
-
   bool dismissed() { return !root->presentedViewController() && !root->isBeingDismissed(); }
   gtk::Presenter::WidgetState shown(const ui::ViewController& presented) {
     return presenter.presentationState(presented).value_or(gtk::Presenter::WidgetState{});

@@ -16,6 +16,7 @@
 #include "platform/ui/switch_control.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 #include "platform/web/web_view.h"
 #include "tests/support/child_process.h"
@@ -84,6 +85,20 @@ class PresenterTest : public ::testing::Test {
     EXPECT_TRUE(eventually([&] { return state(view).frame == view.frame(); }));
     EXPECT_TRUE(eventually([&] { return (native = presenter.nativePoint(view, point)).has_value(); }));
     return native.value_or(gtk::Presenter::NativePoint{});
+  }
+};
+
+// The fixture's views under a root controller that presents.
+class PresentingTest : public PresenterTest {
+ protected:
+  std::shared_ptr<ui::ViewController> root = ui::ViewController::init();
+
+  void SetUp() override {
+    PresenterTest::SetUp();
+    content->removeFromSuperview();
+    root->view()->addSubview(content);
+    window->setRootViewController(root);
+    RunLoop::main().runFor(0);
   }
 };
 

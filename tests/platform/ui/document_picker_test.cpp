@@ -4,20 +4,14 @@
 
 #include "platform/base/app_paths.h"
 #include "platform/ui/document_picker_view_controller.h"
+#include "tests/support/document_pick_log.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
 
 namespace {
 
-struct PickLog : ui::DocumentPickerDelegate {
-  std::vector<base::URL> picked;
-  int cancelled = 0;
-  void documentPickerDidPickDocumentAtURL(ui::DocumentPickerViewController&, const base::URL& url) override {
-    picked.push_back(url);
-  }
-  void documentPickerWasCancelled(ui::DocumentPickerViewController&) override { ++cancelled; }
-};
+using testing_support::PickLog;
 
 class DocumentPickerTest : public testing_support::UITest {
  protected:
