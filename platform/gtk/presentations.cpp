@@ -56,6 +56,8 @@ int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
+std::shared_ptr<ui::View> popoverViewOf(const ui::View& container) { return popoverViewIn(container); }
+
 bool isPopoverContainer(const ui::View& view) {
   return view.className() == "UITransitionView" && popoverViewIn(view) != nullptr;
 }

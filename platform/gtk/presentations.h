@@ -14,6 +14,8 @@ bool isPopoverContainer(const ui::View& view);
 // The view of an alert controller shown outside a popover.
 bool isAlertView(const ui::View& view);
 
+// The popover's view in a popover's container (at its own origin in the GtkPopover); none in another.
+std::shared_ptr<ui::View> popoverViewOf(const ui::View& container);
 // The GtkPopover; its child frame container (node.container) holds the popover's view.
 GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container);
 // Points it at the anchor with the model's arrow, sizes it to the popover's view, and shows it

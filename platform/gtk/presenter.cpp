@@ -23,6 +23,7 @@
 #include "platform/gtk/tab_stack.h"
 #include "platform/gtk/table_cell_drawing.h"
 #include "platform/gtk/table_list.h"
+#include "platform/gtk/touch_forwarding.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/gtk/window_snapshot.h"
 #include "platform/gtk/x11.h"
@@ -81,74 +82,6 @@ void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
       }),
       holdView(view), releaseHeldView, GConnectFlags(0));
   gtk_widget_add_controller(widget, scroll);
-}
-
-// Whether the press at the point is for a widget of GTK's that answers presses itself (a button, a
-// switch, a text, a scroll bar): GTK takes it only as the click ends, so the window's drag would have
-// handed the same press to the model as a touch of the view under it as well.
-bool gtkTakesPress(GtkWidget* root, double x, double y) {
-  for (GtkWidget* w = gtk_widget_pick(root, x, y, GTK_PICK_DEFAULT); w && w != root; w = gtk_widget_get_parent(w)) {
-    if (GTK_IS_BUTTON(w) || GTK_IS_SWITCH(w) || GTK_IS_TEXT(w) || GTK_IS_TEXT_VIEW(w) || GTK_IS_SCROLLBAR(w) ||
-        GTK_IS_SEARCH_BAR(w))
-      return true;
-  }
-  return false;
-}
-
-constexpr const char* kForwarding = "tomelet-forwarding";
-
-bool isForwarding(GtkGestureDrag* gesture) { return g_object_get_data(G_OBJECT(gesture), kForwarding) != nullptr; }
-
-// Presses, drags, releases and pinches that no widget of GTK's takes (a custom-drawn control, a plain
-// view, a table's row, the page) reach the model as touches of its window, which hit-tests and routes
-// them itself; a press a GTK widget takes is that widget's alone.
-void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::Window>& window) {
-  GtkGesture* drag = gtk_gesture_drag_new();
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(drag), GTK_PHASE_BUBBLE);
-  std::shared_ptr<ui::View> view = window;
-  g_signal_connect_data(drag, "drag-begin", asCallback(+[](GtkGestureDrag* gesture, double x, double y, gpointer data) {
-                          GtkWidget* root = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
-                          // A press left to GTK is only not handed on: denying it here kept this
-                          // gesture from the pointer's later presses too.
-                          bool forwarding = !gtkTakesPress(root, x, y);
-                          g_object_set_data(G_OBJECT(gesture), kForwarding, GINT_TO_POINTER(forwarding));
-                          if (!forwarding) return;
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
-                            w->simulateTouchDown({x, y});
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
-  g_signal_connect_data(drag, "drag-update",
-                        asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
-                          double x, y;
-                          if (!isForwarding(gesture) || !gtk_gesture_drag_get_start_point(gesture, &x, &y)) return;
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
-                            w->simulateTouchMoved({x + dx, y + dy});
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
-  g_signal_connect_data(drag, "drag-end", asCallback(+[](GtkGestureDrag* gesture, double dx, double dy, gpointer data) {
-                          double x, y;
-                          if (!isForwarding(gesture)) return;
-                          g_object_set_data(G_OBJECT(gesture), kForwarding, nullptr);
-                          gtk_gesture_drag_get_start_point(gesture, &x, &y);
-                          if (auto w = std::static_pointer_cast<ui::Window>(heldView(data)))
-                            w->simulateTouchUp({x + dx, y + dy});
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
-  gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(drag));
-
-  // A touchpad's pinch is the model's two-finger pinch, handed over as it ends.
-  GtkGesture* zoom = gtk_gesture_zoom_new();
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(zoom), GTK_PHASE_BUBBLE);
-  g_signal_connect_data(zoom, "end", asCallback(+[](GtkGesture* gesture, GdkEventSequence*, gpointer data) {
-                          double x = 0, y = 0;
-                          double scale = gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(gesture));
-                          auto w = std::static_pointer_cast<ui::Window>(heldView(data));
-                          if (w && scale > 0 && scale != 1 && gtk_gesture_get_bounding_box_center(gesture, &x, &y)) {
-                            w->simulatePinch({x, y}, scale);
-                          }
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
-  gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(zoom));
 }
 
 std::string positionName(GtkPositionType position) {
@@ -271,7 +204,8 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
     g_object_ref(node.widget);
   else if (node.kind != Kind::Table && node.kind != Kind::SplitView && node.kind != Kind::Tabs)
     g_object_ref_sink(node.widget);
-  if (node.kind == Kind::Window) forwardTouches(node.widget, std::static_pointer_cast<ui::Window>(view));
+  if (node.kind == Kind::Window) forwardTouches(node.widget, view);
+  if (node.kind == Kind::PopoverHost) forwardTouches(node.container, popoverViewOf(*view));
   if (node.kind == Kind::Plain && dynamic_cast<ui::ScrollView*>(view.get())) scrollWithWheel(node.widget, view);
   refreshContent(*view);
   if (node.container) syncChildren(view);

@@ -1,5 +1,6 @@
 #include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/presentation_controller.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -67,6 +68,50 @@ TEST_F(RealInputTest, AClickGtkTakesIsNotAlsoTheModelsTouch) {
     EXPECT_EQ(touches->began, 0) << "the click was also the model's touch";
   }
   EXPECT_TRUE(plainClickIsATouch()) << "after GTK took a click, a click on a plain view is no touch";
+}
+
+using RealInputInPopoverTest = PresentingTest;
+
+TEST_F(RealInputInPopoverTest, InAPopoverOverGtkControlsAClickIsThePopoversOwn) {
+  // The popover hangs over the window's button and switch: a click on its plain view is the model's
+  // touch, a click on its own button that button's alone.
+  auto presented = ui::ViewController::init();
+  auto inside = ui::Button::buttonWithType(ui::ButtonType::System);
+  inside->setTitle("Inside");
+  inside->setFrame({{10, 70}, {120, 30}});
+  presented->view()->addSubview(inside);
+  presented->setPreferredContentSize({260, 110});
+  presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+  auto popover = presented->popoverPresentationController();
+  popover->setSourceView(label);
+  popover->setSourceRect(label->bounds());
+  popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
+  auto touches = std::make_shared<TouchCounter>();
+  presented->view()->addGestureRecognizer(touches);
+  int outside = 0, taps = 0;
+  for (const std::shared_ptr<ui::Control>& control : std::initializer_list<std::shared_ptr<ui::Control>>{button, toggle, segments})
+    control->addTarget(ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) { ++outside; }),
+                       ui::ControlEventAllEvents);
+  inside->addTarget(ui::TargetAction::callback([&](const std::shared_ptr<ui::ModelObject>&) { ++taps; }),
+                    ui::ControlEventTouchUpInside);
+  root->present(presented, false);
+  ASSERT_TRUE(eventually([&] {
+    auto shown = presenter.presentationState(*presented);
+    return shown && shown->visible;
+  })) << "the popover did not appear";
+
+  auto plain = at(*presented->view(), {200, 30});
+  ASSERT_TRUE(xClick(plain.xWindow, plain.x, plain.y));
+  EXPECT_TRUE(eventually([&] { return touches->ended == 1; })) << "a click on the popover's plain view is no touch";
+  EXPECT_EQ(touches->began, 1);
+  touches->began = touches->ended = 0;
+  auto point = at(*inside, {60, 15});
+  ASSERT_TRUE(xClick(point.xWindow, point.x, point.y));
+  EXPECT_TRUE(eventually([&] { return taps > 0; })) << "the click did not reach the popover's button";
+  RunLoop::main().runFor(0.3);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(touches->began, 0) << "the click was also the model's touch";
+  EXPECT_EQ(outside, 0) << "the click reached the window's controls under the popover";
 }
 
 TEST_F(RealInputTest, ADragOnADrawnControlIsTheModelsTouch) {
