@@ -47,7 +47,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"circle.circle.fill", "radio-checked-symbolic"},
       {"circle.fill", "radio-checked-symbolic"},
       {"doc.on.doc", "edit-copy-symbolic"},
-      {"doc.text.magnifyingglass", "edit-find-symbolic"},
+      {"doc.text.magnifyingglass", "document-print-preview-symbolic"},  // a page under a lens: told apart from find
       {"folder", "folder-symbolic"},
       {"forward.fill", "media-seek-forward-symbolic"},
       {"ellipsis.circle", "view-more-horizontal-symbolic"},
