@@ -73,7 +73,10 @@ void scrollWithWheel(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
       asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
         auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
         if (!view || !view->isScrollEnabled() || !view->isUserInteractionEnabled()) return FALSE;
-        double step = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
+        // With Ctrl it zooms: the window's own controller takes it.
+        if (gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) & GDK_CONTROL_MASK)
+          return FALSE;
+        double step = wheelStep(controller);
         ui::Point now = view->contentOffset();
         ui::Point next = view->clampedContentOffset({now.x + dx * step, now.y + dy * step});
         if (next == now) return FALSE;

@@ -1,5 +1,7 @@
 #include "platform/gtk/touch_forwarding.h"
 
+#include <cmath>
+
 #include "platform/gtk/mirror.h"
 #include "platform/ui/window.h"
 
@@ -84,6 +86,38 @@ void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::View>& area) {
                         }),
                         holdView(area), releaseHeldView, GConnectFlags(0));
   gtk_widget_add_controller(widget, GTK_EVENT_CONTROLLER(zoom));
+
+  // Ctrl with the wheel or a touchpad's scroll is the model's pinch at the pointer: a tenth larger or
+  // smaller for each click of the wheel.
+  GtkEventController* zoomWheel = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_VERTICAL);
+  g_signal_connect_data(
+      zoomWheel, "scroll",
+      asCallback(+[](GtkEventControllerScroll* scroll, double, double dy, gpointer data) -> gboolean {
+        auto* controller = GTK_EVENT_CONTROLLER(scroll);
+        if (!(gtk_event_controller_get_current_event_state(controller) & GDK_CONTROL_MASK) || dy == 0) return FALSE;
+        GtkWidget* widget = gtk_event_controller_get_widget(controller);
+        GtkNative* native = gtk_widget_get_native(widget);
+        // X11's wheel events carry no position: the pointer's is asked of the surface.
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        double x = 0, y = 0, originX = 0, originY = 0;
+        if (!pointer || !native ||
+            !gdk_surface_get_device_position(gtk_native_get_surface(native), pointer, &x, &y, nullptr))
+          return FALSE;
+        gtk_native_get_surface_transform(native, &originX, &originY);
+        graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x - originX), static_cast<float>(y - originY));
+        graphene_point_t inWidget;
+        if (!gtk_widget_compute_point(GTK_WIDGET(native), widget, &in, &inWidget)) return FALSE;
+        ui::Point at{inWidget.x, inWidget.y};
+        auto window = windowOf(data, at);
+        return window && window->simulatePinch(at, std::pow(1.1, -dy * wheelStep(scroll) / 40));
+      }),
+      holdView(area), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget, zoomWheel);
+}
+
+double wheelStep(GtkEventControllerScroll* controller) {
+  return gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_WHEEL ? 40 : 1;
 }
 
 }  // namespace gtk

@@ -1,5 +1,5 @@
 #pragma once
-// Presses, drags, releases and pinches that no widget of GTK's takes (a custom-drawn control, a plain
+// Presses, drags, releases, pinches and Ctrl with the wheel that no widget of GTK's takes (a custom-drawn control, a plain
 // view, a table's row, the page) reach the model as touches of its window, which hit-tests and routes
 // them itself; a press a GTK widget takes (a button, a switch, a text, a scroll bar) is that widget's
 // alone.
@@ -15,5 +15,8 @@ namespace gtk {
 // content, or a popover's view in its GtkPopover (a surface of its own, whose input never reaches the
 // window's widgets).
 void forwardTouches(GtkWidget* widget, const std::shared_ptr<ui::View>& area);
+
+// Points scrolled by one unit of a scroll event: a wheel's click, or a touchpad's point.
+double wheelStep(GtkEventControllerScroll* controller);
 
 }  // namespace gtk

@@ -143,6 +143,39 @@ TEST_F(RealInputTest, TheWheelScrollsAScrollViewWithinItsContent) {
   EXPECT_TRUE(eventually([&] { return scroller->contentOffset().y == 40; })) << scroller->contentOffset().y;
 }
 
+TEST_F(RealInputTest, CtrlWithTheWheelIsThePinchOfTheScrollViewUnderThePointer) {
+  struct Zooming : ui::ScrollViewDelegate {
+    std::shared_ptr<ui::View> zoomed = ui::View::initWithFrame({{0, 0}, {100, 40}});
+    std::vector<double> ends;
+    std::shared_ptr<ui::View> viewForZoomingInScrollView(ui::ScrollView&) override { return zoomed; }
+    void scrollViewDidEndZooming(ui::ScrollView&, const std::shared_ptr<ui::View>&, double scale) override {
+      ends.push_back(scale);
+    }
+  };
+  auto zooming = std::make_shared<Zooming>();
+  auto scroller = ui::ScrollView::initWithFrame({{420, 220}, {200, 60}});
+  scroller->addSubview(zooming->zoomed);
+  scroller->setContentSize({100, 40});
+  scroller->setMaximumZoomScale(4);
+  scroller->setDelegate(zooming);
+  content->addSubview(scroller);
+  auto point = at(*scroller, {50, 20});
+  auto wheel = [&](const char* button) {
+    return testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(point.xWindow),
+                                     std::to_string(point.x), std::to_string(point.y), "keydown", "ctrl", "click",
+                                     button, "keyup", "ctrl"});
+  };
+  // Up: a tenth larger, as one whole pinch the delegate hears end; the zoomed view's widget grows with it.
+  ASSERT_EQ(wheel("4"), 0);
+  EXPECT_TRUE(eventually([&] { return zooming->ends.size() == 1; })) << "the wheel did not reach the model";
+  EXPECT_NEAR(scroller->zoomScale(), 1.1, 1e-6);
+  EXPECT_EQ(scroller->contentOffset().y, 0) << "it zoomed without scrolling";
+  EXPECT_TRUE(eventually([&] { return state(*zooming->zoomed).frame.size == ui::Size{110, 44}; }));
+  ASSERT_EQ(wheel("5"), 0);
+  EXPECT_TRUE(eventually([&] { return zooming->ends.size() == 2; }));
+  EXPECT_NEAR(scroller->zoomScale(), 1, 1e-6);
+}
+
 TEST_F(RealInputTest, TypingReachesTheTextFieldsModel) {
   struct OnlyLetters : ui::TextFieldDelegate {
     bool textFieldShouldChangeCharactersInRange(ui::TextField&, ui::TextRange, const std::string& text) override {
