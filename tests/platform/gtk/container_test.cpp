@@ -1,4 +1,5 @@
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/scene.h"
 #include "platform/ui/split_view_controller.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -160,6 +161,39 @@ TEST_F(TabBarTest, TheSwitcherShowsTheTabsAndItsClicksAreTheModelsTaps) {
   RunLoop::main().runFor(0);
   EXPECT_EQ(stack().value, 0);
   EXPECT_EQ(stack().items[1], "Highlights");
+}
+
+// The bars stay our frame containers drawn with the model's bar appearance: GTK's header bar and
+// action bar pack their children themselves, and the theme's "toolbar" style class puts margins round
+// the buttons, entries and switches in a bar; either would move the items off the model's frames.
+using BarTest = PresenterTest;
+
+std::string describe(ui::Rect r) {
+  return std::to_string(r.minX()) + "," + std::to_string(r.minY()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+TEST_F(BarTest, TheBarsItemsSitWhereTheModelPutsThem) {
+  auto screen = ui::ViewController::init();
+  screen->navigationItem()->setRightBarButtonItem(ui::BarButtonItem::initWithTitle("Edit", ui::BarButtonItemStyle::Plain));
+  screen->setToolbarItems({ui::BarButtonItem::initWithTitle("Back", ui::BarButtonItemStyle::Plain),
+                           ui::BarButtonItem::flexibleSpaceItem(),
+                           ui::BarButtonItem::initWithTitle("Share", ui::BarButtonItemStyle::Plain)});
+  auto stack = ui::NavigationController::initWithRootViewController(screen);
+  stack->setToolbarHidden(false);
+  stack->view()->setFrame({{0, 0}, {640, 480}});
+  content->addSubview(stack->view());
+  RunLoop::main().runFor(0);
+  for (const std::shared_ptr<ui::View>& bar : {std::shared_ptr<ui::View>(stack->navigationBar()),
+                                               std::shared_ptr<ui::View>(stack->toolbar())}) {
+    ASSERT_GE(bar->subviews().size(), 2u) << bar->className();
+    for (const auto& item : bar->subviews()) {
+      if (item->isHidden() || item->frame().width() == 0) continue;
+      EXPECT_TRUE(eventually([&] { return state(*item).frame == item->frame(); }))
+          << bar->className() << " " << item->className() << " at " << describe(state(*item).frame) << " not "
+          << describe(item->frame());
+    }
+  }
 }
 
 }  // namespace
