@@ -139,6 +139,7 @@ GtkWidget* Presenter::build(const std::shared_ptr<ui::View>& view, const ui::Vie
     case Kind::WebPage:
       node.widget = static_cast<WebKitEngine&>(static_cast<web::WebView&>(*view).engine()).widget();
       node.borrowed = true;
+      pageScrollViews_[static_cast<web::WebView&>(*view).scrollView().get()] = view.get();
       break;
     case Kind::PopoverHost:
       node.widget = makePopover(node, view);
@@ -229,6 +230,7 @@ void Presenter::forget(const ui::View* view) {
   auto node = std::move(it->second);
   nodes_.erase(it);
   alerts_.erase(view);
+  std::erase_if(pageScrollViews_, [&](const auto& entry) { return entry.second == view; });
   if (node->kind == Kind::PopoverHost) releasePopover(*node);
   if (node->kind == Kind::AlertHost) releaseAlert(*node);
   if (node->kind == Kind::DocumentPicker) releaseDocumentPicker(*node);
@@ -275,6 +277,12 @@ void Presenter::place(const ui::View& view) {
   else if (superview)
     origin = superview->bounds().origin;
   ui::Point center = view.center();
+  // A page pulled past its top or bottom edge is drawn moved by the pull, uncovering what lies behind
+  // it, as the model's offset beyond the page's range says.
+  if (node.kind == Kind::WebPage) {
+    const auto& scroll = static_cast<const web::WebView&>(view).scrollView();
+    center.y -= scroll->contentOffset().y - scroll->clampedContentOffset(scroll->contentOffset()).y;
+  }
   placeChild(container, node.widget,
              {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
   if (node.kind == Kind::PopoverHost) refreshPopover(node, view);
@@ -447,6 +455,13 @@ void Presenter::update(const std::shared_ptr<ui::View>& view, const std::set<std
   if (!node()) {
     if (auto window = std::dynamic_pointer_cast<ui::Window>(view); window && !window->isHidden()) {
       adoptWindow(window);
+      return;
+    }
+    // A page's scroll view is its web view's: a pull past an edge moves the page's widget.
+    if (auto page = pageScrollViews_.find(view.get()); page != pageScrollViews_.end()) {
+      auto it = nodes_.find(page->second);
+      auto web = it != nodes_.end() ? it->second->view.lock() : nullptr;
+      if (web && properties.count("bounds")) place(*web);
       return;
     }
     // A button's own label and image are shown by the button's widget.

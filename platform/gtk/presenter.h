@@ -173,6 +173,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
   std::vector<std::unique_ptr<Host>> hosts_;
   std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
+  // The scroll views of the mirrored web pages (not views of their own), and their web views.
+  std::unordered_map<const ui::View*, const ui::View*> pageScrollViews_;
   std::size_t widgetsMade_ = 0;
   std::weak_ptr<ui::PrintInteractionController> printing_;  // the request the print dialog answers
   std::unordered_map<const ui::EditMenuInteraction*, std::unique_ptr<EditMenuPopover>> editMenus_;

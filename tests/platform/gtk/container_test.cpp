@@ -196,4 +196,20 @@ TEST_F(BarTest, TheBarsItemsSitWhereTheModelPutsThem) {
   }
 }
 
+// The page of a web view pulled past its top edge, as a scroll that goes on past the edge does.
+using OverscrollTest = PresenterTest;
+
+TEST_F(OverscrollTest, APagePulledPastItsEdgeIsDrawnMovedByThePull) {
+  const auto& scroll = page->scrollView();
+  ASSERT_TRUE(eventually([&] { return state(*page).frame == page->frame(); }));
+  ASSERT_TRUE(scroll->beginDragging());
+  scroll->dragTo({0, -30});
+  ASSERT_EQ(scroll->contentOffset().y, -30);
+  EXPECT_TRUE(eventually([&] { return state(*page).frame.minY() == page->frame().minY() + 30; }))
+      << state(*page).frame.minY();
+  // Let go: the page comes back to its place as the model's offset does.
+  scroll->endDragging();
+  EXPECT_TRUE(eventually([&] { return scroll->contentOffset().y == 0 && state(*page).frame == page->frame(); }));
+}
+
 }  // namespace
