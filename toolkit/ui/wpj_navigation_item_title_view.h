@@ -36,8 +36,8 @@ class WPJNavigationItemTitleView : public ui::View {
   void sizeToFit() override;
   void didMoveToSuperview() override;
   void didMoveToWindow() override;
-  // Touches on the title go to the bar.
-  std::shared_ptr<ui::View> hitTest(ui::Point point) override { return superview(); }
+  // Touches on the title go to the bar; those beside it are not the title's (a bar item's).
+  std::shared_ptr<ui::View> hitTest(ui::Point point) override { return pointInside(point) ? superview() : nullptr; }
   void layoutSubviews() override;
 
  private:

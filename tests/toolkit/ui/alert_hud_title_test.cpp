@@ -141,6 +141,10 @@ TEST_F(AlertHudTitleTest, TheTitleViewCentresItsLinesWithTheFontsOfItsBarsHeight
     EXPECT_EQ(title->textLabel()->frame(), c.title) << c.barHeight << c.detail;
     EXPECT_EQ(title->detailTextLabel()->frame(), c.detailFrame) << c.barHeight << c.detail;
     EXPECT_EQ(bar->hitTest({200, 10}), bar);  // the title never takes the touch
+    // nor one beside it, which is the item's there, below the title.
+    auto item = ui::View::initWithFrame({{320, 0}, {60, c.barHeight}});
+    bar->insertSubviewAtIndex(item, 0);
+    EXPECT_EQ(bar->hitTest({350, 10}), item);
   }
   auto alone = WPJNavigationItemTitleView::initWithFrame({{0, 0}, {120, 0}});
   alone->textLabel()->setText("Alone");
