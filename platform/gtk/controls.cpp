@@ -175,6 +175,18 @@ void refreshSwitch(GtkWidget* widget, const ui::Switch& control) {
   gtk_widget_set_sensitive(widget, control.isEnabled());
 }
 
+// Segments are as tight as the phone's: the theme's button padding would squeeze the label beside
+// a control of five segments out of a popover's row.
+void ensureSegmentStyle(GdkDisplay* display) {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, ".tomelet-segments > button { padding-left: 6px; padding-right: 6px; }", -1);
+  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 // The segment buttons are the row's children, in the segments' order.
 void showSelection(GtkWidget* row, const ui::SegmentedControl& control) {
   ReconcileScope scope;
@@ -347,6 +359,8 @@ GtkWidget* makeLeafWidget(Node& node, const std::shared_ptr<ui::View>& view) {
     case Kind::Segments: {
       GtkWidget* row = makeViewContainer(view);
       gtk_widget_add_css_class(row, "linked");
+      gtk_widget_add_css_class(row, "tomelet-segments");
+      ensureSegmentStyle(gtk_widget_get_display(row));
       return row;
     }
     case Kind::TextField:

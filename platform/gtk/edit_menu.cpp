@@ -6,6 +6,7 @@
 
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirror.h"
+#include "platform/gtk/popover_shape.h"
 #include "platform/ui/image.h"
 #include "platform/ui/window.h"
 
@@ -103,6 +104,7 @@ EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>&
   g_object_ref_sink(popover_);
   gtk_widget_insert_action_group(popover_, kGroup, G_ACTION_GROUP(actions_));
   gtk_popover_set_autohide(GTK_POPOVER(popover_), TRUE);
+  keepPopoverOpaqueWithoutCompositor(popover_);
   // Closed by the user: the model's menu goes too.
   g_signal_connect_data(popover_, "closed", asCallback(+[](GtkPopover*, gpointer data) {
                           if (isReconciling()) return;

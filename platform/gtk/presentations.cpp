@@ -7,6 +7,9 @@
 
 #include "platform/gtk/controls.h"
 #include "platform/gtk/frame_container.h"
+#include "platform/gtk/popover_shape.h"
+#include "platform/gtk/share_popover.h"
+#include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/window.h"
@@ -76,13 +79,18 @@ GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container) {
   GtkWidget* popover = gtk_popover_new();
   gtk_widget_add_css_class(popover, kPopoverClass);
   gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);
+  keepPopoverOpaqueWithoutCompositor(popover);
   node.container = newFrameContainer();
-  gtk_popover_set_child(GTK_POPOVER(popover), node.container);
+  // A share request's view is empty in the model: the desktop shows its activities instead.
+  if (auto request = std::dynamic_pointer_cast<ui::ActivityViewController>(presentedIn(*container)))
+    gtk_popover_set_child(GTK_POPOVER(popover), makeShareContent(popover, request, node.container));
+  else
+    gtk_popover_set_child(GTK_POPOVER(popover), node.container);
   // Closed by a click outside or Escape: that is the model's tap outside, which its delegate may
   // refuse; then the popover comes back.
   g_signal_connect_data(popover, "closed", asCallback(+[](GtkPopover* popover, gpointer data) {
                           auto container = heldView(data);
-                          if (isReconciling() || !container) return;
+                          if (isReconciling() || !container || isRunningActivity(GTK_WIDGET(popover))) return;
                           auto presented = presentedIn(*container);
                           auto pc = presented ? presented->presentationController() : nullptr;
                           if (pc && (presented->isBeingDismissed() || pc->dismissForTapOutside())) return;
@@ -120,13 +128,19 @@ void refreshPopover(Node& node, const ui::View& container) {
       break;
   }
   GdkRectangle pointing{whole(at.x), whole(at.y), 1, 1};
+  // GTK centres the popover on the arrow and keeps it only on the monitor; the model has slid it
+  // along the arrow's side to keep it inside the window.
+  ui::Rect placed = popoverView->convertRectToView(popoverView->bounds(), window.get());
+  bool acrossArrow = position == GTK_POS_TOP || position == GTK_POS_BOTTOM;
+  int slide = arrow ? whole(acrossArrow ? placed.midX() - at.x : placed.midY() - at.y) : 0;
   GtkPopover* popover = GTK_POPOVER(node.widget);
   gtk_popover_set_has_arrow(popover, arrow);
   gtk_popover_set_position(popover, position);
   gtk_popover_set_pointing_to(popover, &pointing);
+  gtk_popover_set_offset(popover, acrossArrow ? slide : 0, acrossArrow ? 0 : slide);
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
-  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) &&
+  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) && !isRunningActivity(node.widget) &&
       !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);

@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presentations.h"
+#include "platform/gtk/share_popover.h"
 #include "platform/gtk/split_leaflet.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/tab_stack.h"
@@ -988,6 +989,7 @@ std::optional<Presenter::WidgetState> Presenter::presentationState(const ui::Vie
     state.visible = gtk_widget_get_mapped(it->second->widget);
     state.hasArrow = gtk_popover_get_has_arrow(popover);
     state.detail = positionName(gtk_popover_get_position(popover));
+    state.items = shareTitles(it->second->widget);
     GdkRectangle pointing;
     if (gtk_popover_get_pointing_to(popover, &pointing))
       state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
@@ -1147,6 +1149,20 @@ bool Presenter::respondToDocumentPicker(const ui::DocumentPickerViewController& 
   return true;
 }
 
+GtkWidget* Presenter::popoverOf(const ui::ViewController& presented) const {
+  auto view = presented.viewIfLoaded();
+  for (auto v = view ? view->superview() : nullptr; v; v = v->superview()) {
+    auto it = nodes_.find(v.get());
+    if (it != nodes_.end() && it->second->kind == Kind::PopoverHost) return it->second->widget;
+  }
+  return nullptr;
+}
+
+bool Presenter::activatePresentationAction(const ui::ViewController& presented, const std::string& action) {
+  GtkWidget* popover = popoverOf(presented);
+  return popover && gtk_widget_activate_action(popover, action.c_str(), nullptr);
+}
+
 namespace {
 
 // Whether a toplevel window of the GTK type is on the display.
@@ -1193,23 +1209,38 @@ bool Presenter::scrollTable(const ui::View& table, double dy) {
 
 std::size_t Presenter::widgetsMade() const { return widgetsMade_ + TableList::rowWidgetsMade(); }
 
-std::optional<Presenter::NativePoint> Presenter::nativePoint(const ui::View& view, ui::Point point) const {
-  auto it = nodes_.find(&view);
-  if (it == nodes_.end()) return std::nullopt;
-  GtkWidget* widget = it->second->widget;
+namespace {
+
+// A point in a widget's coordinates, on its X window.
+std::optional<Presenter::NativePoint> nativePointIn(GtkWidget* widget, double x, double y) {
   GtkNative* native = gtk_widget_get_native(widget);
   if (!native || !gtk_widget_get_mapped(widget)) return std::nullopt;
-  GdkSurface* surface = gtk_native_get_surface(native);
-  unsigned long xWindow = x11WindowOf(surface);
+  unsigned long xWindow = x11WindowOf(gtk_native_get_surface(native));
   if (!xWindow) return std::nullopt;
-  ui::Point origin = view.bounds().origin;
-  graphene_point_t in =
-      GRAPHENE_POINT_INIT(static_cast<float>(point.x - origin.x), static_cast<float>(point.y - origin.y));
+  graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
   graphene_point_t out;
   if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out)) return std::nullopt;
   double dx = 0, dy = 0;
   gtk_native_get_surface_transform(native, &dx, &dy);
-  return NativePoint{xWindow, static_cast<int>(std::lround(out.x + dx)), static_cast<int>(std::lround(out.y + dy))};
+  return Presenter::NativePoint{xWindow, static_cast<int>(std::lround(out.x + dx)),
+                                static_cast<int>(std::lround(out.y + dy))};
+}
+
+}  // namespace
+
+std::optional<Presenter::NativePoint> Presenter::nativePoint(const ui::View& view, ui::Point point) const {
+  auto it = nodes_.find(&view);
+  if (it == nodes_.end()) return std::nullopt;
+  ui::Point origin = view.bounds().origin;
+  return nativePointIn(it->second->widget, point.x - origin.x, point.y - origin.y);
+}
+
+std::optional<Presenter::NativePoint> Presenter::presentationItemPoint(const ui::ViewController& presented,
+                                                                        const std::string& title) const {
+  GtkWidget* popover = popoverOf(presented);
+  GtkWidget* button = popover ? shareButton(popover, title) : nullptr;
+  if (!button) return std::nullopt;
+  return nativePointIn(button, gtk_widget_get_width(button) / 2.0, gtk_widget_get_height(button) / 2.0);
 }
 
 }  // namespace gtk

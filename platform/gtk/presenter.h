@@ -70,7 +70,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
     double opacity = 1;
   };
   std::optional<WidgetState> widgetState(const ui::View& view) const;
-  // What shows a presented controller: its popover, or an alert's dialog.
+  // What shows a presented controller: its popover (a share request's: its buttons' titles as
+  // items), or an alert's dialog.
   std::optional<WidgetState> presentationState(const ui::ViewController& presented) const;
   // The GTK window of the model window, and the dimming overlay over it.
   std::optional<WidgetState> windowState(const ui::Window& window) const;
@@ -111,6 +112,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   bool respondToDocumentPicker(const ui::DocumentPickerViewController& picker, bool open);
   // Picks the action with the title in a shown edit menu, as its button does.
   bool pickEditMenuItem(const ui::EditMenuInteraction& interaction, const std::string& title);
+  // Activates an action of a presented controller's popover ("share.copy"), as its button does.
+  bool activatePresentationAction(const ui::ViewController& presented, const std::string& action);
   // The find bar of a web view's shown find navigator: its entry's text, whether it is shown and has
   // the keyboard, and where it sits in the window.
   std::optional<WidgetState> findBarState(const ui::FindInteraction& interaction) const;
@@ -129,6 +132,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
     int x = 0, y = 0;
   };
   std::optional<NativePoint> nativePoint(const ui::View& view, ui::Point point) const;
+  // The middle of the button with the title in a presented controller's popover.
+  std::optional<NativePoint> presentationItemPoint(const ui::ViewController& presented, const std::string& title) const;
 
  private:
   struct Host;
@@ -136,6 +141,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
 
   // The view's node; none for a view not mirrored (a stale node of a dead view at its address goes).
   Node* nodeOf(const std::shared_ptr<ui::View>& view);
+  // The GtkPopover that shows a presented controller; none when it is not in one.
+  GtkWidget* popoverOf(const ui::ViewController& presented) const;
   GtkWidget* build(const std::shared_ptr<ui::View>& view, const ui::View* parent);
   void forget(const ui::View* view);
   void place(const ui::View& view);
