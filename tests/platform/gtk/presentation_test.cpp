@@ -3,6 +3,7 @@
 #include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/screen.h"
 #include "tests/platform/gtk/presenter_fixture.h"
+#include "tests/platform/gtk/screen_capture.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -10,13 +11,7 @@ namespace {
 using namespace presenter_testing;
 using testing_support::xKey;
 
-class PresentationTest : public PresentingTest {
- protected:
-  bool dismissed() { return !root->presentedViewController() && !root->isBeingDismissed(); }
-  gtk::Presenter::WidgetState shown(const ui::ViewController& presented) {
-    return presenter.presentationState(presented).value_or(gtk::Presenter::WidgetState{});
-  }
-};
+using PresentationTest = PresentingTest;
 
 TEST_F(PresentationTest, APopoverAppearsAtItsAnchorAndEscapeIsATapOutside) {
   auto presented = ui::ViewController::init();
@@ -42,6 +37,48 @@ TEST_F(PresentationTest, APopoverAppearsAtItsAnchorAndEscapeIsATapOutside) {
   EXPECT_TRUE(eventually([&] { return dismissed(); })) << "Escape did not dismiss the popover";
   RunLoop::main().runFor(0);
   EXPECT_FALSE(presenter.presentationState(*presented));
+}
+
+// The screen as the X server shows it, with no compositing manager (as on a bare X server): the
+// popover is there, inside its window where the model slid it away from the window's edge, and
+// none of its window is left black (its shadow, the corners, the band beside the arrow).
+TEST_F(PresentationTest, APopoverIsOnTheScreenInsideItsWindowWithNothingBlackAroundIt) {
+  content->setBackgroundColor(ui::Color(1, 1, 0.8));
+  button->setFrame({{590, 10}, {40, 30}});  // GTK alone would centre the popover past the right edge
+  auto presented = ui::ViewController::init();
+  presented->view()->setBackgroundColor(ui::Color(0, 0, 1));
+  presented->setPreferredContentSize({300, 160});
+  presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+  auto popover = presented->popoverPresentationController();
+  popover->setSourceView(button);
+  popover->setSourceRect(button->bounds());
+  popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
+  root->present(presented, false);
+  ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not appear";
+
+  std::optional<ScreenRect> windowRect, popoverRect;
+  ASSERT_TRUE(eventually([&] {
+    auto inWindow = presenter.nativePoint(*content, {0, 0});
+    auto inPopover = presenter.nativePoint(*presented->view(), {0, 0});
+    if (inWindow) windowRect = windowOnScreen(inWindow->xWindow);
+    if (inPopover) popoverRect = windowOnScreen(inPopover->xWindow);
+    return windowRect && popoverRect && inWindow->xWindow != inPopover->xWindow;
+  }));
+  EXPECT_TRUE(windowRect->contains(*popoverRect)) << "the popover reaches past its window";
+
+  std::size_t blue = 0, black = 0;
+  auto look = [&] {
+    blue = black = 0;
+    for (const Rgb& p : screenPixels(*popoverRect)) {
+      if (p.b > 200 && p.r < 60 && p.g < 60) ++blue;
+      if (p.r < 40 && p.g < 40 && p.b < 40) ++black;
+    }
+    return blue > 300u * 100u && black == 0;
+  };
+  EXPECT_TRUE(eventually(look)) << "on the screen: " << blue << " pixels of the popover's blue, " << black
+                                << " black pixels in its window";
+  root->dismiss(false);
+  EXPECT_TRUE(eventually([&] { return dismissed(); }));
 }
 
 TEST_F(PresentationTest, AnAlertIsADialogWhoseResponsesAreTheAlertsActions) {

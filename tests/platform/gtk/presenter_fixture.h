@@ -10,6 +10,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/presentation_controller.h"
 #include "platform/ui/progress_view.h"
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/slider.h"
@@ -99,6 +100,11 @@ class PresentingTest : public PresenterTest {
     root->view()->addSubview(content);
     window->setRootViewController(root);
     RunLoop::main().runFor(0);
+  }
+
+  bool dismissed() { return !root->presentedViewController() && !root->isBeingDismissed(); }
+  gtk::Presenter::WidgetState shown(const ui::ViewController& presented) {
+    return presenter.presentationState(presented).value_or(gtk::Presenter::WidgetState{});
   }
 };
 
