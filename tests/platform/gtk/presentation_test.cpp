@@ -18,14 +18,7 @@ TEST_F(PresentationTest, APopoverAppearsAtItsAnchorAndEscapeIsATapOutside) {
   auto inside = ui::Label::initWithFrame({{10, 10}, {100, 20}});
   inside->setText("Contents");
   presented->view()->addSubview(inside);
-  presented->setPreferredContentSize({200, 120});
-  presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-  auto popover = presented->popoverPresentationController();
-  popover->setSourceView(button);
-  popover->setSourceRect(button->bounds());
-  popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
-  root->present(presented, false);
-  ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not appear";
+  ASSERT_NO_FATAL_FAILURE(presentBelowButton(presented, {200, 120}));
   auto state = shown(*presented);
   EXPECT_EQ(state.kind, "GtkPopover");
   EXPECT_TRUE(state.hasArrow);
@@ -47,14 +40,7 @@ TEST_F(PresentationTest, APopoverIsOnTheScreenInsideItsWindowWithNothingBlackAro
   button->setFrame({{590, 10}, {40, 30}});  // GTK alone would centre the popover past the right edge
   auto presented = ui::ViewController::init();
   presented->view()->setBackgroundColor(ui::Color(0, 0, 1));
-  presented->setPreferredContentSize({300, 160});
-  presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
-  auto popover = presented->popoverPresentationController();
-  popover->setSourceView(button);
-  popover->setSourceRect(button->bounds());
-  popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
-  root->present(presented, false);
-  ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not appear";
+  ASSERT_NO_FATAL_FAILURE(presentBelowButton(presented, {300, 160}));
 
   std::optional<ScreenRect> windowRect, popoverRect;
   ASSERT_TRUE(eventually([&] {

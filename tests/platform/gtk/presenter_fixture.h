@@ -103,6 +103,18 @@ class PresentingTest : public PresenterTest {
   }
 
   bool dismissed() { return !root->presentedViewController() && !root->isBeingDismissed(); }
+  // Presents the controller at the size in a popover below the fixture's button, its arrow pointing up
+  // at it; fails the test when it does not appear.
+  void presentBelowButton(const std::shared_ptr<ui::ViewController>& presented, ui::Size size) {
+    presented->setPreferredContentSize(size);
+    presented->setModalPresentationStyle(ui::ModalPresentationStyle::Popover);
+    auto popover = presented->popoverPresentationController();
+    popover->setSourceView(button);
+    popover->setSourceRect(button->bounds());
+    popover->setPermittedArrowDirections(ui::PopoverArrowDirectionUp);
+    root->present(presented, false);
+    ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not appear";
+  }
   gtk::Presenter::WidgetState shown(const ui::ViewController& presented) {
     return presenter.presentationState(presented).value_or(gtk::Presenter::WidgetState{});
   }

@@ -34,10 +34,7 @@ class SharePopoverTest : public PresentingTest {
       outcome.activity = activity;
       outcome.completed = completed;
     });
-    sheet->popoverPresentationController()->setSourceView(button);
-    sheet->popoverPresentationController()->setSourceRect(button->bounds());
-    root->present(sheet, false);
-    EXPECT_TRUE(eventually([&] { return shown(*sheet).visible; })) << "the share popover did not appear";
+    presentBelowButton(sheet, {});  // the model's own size
     return sheet;
   }
 
@@ -48,6 +45,12 @@ class SharePopoverTest : public PresentingTest {
   }
 
   base::URL bookURL() { return base::URL::fileURLWithPath(book().string()); }
+
+  // Picks the popover's action, which opens the desktop's dialog of the type.
+  GtkWidget* openDialog(const ui::ViewController& sheet, const char* action, const char* type) {
+    EXPECT_TRUE(presenter.activatePresentationAction(sheet, action));
+    return dialogOfType(type);
+  }
 
   // The desktop's dialog of the type once it shows (GTK's own file chooser stands for the native one
   // where no portal runs).
@@ -123,8 +126,7 @@ TEST_F(SharePopoverTest, AClickOnCopyCopies) {
 TEST_F(SharePopoverTest, SaveAsWritesTheFileWhereTheSaveDialogSaysAndCancellingCompletesNothing) {
   Outcome outcome;
   auto sheet = share({bookURL()}, outcome);
-  ASSERT_TRUE(presenter.activatePresentationAction(*sheet, "share.save-as"));
-  GtkWidget* dialog = dialogOfType("GtkFileChooserDialog");
+  GtkWidget* dialog = openDialog(*sheet, "share.save-as", "GtkFileChooserDialog");
   ASSERT_TRUE(dialog) << "no save dialog";
   // The popover steps aside for the dialog; the request waits for it.
   EXPECT_TRUE(eventually([&] { return !shown(*sheet).visible; }));
@@ -147,8 +149,7 @@ TEST_F(SharePopoverTest, SaveAsWritesTheFileWhereTheSaveDialogSaysAndCancellingC
 
   Outcome cancelled;
   sheet = share({bookURL()}, cancelled);
-  ASSERT_TRUE(presenter.activatePresentationAction(*sheet, "share.save-as"));
-  dialog = dialogOfType("GtkFileChooserDialog");
+  dialog = openDialog(*sheet, "share.save-as", "GtkFileChooserDialog");
   ASSERT_TRUE(dialog);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   ASSERT_TRUE(eventually([&] { return cancelled.calls == 1 && dismissed(); }));
@@ -159,8 +160,7 @@ TEST_F(SharePopoverTest, SaveAsWritesTheFileWhereTheSaveDialogSaysAndCancellingC
 TEST_F(SharePopoverTest, OpenWithOffersTheDesktopsProgramsForTheFile) {
   Outcome outcome;
   auto sheet = share({bookURL()}, outcome);
-  ASSERT_TRUE(presenter.activatePresentationAction(*sheet, "share.open-with"));
-  GtkWidget* dialog = dialogOfType("GtkAppChooserDialog");
+  GtkWidget* dialog = openDialog(*sheet, "share.open-with", "GtkAppChooserDialog");
   ASSERT_TRUE(dialog) << "no program chooser";
   EXPECT_EQ(outcome.calls, 0);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
