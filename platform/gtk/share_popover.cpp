@@ -92,21 +92,15 @@ GtkWindow* windowOf(GtkWidget* popover) {
 
 struct Writing {
   Request request;
+  bool picture;  // written from bytes, else a copy of a file
 };
 
 // Whether the write went through decides whether the activity completed.
 void wrote(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Writing> writing(static_cast<Writing*>(data));
   GError* error = nullptr;
-  bool done = G_IS_FILE(source) && g_file_copy_finish(G_FILE(source), result, &error);
-  if (error) g_error_free(error);
-  finish(writing->request, ActivityType::SaveToFile, done);
-}
-
-void wrotePicture(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Writing> writing(static_cast<Writing*>(data));
-  GError* error = nullptr;
-  bool done = g_file_replace_contents_finish(G_FILE(source), result, nullptr, &error);
+  bool done = writing->picture ? g_file_replace_contents_finish(G_FILE(source), result, nullptr, &error)
+                               : g_file_copy_finish(G_FILE(source), result, &error);
   if (error) g_error_free(error);
   finish(writing->request, ActivityType::SaveToFile, done);
 }
@@ -129,12 +123,12 @@ void saveAs(GtkWidget* popover, const std::shared_ptr<ui::ActivityViewController
       GFile* source = g_file_new_for_path(file->path().c_str());
       // Replacing was confirmed in the dialog; a book may be large, so GIO copies it off the loop.
       g_file_copy_async(source, target, G_FILE_COPY_OVERWRITE, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr, wrote,
-                        new Writing{weak});
+                        new Writing{weak, false});
       g_object_unref(source);
     } else if (auto png = picture->PNGRepresentation()) {
       GBytes* bytes = g_bytes_new(png->data(), png->size());
       g_file_replace_contents_bytes_async(target, bytes, nullptr, FALSE, G_FILE_CREATE_REPLACE_DESTINATION, nullptr,
-                                          wrotePicture, new Writing{weak});
+                                          wrote, new Writing{weak, true});
       g_bytes_unref(bytes);
     } else {
       finish(weak, ActivityType::SaveToFile, false);

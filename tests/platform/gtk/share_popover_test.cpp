@@ -157,6 +157,23 @@ TEST_F(SharePopoverTest, SaveAsWritesTheFileWhereTheSaveDialogSaysAndCancellingC
   EXPECT_FALSE(cancelled.completed);
 }
 
+TEST_F(SharePopoverTest, SaveAsWritesAPictureAsPNG) {
+  Outcome outcome;
+  auto picture = ui::Image::imageWithPixels(3, 2, 1, std::vector<std::uint8_t>(24, 200));
+  auto sheet = share({picture, std::string("its caption")}, outcome);
+  GtkWidget* dialog = openDialog(*sheet, "share.save-as", "GtkFileChooserDialog");
+  ASSERT_TRUE(dialog) << "no save dialog";
+  fs::path target = fs::absolute(dir.path()) / "Saved.png";
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), target.c_str());
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(eventually([&] { return outcome.calls == 1 && dismissed(); }));
+  EXPECT_TRUE(outcome.completed);
+  auto saved = ui::Image::imageWithContentsOfFile(target);
+  ASSERT_TRUE(saved) << "not a picture";
+  EXPECT_EQ(saved->pixelWidth(), 3);
+  EXPECT_EQ(saved->pixelHeight(), 2);
+}
+
 TEST_F(SharePopoverTest, OpenWithOffersTheDesktopsProgramsForTheFile) {
   Outcome outcome;
   auto sheet = share({bookURL()}, outcome);
