@@ -145,6 +145,7 @@ TEST_F(AlertHudTitleTest, TheTitleViewCentresItsLinesWithTheFontsOfItsBarsHeight
     auto item = ui::View::initWithFrame({{320, 0}, {60, c.barHeight}});
     bar->insertSubviewAtIndex(item, 0);
     EXPECT_EQ(bar->hitTest({350, 10}), item);
+    EXPECT_EQ(title->hitTest({100, 200}), nullptr);  // nor answers for a point below the bar
   }
   auto alone = WPJNavigationItemTitleView::initWithFrame({{0, 0}, {120, 0}});
   alone->textLabel()->setText("Alone");
