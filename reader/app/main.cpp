@@ -8,6 +8,7 @@
 #include "platform/base/program_lock.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/gtk_init.h"
+#include "platform/gtk/program_probe.h"
 #include "platform/ui/application.h"
 #include "reader/chm_app_delegate.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tomelet: no display could be opened; Tomelet shows its library in a window of the desktop\n");
     return 1;
   }
+  // Only with $TOMELET_PROBE_DIR: what the program's tests and the window benchmark read of it.
+  gtk::installProgramProbe();
   std::unique_ptr<base::ProgramLock> lock;
   // The presenter's application brings the real web engine.
   return gtk::Application::run(argc, argv, [&lock](gtk::Application& application) {

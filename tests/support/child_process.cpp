@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "platform/dispatch/run_loop.h"
@@ -49,6 +50,20 @@ bool waitFor(const std::function<bool()>& condition, double timeoutSeconds) {
 
 void ChildProcess::terminate() {
   if (pid_ > 0 && !exited_) ::kill(pid_, SIGTERM);
+}
+
+SessionBus::SessionBus(const std::filesystem::path& dir)
+    : output_(dir / "bus.txt"), daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, output_) {}
+
+std::string SessionBus::address() {
+  // Generous: the machine may be busy.
+  auto firstLine = [&] {
+    std::ifstream in(output_);
+    std::string line;
+    return std::getline(in, line) && !in.eof() ? line : std::string();
+  };
+  waitFor([&] { return !firstLine().empty(); }, 30);
+  return firstLine();
 }
 
 int runTool(const std::vector<std::string>& arguments) {

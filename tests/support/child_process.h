@@ -32,6 +32,20 @@ class ChildProcess {
   bool exited_ = false;
 };
 
+// A session bus of the test's own (dbus-daemon), where programs of one home find each other and none
+// of the desktop's services are met.
+class SessionBus {
+ public:
+  // The daemon writes its files in `dir`.
+  explicit SessionBus(const std::filesystem::path& dir);
+  // The bus's address once the daemon tells it; empty when it did not start.
+  std::string address();
+
+ private:
+  std::filesystem::path output_;
+  ChildProcess daemon_;
+};
+
 // Turns the main run loop in short slices until the condition holds (it may watch what other
 // programs do, which never wakes the loop) or the timeout passes; whether it held.
 bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);

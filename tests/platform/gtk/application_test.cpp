@@ -24,25 +24,9 @@ bool eventuallyContains(const std::filesystem::path& file, const std::string& te
   return testing_support::waitFor([&] { return contents(file).find(text) != std::string::npos; }, kDeadline);
 }
 
-// A session bus of the test's own, where the programs of one home find each other.
-class SessionBus {
- public:
-  explicit SessionBus(const std::filesystem::path& dir)
-      : output_(dir / "bus.txt"), daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, output_) {}
-  std::string address() {
-    testing_support::waitFor([&] { return contents(output_).find('\n') != std::string::npos; }, kDeadline);
-    std::string text = contents(output_);
-    return text.substr(0, text.find('\n'));
-  }
-
- private:
-  std::filesystem::path output_;
-  ChildProcess daemon_;
-};
-
 TEST(Application, ASecondStartOnTheHomeHandsItsFilesToTheFirstWhichEndsAfterItsTasks) {
   testing_support::TempDir dir;
-  SessionBus bus(dir.path());
+  testing_support::SessionBus bus(dir.path());
   std::string address = bus.address();
   ASSERT_FALSE(address.empty()) << "dbus-daemon (package dbus-daemon) did not start";
   std::map<std::string, std::string> environment{{"DBUS_SESSION_BUS_ADDRESS", address}};

@@ -1,0 +1,163 @@
+#include "platform/gtk/program_probe.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/gtk/mirror.h"
+#include "platform/gtk/x11.h"
+
+namespace gtk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gDir;
+bool gFirstFrameWritten = false;
+
+// Written whole or not at all: the reader waits for the name to appear.
+void writeWhole(const std::string& name, const std::string& text) {
+  fs::path temporary = gDir / (name + ".tmp");
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return;
+  }
+  std::error_code error;
+  fs::rename(temporary, gDir / name, error);
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+std::string stringProperty(GtkWidget* widget, const char* name) {
+  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(widget), name);
+  if (!spec || spec->value_type != G_TYPE_STRING || !(spec->flags & G_PARAM_READABLE)) return "";
+  gchar* value = nullptr;
+  g_object_get(widget, name, &value, nullptr);
+  std::string text = value ? value : "";
+  g_free(value);
+  return text;
+}
+
+std::string textOf(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  if (GTK_IS_EDITABLE(widget)) return gtk_editable_get_text(GTK_EDITABLE(widget));
+  for (const char* name : {"title", "heading", "label", "text"}) {
+    std::string text = stringProperty(widget, name);
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+
+std::string detailsOf(GtkWidget* widget) {
+  std::string details;
+  auto add = [&](const std::string& key, const std::string& value) {
+    if (value.empty()) return;
+    if (!details.empty()) details += ';';
+    details += key + "=" + value;
+  };
+  if (WEBKIT_IS_WEB_VIEW(widget)) {
+    auto* view = WEBKIT_WEB_VIEW(widget);
+    const char* uri = webkit_web_view_get_uri(view);
+    add("uri", uri ? uri : "");
+    add("loading", webkit_web_view_is_loading(view) ? "1" : "0");
+  }
+  if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_ICON_NAME)
+    add("icon", gtk_image_get_icon_name(GTK_IMAGE(widget)));
+  add("body", stringProperty(widget, "body"));
+  if (!gtk_widget_get_can_target(widget)) add("target", "0");
+  if (const char* tooltip = gtk_widget_get_tooltip_text(widget)) add("tooltip", tooltip);
+  return details;
+}
+
+void dumpWidget(GtkWidget* widget, int depth, std::ostringstream& out) {
+  unsigned long xWindow = 0;
+  graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, 0, 0);
+  if (GtkNative* native = gtk_widget_get_native(widget)) {
+    xWindow = x11WindowOf(gtk_native_get_surface(native));
+    if (gtk_widget_compute_bounds(widget, GTK_WIDGET(native), &bounds)) {
+      double dx = 0, dy = 0;
+      gtk_native_get_surface_transform(native, &dx, &dy);
+      bounds.origin.x += static_cast<float>(dx);
+      bounds.origin.y += static_cast<float>(dy);
+    }
+  }
+  out << depth << '\t' << G_OBJECT_TYPE_NAME(widget) << '\t' << (gtk_widget_get_mapped(widget) ? 1 : 0) << '\t'
+      << xWindow << '\t' << static_cast<int>(bounds.origin.x) << '\t' << static_cast<int>(bounds.origin.y) << '\t'
+      << static_cast<int>(bounds.size.width) << '\t' << static_cast<int>(bounds.size.height) << '\t'
+      << oneLine(textOf(widget)) << '\t' << oneLine(detailsOf(widget)) << '\n';
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    dumpWidget(child, depth + 1, out);
+}
+
+gboolean writeWidgets(gpointer) {
+  std::ostringstream out;
+  GListModel* windows = gtk_window_get_toplevels();
+  for (guint i = 0, n = g_list_model_get_n_items(windows); i < n; ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+    dumpWidget(window, 0, out);
+    g_object_unref(window);
+  }
+  writeWhole("widgets", out.str());
+  return G_SOURCE_CONTINUE;
+}
+
+// A list row is drawn: a label with text, mapped, inside a list view.
+bool showsListRowText(GtkWidget* widget, bool inList) {
+  if (!gtk_widget_get_mapped(widget)) return false;
+  inList = inList || GTK_IS_LIST_VIEW(widget);
+  if (inList && GTK_IS_LABEL(widget) && *gtk_label_get_text(GTK_LABEL(widget))) return true;
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    if (showsListRowText(child, inList)) return true;
+  return false;
+}
+
+// After a frame has been painted: the first one with a list row's text in it is the program's first
+// useful picture.
+void afterPaint(GdkFrameClock*, gpointer window) {
+  if (gFirstFrameWritten || !showsListRowText(GTK_WIDGET(window), false)) return;
+  gFirstFrameWritten = true;
+  writeWhole("first-frame", std::to_string(g_get_monotonic_time()) + "\n");
+}
+
+void watchFrames(GtkWidget* window) {
+  g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(afterPaint), window);
+}
+
+void watchWindows(GListModel* windows, guint, guint, guint, gpointer) {
+  for (guint i = 0, n = g_list_model_get_n_items(windows); i < n; ++i) {
+    auto* window = static_cast<GtkWidget*>(g_list_model_get_item(windows, i));
+    if (!g_object_get_data(G_OBJECT(window), "tomelet-probe")) {
+      g_object_set_data(G_OBJECT(window), "tomelet-probe", window);
+      if (gtk_widget_get_realized(window)) watchFrames(window);
+      else g_signal_connect(window, "realize", asCallback(+[](GtkWidget* realized, gpointer) { watchFrames(realized); }), nullptr);
+    }
+    g_object_unref(window);
+  }
+}
+
+}  // namespace
+
+void installProgramProbe() {
+  const char* dir = std::getenv("TOMELET_PROBE_DIR");
+  if (!dir || !*dir || !gDir.empty()) return;
+  gDir = dir;
+  g_unix_signal_add(SIGUSR2, writeWidgets, nullptr);
+  GListModel* windows = gtk_window_get_toplevels();
+  g_signal_connect(windows, "items-changed", G_CALLBACK(watchWindows), nullptr);
+  watchWindows(windows, 0, 0, 0, nullptr);
+}
+
+}  // namespace gtk

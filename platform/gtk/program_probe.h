@@ -1,0 +1,17 @@
+#pragma once
+// What the program's own tests and the window benchmark read of a running program from outside it,
+// enabled only by $TOMELET_PROBE_DIR (a folder the reader made). With it set:
+//  - "first-frame" is written once, holding the monotonic clock in microseconds (CLOCK_MONOTONIC, as
+//    g_get_monotonic_time) at the end of the first frame a window painted with a list row's text in it;
+//  - on SIGUSR2, "widgets" is written (whole, by a rename): every GTK widget of every window, one line
+//    each, tab-separated: depth, GTK type name, mapped (1/0), the X window it is drawn in, its
+//    bounds in that X window (x, y, width, height), its text (a label's, a button's, an entry's, a
+//    window's title) and details ("uri=…;loading=1" for a web view, "icon=…" for an icon).
+// Nothing of the model is read: only what GTK holds.
+
+namespace gtk {
+
+// Does nothing without $TOMELET_PROBE_DIR. After GTK has started.
+void installProgramProbe();
+
+}  // namespace gtk

@@ -1,0 +1,123 @@
+// The program as a person meets it: started on a home of its own with the fixture books, read
+// through what its GTK widgets hold and what the display shows, driven by real clicks and keys
+// through XTEST. Each test runs one program on a display of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/reader/app/running_program.h"
+
+namespace {
+
+using program_test::kDeadline;
+using program_test::Picture;
+using program_test::RunningProgram;
+using program_test::Widget;
+
+// The fixture books and the titles the library shows for them, in the list's order.
+const std::vector<std::string> kBooks{"putty.chm", "kusamakura.epub", "childrens-literature.epub",
+                                      "regime-anticancer-arabic.epub"};
+const std::vector<std::string> kTitles{"草枕", "Children's Literature", "Le Vrai Régime anti-cancer", "PuTTY User Manual"};
+
+bool isRowLabel(const Widget& widget) {
+  return widget.mapped && widget.type == "GtkLabel" && widget.within("GtkListView") && !widget.text.empty();
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  explicit ProgramTest(const std::vector<std::string>& books = kBooks) : program_(books) {}
+  void SetUp() override { ASSERT_TRUE(program_.start()) << program_.output(); }
+
+  // Opens the book of the row with the title by a click on it; the page's web view once loaded.
+  std::optional<Widget> open(const std::string& title) {
+    auto row = program_.waitForRow(title);
+    if (!row || !program_.click(*row)) return std::nullopt;
+    return program_.waitForLoadedPage();
+  }
+
+  RunningProgram program_;
+};
+
+TEST_F(ProgramTest, TheLibraryRowsShowTheBooksTitlesInTheirOrder) {
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        shown.clear();
+        for (const auto& widget : program_.widgets())
+          if (isRowLabel(widget)) shown.push_back(widget.text);
+        return shown.size() >= kTitles.size();
+      },
+      kDeadline));
+  std::vector<std::string> titles;
+  for (const auto& text : shown)
+    if (std::find(kTitles.begin(), kTitles.end(), text) != kTitles.end()) titles.push_back(text);
+  EXPECT_EQ(titles, kTitles) << "every row's text: " << ::testing::PrintToString(shown);
+}
+
+TEST_F(ProgramTest, AClickOnARowOpensTheBookAndItsPageIsDrawn) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  EXPECT_NE(page->detail("uri").find(".htm"), std::string::npos) << page->details;
+  // The engine may report the load a moment before its first picture of the page.
+  double ink = -1;
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        Picture picture = program_.picture(page->xWindow);
+        ink = picture.empty() ? -1 : picture.inkShare(page->x, page->y, page->width, page->height);
+        return ink > 0.01;
+      },
+      kDeadline))
+      << "share of the page area not in its background colour (-1: no picture): " << ink;
+}
+
+TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape) {
+  ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
+  auto options = program_.waitForWidget(
+      [](const Widget& widget) { return widget.mapped && widget.detail("icon") == "format-text-rich-symbolic"; });
+  ASSERT_TRUE(options);
+  ASSERT_TRUE(program_.click(*options));
+  auto isPopover = [](const Widget& widget) { return widget.mapped && widget.type == "GtkPopover"; };
+  ASSERT_TRUE(program_.waitForWidget(isPopover)) << "the options popover did not appear";
+
+  // Its Defaults button asks first.
+  auto defaults = program_.waitForWidget([](const Widget& widget) {
+    return widget.mapped && widget.text == "Defaults" && widget.within("GtkButton") && widget.within("GtkPopover");
+  });
+  ASSERT_TRUE(defaults);
+  ASSERT_TRUE(program_.click(*defaults));
+  auto isAlert = [](const Widget& widget) {
+    return widget.mapped && widget.type == "AdwMessageDialog" && widget.text == "Reset All Options";
+  };
+  auto alert = program_.waitForWidget(isAlert);
+  ASSERT_TRUE(alert) << "the alert did not appear";
+  EXPECT_EQ(alert->detail("body"), "All options will be restored to app defaults.");
+
+  // Escape closes the alert, then the popover under it.
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  EXPECT_TRUE(program_.waitForNoWidget(isAlert)) << "Escape left the alert";
+  EXPECT_TRUE(program_.waitForWidget(isPopover)) << "Escape on the alert closed the popover too";
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  EXPECT_TRUE(program_.waitForNoWidget(isPopover)) << "Escape left the popover";
+}
+
+TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  const std::string first = page->detail("uri");
+  ASSERT_NE(first.find("/index.html"), std::string::npos) << first;
+  // The keyboard goes to the page once it is clicked (in its margin, off any link).
+  ASSERT_TRUE(program_.click(page->xWindow, page->x + page->width - 40, page->y + page->height / 2));
+  std::string shown = first;
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        if (!testing_support::xKey("Next")) return false;
+        auto now = program_.waitForLoadedPage();
+        shown = now ? now->detail("uri") : shown;
+        return shown != first;
+      },
+      kDeadline * 2));
+  // One page on: the spine's second page, not one further.
+  EXPECT_NE(shown.find("/intro.html"), std::string::npos) << shown;
+}
+
+}  // namespace

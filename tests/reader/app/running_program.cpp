@@ -1,0 +1,238 @@
+#include "tests/reader/app/running_program.h"
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <time.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace program_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    parts.push_back(line.substr(from, tab - from));
+  parts.push_back(line.substr(from));
+  return parts;
+}
+
+std::vector<Widget> parseWidgets(const std::string& text) {
+  std::vector<Widget> widgets;
+  std::vector<std::string> path;  // the types of the open ancestors, by depth
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto part = fields(line);
+    if (part.size() != 10) continue;
+    Widget widget;
+    widget.depth = std::stoi(part[0]);
+    widget.type = part[1];
+    widget.mapped = part[2] == "1";
+    widget.xWindow = std::stoul(part[3]);
+    widget.x = std::stoi(part[4]);
+    widget.y = std::stoi(part[5]);
+    widget.width = std::stoi(part[6]);
+    widget.height = std::stoi(part[7]);
+    widget.text = part[8];
+    widget.details = part[9];
+    path.resize(static_cast<std::size_t>(widget.depth));
+    for (const auto& type : path) widget.ancestors += type + "/";
+    path.push_back(widget.type);
+    widgets.push_back(std::move(widget));
+  }
+  return widgets;
+}
+
+// A binary PPM (P6, 8 bits) as xwdtopnm writes it.
+Picture readPPM(const std::string& bytes) {
+  Picture picture;
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxValue = 0;
+  in >> magic >> picture.width >> picture.height >> maxValue;
+  if (magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0) return {};
+  in.get();
+  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+  if (in.gcount() != static_cast<std::streamsize>(picture.rgb.size())) return {};
+  return picture;
+}
+
+}  // namespace
+
+std::string Widget::detail(const std::string& key) const {
+  std::istringstream parts(details);
+  for (std::string part; std::getline(parts, part, ';');)
+    if (part.rfind(key + "=", 0) == 0) return part.substr(key.size() + 1);
+  return "";
+}
+
+int Picture::countNear(int left, int top, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                       int tolerance) const {
+  int count = 0;
+  for (int y = std::max(top, 0); y < std::min(top + h, height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + w, width); ++x) {
+      const std::uint8_t* p = at(x, y);
+      if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance) ++count;
+    }
+  }
+  return count;
+}
+
+double Picture::inkShare(int left, int top, int w, int h) const {
+  std::map<std::uint32_t, int> colours;
+  int total = 0;
+  for (int y = std::max(top, 0); y < std::min(top + h, height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(left + w, width); ++x, ++total) {
+      const std::uint8_t* p = at(x, y);
+      ++colours[(p[0] << 16) | (p[1] << 8) | p[2]];
+    }
+  }
+  if (total == 0) return 0;
+  int most = 0;
+  for (const auto& [colour, count] : colours) most = std::max(most, count);
+  return 1.0 - static_cast<double>(most) / total;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& books) {
+  fs::create_directories(home_.path() / "Documents");
+  for (const auto& book : books)
+    fs::copy_file(testing_support::sharedFixture(book), home_.path() / "Documents" / book);
+  bus_ = std::make_unique<testing_support::SessionBus>(work_.path());
+}
+
+RunningProgram::~RunningProgram() { stop(); }
+
+int RunningProgram::pid() const { return program_ ? program_->pid() : -1; }
+
+double RunningProgram::firstFrameMilliseconds() const {
+  std::string written = fileText(work_.path() / ("probe-" + std::to_string(starts_)) / "first-frame");
+  if (written.empty()) return -1;
+  return static_cast<double>(std::stoll(written) - spawnedAt_) / 1000.0;
+}
+
+int RunningProgram::storedRecords(const std::string& table, const std::string& entity) const {
+  sqlite3* db = nullptr;
+  int count = -1;
+  std::string file = (documents() / ".wpjfilemanager" / "datas.sqlite").string();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    std::string query = "SELECT count(*) FROM \"" + table + "\" WHERE Z_ENT = ?";
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(statement, 1, entity.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+bool RunningProgram::start() {
+  std::string address = bus_->address();
+  if (address.empty()) return false;
+  fs::path probe = work_.path() / ("probe-" + std::to_string(++starts_));
+  fs::create_directories(probe);
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  spawnedAt_ = static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  program_ = std::make_unique<testing_support::ChildProcess>(
+      std::vector<std::string>{TOMELET_PROGRAM}, work_.path() / "program.txt",
+      std::map<std::string, std::string>{{"TOMELET_HOME", home_.path().string()},
+                                         {"TOMELET_PROBE_DIR", probe.string()},
+                                         {"DBUS_SESSION_BUS_ADDRESS", address}});
+  // The probe answers once its window is painted with the library's rows in it.
+  return testing_support::waitFor([&] { return fs::exists(probe / "first-frame") || program_->hasExited(); },
+                                  kDeadline) &&
+         !program_->hasExited();
+}
+
+void RunningProgram::stop() {
+  if (!program_) return;
+  program_->terminate();
+  program_->wait(kDeadline);
+  program_.reset();
+}
+
+std::string RunningProgram::output() const { return fileText(work_.path() / "program.txt"); }
+
+std::vector<Widget> RunningProgram::widgets() {
+  if (!program_ || program_->hasExited()) return {};
+  fs::path probe = work_.path() / ("probe-" + std::to_string(starts_)), dump = probe / "widgets";
+  std::error_code error;
+  fs::remove(dump, error);
+  ::kill(program_->pid(), SIGUSR2);
+  if (!testing_support::waitFor([&] { return fs::exists(dump); }, kDeadline)) return {};
+  return parseWidgets(fileText(dump));
+}
+
+std::optional<Widget> RunningProgram::waitForWidget(const std::function<bool(const Widget&)>& matches,
+                                                    double timeoutSeconds) {
+  std::optional<Widget> found;
+  testing_support::waitFor(
+      [&] {
+        for (auto& widget : widgets()) {
+          if (matches(widget)) {
+            found = widget;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeoutSeconds);
+  return found;
+}
+
+bool RunningProgram::waitForNoWidget(const std::function<bool(const Widget&)>& matches, double timeoutSeconds) {
+  return testing_support::waitFor(
+      [&] {
+        auto all = widgets();
+        return !all.empty() && std::none_of(all.begin(), all.end(), matches);
+      },
+      timeoutSeconds);
+}
+
+std::optional<Widget> RunningProgram::waitForRow(const std::string& title) {
+  return waitForWidget([&](const Widget& widget) {
+    return widget.mapped && widget.type == "GtkLabel" && widget.text == title && widget.within("GtkListView");
+  });
+}
+
+std::optional<Widget> RunningProgram::waitForLoadedPage(double timeoutSeconds) {
+  return waitForWidget(
+      [](const Widget& widget) {
+        return widget.mapped && widget.type == "WebKitWebView" && widget.detail("uri").rfind("tomelet:", 0) == 0 &&
+               widget.detail("loading") == "0";
+      },
+      timeoutSeconds);
+}
+
+bool RunningProgram::click(unsigned long xWindow, int x, int y) { return testing_support::xClick(xWindow, x, y); }
+
+Picture RunningProgram::picture(unsigned long xWindow) {
+  // The screen's picture cut to the window: the window's own (xwd -id) reads GTK's 32-bit visual
+  // with its channels swapped.
+  fs::path file = work_.path() / "picture.ppm";
+  std::string command = "eval \"$(xdotool getwindowgeometry --shell " + std::to_string(xWindow) +
+                        ")\" && xwd -silent -root | xwdtopnm 2>/dev/null | pnmcut -left \"$X\" -top \"$Y\" -width \"$WIDTH\" "
+                        "-height \"$HEIGHT\" | pamdepth 255 > '" + file.string() + "'";
+  if (testing_support::runTool({"sh", "-c", command}) != 0) return {};
+  return readPPM(fileText(file));
+}
+
+}  // namespace program_test

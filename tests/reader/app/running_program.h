@@ -1,0 +1,99 @@
+#pragma once
+// The real program (build/reader/app/tomelet) started by a test on the test's own display, with a
+// session bus of its own, on a home the test owns: what its GTK widgets show is read through the
+// program's probe ($TOMELET_PROBE_DIR, platform/gtk/program_probe.h), what the display shows through
+// `xwd`, and it is driven with real input through XTEST.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace program_test {
+
+// Deadlines for what a busy machine may take: a start, a book's first page, a popover.
+constexpr double kDeadline = 60;
+
+// One GTK widget of the program as its probe reports it.
+struct Widget {
+  int depth = 0;
+  std::string type;
+  bool mapped = false;
+  unsigned long xWindow = 0;
+  int x = 0, y = 0, width = 0, height = 0;  // in its X window
+  std::string text, details;
+  std::string ancestors;  // the types of the widgets it lies in, outermost first, each followed by '/'
+
+  bool within(const std::string& ancestorType) const { return ancestors.find(ancestorType + "/") != std::string::npos; }
+  std::string detail(const std::string& key) const;
+  int centreX() const { return x + width / 2; }
+  int centreY() const { return y + height / 2; }
+};
+
+// The pixels of an X window, read from the display.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  bool empty() const { return rgb.empty(); }
+  const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+  // How many pixels of the area are within `tolerance` of the colour in each channel.
+  int countNear(int x, int y, int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance) const;
+  // The share of the area's pixels that differ from its most common colour.
+  double inkShare(int x, int y, int width, int height) const;
+};
+
+class RunningProgram {
+ public:
+  // A home holding copies of the named shared fixture books in its Documents folder.
+  explicit RunningProgram(const std::vector<std::string>& books);
+  ~RunningProgram();
+
+  // Starts the program on the home (again, after stop()); false when it does not show a window.
+  bool start();
+  // Ends the program as the desktop's session end does (SIGTERM) and waits for it.
+  void stop();
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path documents() const { return home_.path() / "Documents"; }
+  // The program's process (its web engine's processes are its children); -1 when it does not run.
+  int pid() const;
+  // From the spawn of the program's process to the end of its first frame painted with the
+  // library's rows, as its probe tells; negative before that frame.
+  double firstFrameMilliseconds() const;
+  // How many records of the entity (under the table of its hierarchy's root) the library's store
+  // holds now, as another reader of its file sees them; -1 when the store cannot be read.
+  int storedRecords(const std::string& table, const std::string& entity) const;
+  // The program's output so far, for failure messages.
+  std::string output() const;
+
+  // Every widget of every window now.
+  std::vector<Widget> widgets();
+  // Waits until a widget matches; none when the deadline passes first.
+  std::optional<Widget> waitForWidget(const std::function<bool(const Widget&)>& matches, double timeoutSeconds = kDeadline);
+  // Waits until no widget matches.
+  bool waitForNoWidget(const std::function<bool(const Widget&)>& matches, double timeoutSeconds = kDeadline);
+  // The mapped label of the library list's row with the text.
+  std::optional<Widget> waitForRow(const std::string& title);
+  // The page's web view once it has finished loading an address of a book.
+  std::optional<Widget> waitForLoadedPage(double timeoutSeconds = kDeadline);
+
+  // Real clicks at a widget's centre or at a point of its X window.
+  bool click(const Widget& widget) { return click(widget.xWindow, widget.centreX(), widget.centreY()); }
+  bool click(unsigned long xWindow, int x, int y);
+  // What the X window shows now.
+  Picture picture(unsigned long xWindow);
+
+ private:
+  testing_support::TempDir home_;
+  testing_support::TempDir work_;  // the probe's folder, the bus's and the program's output
+  std::unique_ptr<testing_support::SessionBus> bus_;
+  std::unique_ptr<testing_support::ChildProcess> program_;
+  int starts_ = 0;
+  std::int64_t spawnedAt_ = 0;  // CLOCK_MONOTONIC, microseconds
+};
+
+}  // namespace program_test
