@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/dispatch/run_loop.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/popover_shape.h"
@@ -105,11 +106,14 @@ EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>&
   gtk_widget_insert_action_group(popover_, kGroup, G_ACTION_GROUP(actions_));
   gtk_popover_set_autohide(GTK_POPOVER(popover_), TRUE);
   keepPopoverOpaqueWithoutCompositor(popover_);
-  // Closed by the user: the model's menu goes too.
+  // Closed by the user: the model's menu goes too, on a later turn. A click on an item closes the
+  // popover before it activates the item's action, which picks the action from the menu still shown.
   g_signal_connect_data(popover_, "closed", asCallback(+[](GtkPopover*, gpointer data) {
                           if (isReconciling()) return;
-                          auto* interaction = static_cast<std::weak_ptr<ui::EditMenuInteraction>*>(data);
-                          if (auto shown = interaction->lock(); shown && shown->isMenuPresented()) shown->dismissMenu();
+                          auto interaction = *static_cast<std::weak_ptr<ui::EditMenuInteraction>*>(data);
+                          dispatch::RunLoop::main().post([interaction] {
+                            if (auto shown = interaction.lock(); shown && shown->isMenuPresented()) shown->dismissMenu();
+                          });
                         }),
                         new std::weak_ptr<ui::EditMenuInteraction>(interaction),
                         +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ui::EditMenuInteraction>*>(data); },

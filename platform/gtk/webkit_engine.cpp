@@ -42,6 +42,33 @@ constexpr const char* kScrollReporterScript = R"JS(
 })();
 )JS";
 
+constexpr const char* kSelectionMessageName = "tomeletPageSelection";
+// The selection the user made, told once the pointer or Shift that made it is let go (then the page's
+// selection holds what the user sees), as its rectangle in the viewport; an empty message once it
+// has gone, however it went.
+constexpr const char* kSelectionReporterScript = R"JS(
+(function () {
+  var told = false;
+  function tell() {
+    var selection = window.getSelection();
+    if (!selection || selection.isCollapsed || selection.rangeCount === 0) {
+      if (told) window.webkit.messageHandlers.tomeletPageSelection.postMessage([]);
+      told = false;
+      return;
+    }
+    var rect = selection.getRangeAt(0).getBoundingClientRect();
+    told = true;
+    window.webkit.messageHandlers.tomeletPageSelection.postMessage([rect.left, rect.top, rect.width, rect.height]);
+  }
+  document.addEventListener('mouseup', function () { setTimeout(tell, 0); });
+  document.addEventListener('keyup', function (event) { if (event.key === 'Shift') setTimeout(tell, 0); });
+  document.addEventListener('selectionchange', function () {
+    var selection = window.getSelection();
+    if (told && (!selection || selection.isCollapsed)) tell();
+  });
+})();
+)JS";
+
 std::map<WebKitWebView*, WebKitEngine*>& engines() {
   static std::map<WebKitWebView*, WebKitEngine*> map;
   return map;
@@ -265,6 +292,22 @@ struct WebKitEngine::Glue {
     engine->host_->engineDidScroll({n[0], n[1]}, {n[2], n[3]});
   }
 
+  static void selectionMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    auto* engine = engineOf(data);
+    if (!engine->host_ || !jsc_value_is_array(value)) return;
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    bool empty = jsc_value_to_int32(length) < 4;
+    g_object_unref(length);
+    if (empty) return engine->host_->engineSelectionDidChange(std::nullopt);
+    double n[4] = {0, 0, 0, 0};
+    for (guint i = 0; i < 4; ++i) {
+      JSCValue* item = jsc_value_object_get_property_at_index(value, i);
+      n[i] = jsc_value_to_double(item);
+      g_object_unref(item);
+    }
+    engine->host_->engineSelectionDidChange(ui::Rect{{n[0], n[1]}, {n[2], n[3]}});
+  }
+
   struct Evaluation {
     std::weak_ptr<bool> alive;
     ScriptCompletion completion;
@@ -336,6 +379,7 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(Glue::failedToFindText), this);
 
   addPageMessageScript(view_, kScrollReporterScript, kScrollMessageName, G_CALLBACK(Glue::scrollMessage), this);
+  addPageMessageScript(view_, kSelectionReporterScript, kSelectionMessageName, G_CALLBACK(Glue::selectionMessage), this);
   edges_ = std::make_unique<PageEdgeReporter>(view_, [this] { return host_; });
 
   setFrame({{0, 0}, {320, 480}});

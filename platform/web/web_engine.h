@@ -41,6 +41,9 @@ class WebEngineHost {
   virtual void engineScrollGestureDidEnd() {}
   // Page Up or Page Down at the page's edge: one page step of `deltaY` points past it.
   virtual void engineDidPageStepPastEdge(double deltaY) {}
+  // The user finished selecting text in the page (a release of the pointer or of Shift): the
+  // selection's rectangle in the view; or the page's selection went (none).
+  virtual void engineSelectionDidChange(std::optional<ui::Rect> rect) {}
 };
 
 class WebEngine {

@@ -106,6 +106,38 @@ std::shared_ptr<ui::Menu> WebView::selectionMenu() {
   return builder.menu();
 }
 
+// The selection menu's delegate: the view's menu, pointing at the selection's rectangle.
+struct WebView::SelectionMenuDelegate : ui::EditMenuInteractionDelegate {
+  std::weak_ptr<WebView> view;
+  ui::Rect selection;
+
+  std::shared_ptr<ui::Menu> editMenuInteractionMenuForConfiguration(
+      ui::EditMenuInteraction&, const ui::EditMenuConfiguration&, const std::vector<std::shared_ptr<ui::MenuElement>>&) override {
+    auto shown = view.lock();
+    return shown ? shown->selectionMenu() : nullptr;
+  }
+  std::optional<ui::Rect> editMenuInteractionTargetRectForConfiguration(ui::EditMenuInteraction&,
+                                                                        const ui::EditMenuConfiguration&) override {
+    return selection;
+  }
+};
+
+void WebView::engineSelectionDidChange(std::optional<ui::Rect> rect) {
+  if (!rect) {
+    if (selectionMenuInteraction_) selectionMenuInteraction_->dismissMenu();
+    return;
+  }
+  if (!selectionMenuInteraction_) {
+    selectionMenuDelegate_ = std::make_shared<SelectionMenuDelegate>();
+    selectionMenuDelegate_->view = sharedAs<WebView>();
+    selectionMenuInteraction_ = ui::EditMenuInteraction::initWithDelegate(selectionMenuDelegate_);
+    addInteraction(selectionMenuInteraction_);
+  }
+  selectionMenuDelegate_->selection = *rect;
+  selectionMenuInteraction_->presentEditMenuWithConfiguration(ui::EditMenuConfiguration::configurationWithIdentifierSourcePoint(
+      "selection", {rect->origin.x + rect->size.width / 2, rect->origin.y}));
+}
+
 void WebView::printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {
   engine_->printToPDF(file, std::move(completion));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/find_interaction.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/scroll_view.h"
@@ -72,6 +73,8 @@ class WebView : public ui::View, private WebEngineHost {
   // The edit menu over the page's selection, as the presenter shows it: the platform's standard edit
   // menu (Copy) built first, then changed by buildMenuWithBuilder.
   std::shared_ptr<ui::Menu> selectionMenu();
+  // Shows selectionMenu() at the selection the user made in the page, until it goes; none before.
+  const std::shared_ptr<ui::EditMenuInteraction>& selectionMenuInteraction() const { return selectionMenuInteraction_; }
   // Subclasses add their own menus here; the platform's are in the builder already.
   virtual void buildMenuWithBuilder(ui::MenuBuilder& builder) {}
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
@@ -90,6 +93,7 @@ class WebView : public ui::View, private WebEngineHost {
   void engineScrollGestureDidBegin() override;
   void engineScrollGestureDidEnd() override;
   void engineDidPageStepPastEdge(double deltaY) override;
+  void engineSelectionDidChange(std::optional<ui::Rect> rect) override;
 
   std::shared_ptr<URLSchemeHandler> handlerForScheme(const std::string& scheme) const;
 
@@ -100,6 +104,9 @@ class WebView : public ui::View, private WebEngineHost {
   ui::EdgeInsets minimumViewportInset_, maximumViewportInset_;
   bool findInteractionEnabled_ = false;
   std::shared_ptr<ui::FindInteraction> findInteraction_;
+  struct SelectionMenuDelegate;
+  std::shared_ptr<SelectionMenuDelegate> selectionMenuDelegate_;
+  std::shared_ptr<ui::EditMenuInteraction> selectionMenuInteraction_;
 };
 
 }  // namespace web

@@ -70,6 +70,8 @@ class ScriptedEngine : public WebEngine {
   void simulateScrollPastEdge(double deltaY) { host_->engineDidScrollPastEdge(deltaY); }
   void simulateScrollGesture(bool began) { began ? host_->engineScrollGestureDidBegin() : host_->engineScrollGestureDidEnd(); }
   void simulatePageStepPastEdge(double deltaY) { host_->engineDidPageStepPastEdge(deltaY); }
+  // The user finished a selection in the page (its rectangle), or the selection went (none).
+  void simulateSelection(std::optional<ui::Rect> rect) { host_->engineSelectionDidChange(rect); }
   // Every page loaded from now on reports this content size (scrolled to its top) as it finishes.
   void setLoadedContentSize(std::optional<ui::Size> size) { loadedContentSize_ = size; }
 
