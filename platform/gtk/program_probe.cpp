@@ -76,6 +76,11 @@ std::string detailsOf(GtkWidget* widget) {
   }
   if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_ICON_NAME)
     add("icon", gtk_image_get_icon_name(GTK_IMAGE(widget)));
+  if (GTK_IS_IMAGE(widget) && gtk_image_get_storage_type(GTK_IMAGE(widget)) == GTK_IMAGE_GICON) {
+    gchar* name = g_icon_to_string(gtk_image_get_gicon(GTK_IMAGE(widget)));
+    add("icon", name ? name : "");
+    g_free(name);
+  }
   add("body", stringProperty(widget, "body"));
   if (!gtk_widget_get_can_target(widget)) add("target", "0");
   if (const char* tooltip = gtk_widget_get_tooltip_text(widget)) add("tooltip", tooltip);

@@ -216,13 +216,18 @@ std::optional<Widget> RunningProgram::waitForRow(const std::string& title) {
 std::optional<Widget> RunningProgram::waitForLoadedPage(double timeoutSeconds) {
   return waitForWidget(
       [](const Widget& widget) {
-        return widget.mapped && widget.type == "WebKitWebView" && widget.detail("uri").rfind("tomelet:", 0) == 0 &&
-               widget.detail("loading") == "0";
+        return widget.mapped && widget.type == "WebKitWebView" && widget.width > 0 && widget.height > 0 &&
+               widget.detail("uri").rfind("tomelet:", 0) == 0 && widget.detail("loading") == "0";
       },
       timeoutSeconds);
 }
 
 bool RunningProgram::click(unsigned long xWindow, int x, int y) { return testing_support::xClick(xWindow, x, y); }
+
+bool RunningProgram::doubleClick(unsigned long xWindow, int x, int y) {
+  return testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(xWindow), std::to_string(x),
+                                   std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"}) == 0;
+}
 
 Picture RunningProgram::picture(unsigned long xWindow) {
   // The screen's picture cut to the window: the window's own (xwd -id) reads GTK's 32-bit visual

@@ -78,12 +78,13 @@ class RunningProgram {
   bool waitForNoWidget(const std::function<bool(const Widget&)>& matches, double timeoutSeconds = kDeadline);
   // The mapped label of the library list's row with the text.
   std::optional<Widget> waitForRow(const std::string& title);
-  // The page's web view once it has finished loading an address of a book.
+  // The page's web view once it has finished loading an address of a book and been laid out.
   std::optional<Widget> waitForLoadedPage(double timeoutSeconds = kDeadline);
 
   // Real clicks at a widget's centre or at a point of its X window.
   bool click(const Widget& widget) { return click(widget.xWindow, widget.centreX(), widget.centreY()); }
   bool click(unsigned long xWindow, int x, int y);
+  bool doubleClick(unsigned long xWindow, int x, int y);
   // What the X window shows now.
   Picture picture(unsigned long xWindow);
 
