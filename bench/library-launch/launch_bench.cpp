@@ -12,6 +12,7 @@
 
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
+#include "bench/support/many_books.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "filelib/wpjfm_file_list_controller.h"
@@ -34,13 +35,6 @@ constexpr const char* kFirst = "FirstLaunch";
 constexpr const char* kSecond = "SecondLaunch";
 constexpr const char* kBaseline = "LsAndStat";
 
-const char* const kWords[] = {"river", "garden", "winter", "harbour", "lantern", "meadow", "orchard", "quarry",
-                              "saddle", "thistle", "valley", "willow", "anchor", "bramble", "cinder", "dune"};
-
-std::string titleFor(int i) {
-  return std::string(kWords[i % 16]) + " " + kWords[(i / 16) % 16] + " " + std::to_string(i);
-}
-
 struct Library {
   testing_support::TempHome home;
   library_books::ConfiguredLibrary configured;
@@ -49,21 +43,7 @@ struct Library {
   Library() {
     base::UserDefaults::resetStandardUserDefaultsForTesting();
     WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-    fs::create_directories(documents);
-    const fs::path work = home.path() / "work";
-    fs::create_directories(work);
-    for (int i = 0; i < kDistinctCHMs; ++i) library_books::makeCHM(work / ("book-" + std::to_string(i) + ".chm"), titleFor(i));
-    for (int i = 0; i < kBooks; ++i) {
-      char name[32];
-      if (i % 2) {
-        std::snprintf(name, sizeof name, "book-%04d.epub", i);
-        library_books::makeEPUB(documents / name, titleFor(i), "urn:bench:" + std::to_string(i));
-      } else {
-        std::snprintf(name, sizeof name, "book-%04d.chm", i);
-        fs::copy_file(work / ("book-" + std::to_string((i / 2) % kDistinctCHMs) + ".chm"), documents / name);
-      }
-    }
-    fs::remove_all(work);
+    bench::makeManyBooks(documents, kBooks, kDistinctCHMs, home.path() / "work");
   }
 
   // As the program starts: the data center opens the store, the list reconciles and shows.
