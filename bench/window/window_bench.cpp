@@ -134,11 +134,15 @@ int main(int argc, char** argv) {
   auto page = reading.waitForLoadedPage();
   if (!page) return fail("putty.chm did not open", reading);
   long programPss = settledPss(reading.pid());
+  const std::size_t programProcesses = processTree(reading.pid()).size();
+  // Measured alone, as the program was: the pages of the libraries both map are not shared between them.
+  reading.stop();
 
   testing_support::TempDir bareDir;
+  testing_support::SessionBus bus(bareDir.path());  // the program's environment has one too
   testing_support::ChildProcess bare({TOMELET_BARE_WINDOW, testing_support::sharedFixture("putty.chm").string(),
                                       page->detail("uri"), std::to_string(page->width), std::to_string(page->height)},
-                                     bareDir.path() / "output.txt");
+                                     bareDir.path() / "output.txt", {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
   auto loaded = [&] {
     std::ifstream in(bareDir.path() / "output.txt");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
   long barePss = settledPss(bare.pid());
   double ratio = static_cast<double>(programPss) / static_cast<double>(barePss);
   std::printf("memory with putty.chm open: the program %.1f MB PSS over %zu processes, a bare web view %.1f MB over %zu\n",
-              programPss / 1024.0, processTree(reading.pid()).size(), barePss / 1024.0, processTree(bare.pid()).size());
+              programPss / 1024.0, programProcesses, barePss / 1024.0, processTree(bare.pid()).size());
   std::printf("window: %.0f ms to first frame (goal < 800 ms); memory %.2f × bare web view (goal ≤ 1.3×)\n", firstFrame,
               ratio);
   std::fflush(stdout);

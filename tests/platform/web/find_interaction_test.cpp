@@ -3,30 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/find_interaction.h"
-#include "platform/web/web_view.h"
-#include "tests/support/scripted_engine.h"
-#include "tests/support/ui_test.h"
+#include "tests/platform/web/scripted_web_view_test.h"
 
 namespace {
 
 using Requests = std::vector<std::string>;
 
-class FindInteractionTest : public testing_support::UITest {
- protected:
-  void SetUp() override {
-    UITest::SetUp();
-    auto owned = std::make_unique<testing_support::ScriptedEngine>();
-    engine = owned.get();
-    view = web::WebView::initWithFrame({{0, 0}, {320, 480}}, std::move(owned));
-  }
-  void TearDown() override {
-    view.reset();
-    UITest::TearDown();
-  }
-
-  testing_support::ScriptedEngine* engine = nullptr;
-  std::shared_ptr<web::WebView> view;
-};
+using FindInteractionTest = ScriptedWebViewTest;
 
 TEST_F(FindInteractionTest, ATextIsSearchedFromThePageStartOnlyWhileTheNavigatorShows) {
   EXPECT_FALSE(view->findInteraction());  // until find is enabled

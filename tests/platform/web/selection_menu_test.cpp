@@ -1,28 +1,11 @@
 // The page's selection menu: shown at the selection the user made, gone with the selection.
 #include <gtest/gtest.h>
 
-#include "platform/web/web_view.h"
-#include "tests/support/scripted_engine.h"
-#include "tests/support/ui_test.h"
+#include "tests/platform/web/scripted_web_view_test.h"
 
 namespace {
 
-class SelectionMenuTest : public testing_support::UITest {
- protected:
-  void SetUp() override {
-    UITest::SetUp();
-    auto owned = std::make_unique<testing_support::ScriptedEngine>();
-    engine = owned.get();
-    view = web::WebView::initWithFrame({{0, 0}, {320, 480}}, std::move(owned));
-  }
-  void TearDown() override {
-    view.reset();
-    UITest::TearDown();
-  }
-
-  testing_support::ScriptedEngine* engine = nullptr;
-  std::shared_ptr<web::WebView> view;
-};
+using SelectionMenuTest = ScriptedWebViewTest;
 
 TEST_F(SelectionMenuTest, TheMenuShowsAtEachSelectionMadeAndGoesWithTheSelection) {
   engine->simulateSelection(std::nullopt);  // nothing was shown: nothing to take away
