@@ -117,7 +117,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& books) {
 
 RunningProgram::~RunningProgram() { stop(); }
 
-int RunningProgram::pid() const { return program_ ? program_->pid() : -1; }
+int RunningProgram::pid() const { return program_ && program_->pid() > 0 ? program_->pid() : -1; }
 
 double RunningProgram::firstFrameMilliseconds() const {
   std::string written = fileText(work_.path() / ("probe-" + std::to_string(starts_)) / "first-frame");
@@ -172,7 +172,7 @@ void RunningProgram::stop() {
 std::string RunningProgram::output() const { return fileText(work_.path() / "program.txt"); }
 
 std::vector<Widget> RunningProgram::widgets() {
-  if (!program_ || program_->hasExited()) return {};
+  if (!program_ || program_->pid() <= 0 || program_->hasExited()) return {};
   fs::path probe = work_.path() / ("probe-" + std::to_string(starts_)), dump = probe / "widgets";
   std::error_code error;
   fs::remove(dump, error);
