@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   program_test::RunningProgram reading({"putty.chm"});
   if (!reading.start()) return fail("the program did not start with putty.chm", reading);
   auto row = reading.waitForWidget([](const program_test::Widget& widget) {
-    return widget.mapped && widget.type == "GtkLabel" && widget.within("GtkListView") && widget.text.find("PuTTY") == 0;
+    return widget.shown() && widget.type == "GtkLabel" && widget.within("GtkListView") && widget.text.find("PuTTY") == 0;
   });
   if (!row || !reading.click(*row)) return fail("putty.chm is not listed", reading);
   auto page = reading.waitForLoadedPage();

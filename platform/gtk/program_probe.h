@@ -6,7 +6,8 @@
 //  - on SIGUSR2, "widgets" is written (whole, by a rename): every GTK widget of every window, one line
 //    each, tab-separated: depth, GTK type name, mapped (1/0), the X window it is drawn in, its
 //    bounds in that X window (x, y, width, height), its text (a label's, a button's, an entry's, a
-//    window's title) and details ("uri=…;loading=1" for a web view, "icon=…" for an icon).
+//    window's title) and details ("uri=…;loading=1" for a web view, "icon=…" for an icon, "focus=1" for a
+//    window or popover that has the keyboard).
 // Nothing of the model is read: only what GTK holds.
 
 namespace gtk {

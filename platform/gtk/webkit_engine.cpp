@@ -48,17 +48,21 @@ constexpr const char* kSelectionMessageName = "tomeletPageSelection";
 // has gone, however it went.
 constexpr const char* kSelectionReporterScript = R"JS(
 (function () {
-  var told = false;
+  // What was told last: a selection told again unchanged (both clicks of a double click end in a
+  // release) is not told twice, which would show its menu anew under the pointer.
+  var told = null;
   function tell() {
     var selection = window.getSelection();
     if (!selection || selection.isCollapsed || selection.rangeCount === 0) {
       if (told) window.webkit.messageHandlers.tomeletPageSelection.postMessage([]);
-      told = false;
+      told = null;
       return;
     }
     var rect = selection.getRangeAt(0).getBoundingClientRect();
-    told = true;
-    window.webkit.messageHandlers.tomeletPageSelection.postMessage([rect.left, rect.top, rect.width, rect.height]);
+    var now = [rect.left, rect.top, rect.width, rect.height];
+    if (told && told.join() === now.join()) return;
+    told = now;
+    window.webkit.messageHandlers.tomeletPageSelection.postMessage(now);
   }
   document.addEventListener('mouseup', function () { setTimeout(tell, 0); });
   document.addEventListener('keyup', function (event) { if (event.key === 'Shift') setTimeout(tell, 0); });

@@ -20,7 +20,7 @@ const std::vector<std::string> kBooks{"putty.chm", "kusamakura.epub", "childrens
 const std::vector<std::string> kTitles{"草枕", "Children's Literature", "Le Vrai Régime anti-cancer", "PuTTY User Manual"};
 
 bool isRowLabel(const Widget& widget) {
-  return widget.mapped && widget.type == "GtkLabel" && widget.within("GtkListView") && !widget.text.empty();
+  return widget.shown() && widget.type == "GtkLabel" && widget.within("GtkListView") && !widget.text.empty();
 }
 
 class ProgramTest : public ::testing::Test {
@@ -73,7 +73,7 @@ TEST_F(ProgramTest, AClickOnARowOpensTheBookAndItsPageIsDrawn) {
 TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape) {
   ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
   auto options = program_.waitForWidget(
-      [](const Widget& widget) { return widget.mapped && widget.detail("icon") == "format-text-rich-symbolic"; });
+      [](const Widget& widget) { return widget.shown() && widget.detail("icon") == "format-text-rich-symbolic"; });
   ASSERT_TRUE(options);
   ASSERT_TRUE(program_.click(*options));
   auto isPopover = [](const Widget& widget) { return widget.mapped && widget.type == "GtkPopover"; };
@@ -81,21 +81,23 @@ TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape)
 
   // Its Defaults button asks first.
   auto defaults = program_.waitForWidget([](const Widget& widget) {
-    return widget.mapped && widget.text == "Defaults" && widget.within("GtkButton") && widget.within("GtkPopover");
+    return widget.shown() && widget.text == "Defaults" && widget.within("GtkButton") && widget.within("GtkPopover");
   });
   ASSERT_TRUE(defaults);
   ASSERT_TRUE(program_.click(*defaults));
   auto isAlert = [](const Widget& widget) {
     return widget.mapped && widget.type == "AdwMessageDialog" && widget.text == "Reset All Options";
   };
-  auto alert = program_.waitForWidget(isAlert);
+  // Escape goes to what has the keyboard: it is pressed once the alert, then the popover, has it.
+  auto hasKeyboard = [](auto is) { return [is](const Widget& widget) { return is(widget) && widget.detail("focus") == "1"; }; };
+  auto alert = program_.waitForWidget(hasKeyboard(isAlert));
   ASSERT_TRUE(alert) << "the alert did not appear";
   EXPECT_EQ(alert->detail("body"), "All options will be restored to app defaults.");
 
   // Escape closes the alert, then the popover under it.
   ASSERT_TRUE(testing_support::xKey("Escape"));
   EXPECT_TRUE(program_.waitForNoWidget(isAlert)) << "Escape left the alert";
-  EXPECT_TRUE(program_.waitForWidget(isPopover)) << "Escape on the alert closed the popover too";
+  EXPECT_TRUE(program_.waitForWidget(hasKeyboard(isPopover))) << "Escape on the alert closed the popover too";
   ASSERT_TRUE(testing_support::xKey("Escape"));
   EXPECT_TRUE(program_.waitForNoWidget(isPopover)) << "Escape left the popover";
 }
@@ -171,7 +173,7 @@ TEST_F(ProgramTest, AHighlightMadeFromTheSelectionMenuIsDrawnAndKeptAcrossAResta
   // A double click selects the word; the page's selection menu shows, its first item highlights.
   ASSERT_TRUE(program_.doubleClick(page->xWindow, word->first, word->second));
   auto highlight = program_.waitForWidget([](const Widget& widget) {
-    return widget.mapped && widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
+    return widget.shown() && widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
            widget.detail("icon").find("radio-checked-symbolic") != std::string::npos;
   });
   ASSERT_TRUE(highlight) << "the selection menu did not show its highlight item";

@@ -209,14 +209,14 @@ bool RunningProgram::waitForNoWidget(const std::function<bool(const Widget&)>& m
 
 std::optional<Widget> RunningProgram::waitForRow(const std::string& title) {
   return waitForWidget([&](const Widget& widget) {
-    return widget.mapped && widget.type == "GtkLabel" && widget.text == title && widget.within("GtkListView");
+    return widget.shown() && widget.type == "GtkLabel" && widget.text == title && widget.within("GtkListView");
   });
 }
 
 std::optional<Widget> RunningProgram::waitForLoadedPage(double timeoutSeconds) {
   return waitForWidget(
       [](const Widget& widget) {
-        return widget.mapped && widget.type == "WebKitWebView" && widget.width > 0 && widget.height > 0 &&
+        return widget.shown() && widget.type == "WebKitWebView" &&
                widget.detail("uri").rfind("tomelet:", 0) == 0 && widget.detail("loading") == "0";
       },
       timeoutSeconds);

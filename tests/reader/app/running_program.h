@@ -29,6 +29,8 @@ struct Widget {
   std::string text, details;
   std::string ancestors;  // the types of the widgets it lies in, outermost first, each followed by '/'
 
+  // Mapped and laid out: a click at its centre reaches it.
+  bool shown() const { return mapped && width > 0 && height > 0; }
   bool within(const std::string& ancestorType) const { return ancestors.find(ancestorType + "/") != std::string::npos; }
   std::string detail(const std::string& key) const;
   int centreX() const { return x + width / 2; }
