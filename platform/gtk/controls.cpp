@@ -339,11 +339,15 @@ void followAnimation(Node& node, const ui::ImageView& view) {
 GtkWidget* makeViewContainer(const std::shared_ptr<ui::View>& view) {
   GtkWidget* widget = newFrameContainer();
   std::weak_ptr<ui::View> weak = view;
+  // GTK asks a widget about points outside it too (any point its parent does not clip away), where
+  // the model never asks the view's hit test: a hit test that answers without looking at the point
+  // (a title passing its touches to its bar) would otherwise take the whole window's input.
   setContainsHook(widget, [weak](ui::Point p) {
     auto view = weak.lock();
     if (!view) return false;
     ui::Point origin = view->bounds().origin;
-    return view->hitTest({p.x + origin.x, p.y + origin.y}) != nullptr;
+    ui::Point at{p.x + origin.x, p.y + origin.y};
+    return view->pointInside(at) && view->hitTest(at) != nullptr;
   });
   return widget;
 }
