@@ -142,7 +142,8 @@ void refreshButton(Node& node, const ui::Button& button) {
     } else {
       ui::Color tint = accessoryViewColor(button).value_or(button.currentTitleColor()).resolvedColorWithTraitCollection(
           button.traitCollection());
-      gtk_image_set_from_paintable(GTK_IMAGE(image), GDK_PAINTABLE(node.textures.textureFor(picture, tint)));
+      gtk_image_set_from_paintable(GTK_IMAGE(image),
+                                   GDK_PAINTABLE(node.textures.textureFor(picture, tint, button.traitCollection())));
     }
   }
   node.textures.dropUnused();
@@ -230,7 +231,9 @@ void refreshSegments(Node& node, const ui::SegmentedControl& control) {
                                ui::Image::desktopIconNameForSymbol(segment.image->symbolName()).c_str());
     } else if (segment.image) {
       GtkWidget* picture =
-          gtk_image_new_from_paintable(GDK_PAINTABLE(node.textures.textureFor(segment.image, control.tintColor())));
+          gtk_image_new_from_paintable(GDK_PAINTABLE(node.textures.textureFor(
+              segment.image, control.tintColor().resolvedColorWithTraitCollection(control.traitCollection()),
+              control.traitCollection())));
       gtk_button_set_child(GTK_BUTTON(part), picture);
     } else {
       gtk_button_set_label(GTK_BUTTON(part), segment.title.value_or("").c_str());
@@ -253,8 +256,9 @@ void drawImageView(GtkSnapshot* snapshot, Node& node, const ui::ImageView& view,
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(size.width), static_cast<float>(size.height));
     gtk_snapshot_push_clip(snapshot, &bounds);
   }
+  ui::TraitCollection traits = view.traitCollection();
   drawImage(snapshot, node.textures, image, contentRect(view.contentMode(), image->size(), size),
-            view.tintColor().resolvedColorWithTraitCollection(view.traitCollection()));
+            view.tintColor().resolvedColorWithTraitCollection(traits), traits);
   if (clip) gtk_snapshot_pop(snapshot);
 }
 
@@ -269,16 +273,16 @@ void drawSlider(GtkSnapshot* snapshot, Node& node, const ui::Slider& slider) {
       ui::Rect::make(thumb.midX(), track.minY(), std::max(0.0, track.maxX() - thumb.midX()), track.height());
   ui::Color tint = slider.tintColor().resolvedColorWithTraitCollection(traits);
   if (auto image = slider.currentMinimumTrackImage())
-    drawImage(snapshot, node.textures, image, minimum, tint);
+    drawImage(snapshot, node.textures, image, minimum, tint, traits);
   else
     appendColor(snapshot, tint, minimum, track.height() / 2);
   if (auto image = slider.currentMaximumTrackImage())
-    drawImage(snapshot, node.textures, image, maximum, tint);
+    drawImage(snapshot, node.textures, image, maximum, tint, traits);
   else
     appendColor(snapshot, ui::Color::systemGray4Color().resolvedColorWithTraitCollection(traits), maximum,
                 track.height() / 2);
   if (auto image = slider.currentThumbImage()) {
-    drawImage(snapshot, node.textures, image, thumb, tint);
+    drawImage(snapshot, node.textures, image, thumb, tint, traits);
   } else {
     appendColor(snapshot, ui::Color::colorWithWhite(0, 0.15), thumb.insetBy(-0.5, -0.5), thumb.width() / 2 + 0.5);
     appendColor(snapshot, ui::Color::whiteColor(), thumb, thumb.width() / 2);

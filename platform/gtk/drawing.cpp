@@ -14,9 +14,14 @@ Textures::~Textures() {
   for (auto& entry : entries_) g_object_unref(entry.texture);
 }
 
-GdkTexture* Textures::textureFor(const std::shared_ptr<ui::Image>& image, const ui::Color& tint) {
+ui::Color imageTint(const ui::Image& image, const ui::Color& tint, const ui::TraitCollection& traits) {
+  return image.tintColor() ? image.tintColor()->resolvedColorWithTraitCollection(traits) : tint;
+}
+
+GdkTexture* Textures::textureFor(const std::shared_ptr<ui::Image>& image, const ui::Color& tint,
+                                 const ui::TraitCollection& traits) {
   bool templated = image->renderingMode() == ui::ImageRenderingMode::AlwaysTemplate;
-  ui::Color key = templated ? image->tintColor().value_or(tint) : ui::Color();
+  ui::Color key = templated ? imageTint(*image, tint, traits) : ui::Color();
   for (auto& entry : entries_) {
     if (entry.image == image && entry.tint == key) {
       entry.used = true;
@@ -104,14 +109,14 @@ GdkPaintable* symbolPaintable(const ui::Image& symbol, int size) {
 }
 
 void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<ui::Image>& image, const ui::Rect& rect,
-               const ui::Color& tint) {
+               const ui::Color& tint, const ui::TraitCollection& traits) {
   if (!image || rect.isEmpty()) return;
   graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>(rect.minX()), static_cast<float>(rect.minY()),
                                             static_cast<float>(rect.width()), static_cast<float>(rect.height()));
   if (image->isSymbolImage()) {
     GdkPaintable* icon = symbolPaintable(*image, static_cast<int>(std::ceil(std::min(rect.width(), rect.height()))));
     if (!icon) return;
-    GdkRGBA colors[4] = {rgba(image->tintColor().value_or(tint)), rgba(ui::Color::systemRedColor()),
+    GdkRGBA colors[4] = {rgba(imageTint(*image, tint, traits)), rgba(ui::Color::systemRedColor()),
                          rgba(ui::Color::systemOrangeColor()), rgba(ui::Color::systemGreenColor())};
     gtk_snapshot_save(snapshot);
     gtk_snapshot_translate(snapshot, &area.origin);
@@ -122,7 +127,7 @@ void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<
     return;
   }
   if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0) return;
-  gtk_snapshot_append_texture(snapshot, textures.textureFor(image, tint), &area);
+  gtk_snapshot_append_texture(snapshot, textures.textureFor(image, tint, traits), &area);
 }
 
 void appendColor(GtkSnapshot* snapshot, const ui::Color& color, const ui::Rect& rect, double cornerRadius) {

@@ -21,8 +21,9 @@ class Textures {
   ~Textures();
   Textures(const Textures&) = delete;
   Textures& operator=(const Textures&) = delete;
-  // A template picture is drawn in the tint wherever it is not transparent. Not a new reference.
-  GdkTexture* textureFor(const std::shared_ptr<ui::Image>& image, const ui::Color& tint);
+  // A template picture is drawn in its tint wherever it is not transparent. Not a new reference.
+  GdkTexture* textureFor(const std::shared_ptr<ui::Image>& image, const ui::Color& tint,
+                         const ui::TraitCollection& traits = {});
   // Forgets the textures of pictures not asked for since the last call.
   void dropUnused();
 
@@ -39,10 +40,14 @@ class Textures {
 // Where a picture of the size is drawn in a view of the size by the content mode.
 ui::Rect contentRect(ui::ContentMode mode, ui::Size image, ui::Size bounds);
 
-// Draws the picture into the rectangle: a symbol as the desktop's icon in the tint, a bitmap from its
-// texture (in the tint when it is a template).
+// The colour a template picture or a symbol is drawn in: its own tint in the view's appearance (a
+// dynamic colour such as the label colour is light on a dark appearance), else the view's tint.
+ui::Color imageTint(const ui::Image& image, const ui::Color& tint, const ui::TraitCollection& traits);
+
+// Draws the picture into the rectangle: a symbol as the desktop's icon in its tint, a bitmap from its
+// texture (in its tint when it is a template).
 void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<ui::Image>& image, const ui::Rect& rect,
-               const ui::Color& tint);
+               const ui::Color& tint, const ui::TraitCollection& traits = {});
 
 // The desktop's icon for a symbol at the size in pixels (a new reference), or none.
 GdkPaintable* symbolPaintable(const ui::Image& symbol, int size);

@@ -3,6 +3,9 @@
 // test's own display.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/presenter.h"
@@ -33,6 +36,24 @@ constexpr double kDeadline = 30;
 
 inline bool eventually(const std::function<bool()>& condition) {
   return testing_support::waitFor(condition, kDeadline);
+}
+
+// How much of a rectangle of the window's picture is in the colour (within a tolerance), 0 to 1.
+inline double shareInColour(const std::string& png, ui::Rect rect, const ui::Color& colour) {
+  auto picture = ui::Image::imageWithContentsOfFile(png);
+  if (!picture) return -1;
+  int width = picture->pixelWidth(), height = picture->pixelHeight();
+  const auto& pixels = picture->pixels();  // RGBA, top row first
+  int matching = 0, all = 0;
+  for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()) && y < height; ++y) {
+    for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()) && x < width; ++x, ++all) {
+      const std::uint8_t* p = &pixels[static_cast<std::size_t>((y * width + x) * 4)];
+      if (std::abs(p[0] / 255.0 - colour.red) < 0.2 && std::abs(p[1] / 255.0 - colour.green) < 0.2 &&
+          std::abs(p[2] / 255.0 - colour.blue) < 0.2)
+        ++matching;
+    }
+  }
+  return all ? static_cast<double>(matching) / all : 0;
 }
 
 // A window with one view of every mirrored class, shown through the program's presenter.

@@ -120,4 +120,18 @@ TEST_F(PresenterTest, AGtkEventReachesTheModelWithinTheTurn) {
   EXPECT_EQ(taps, 1);
 }
 
+TEST_F(PresenterTest, ASymbolInTheLabelColourIsLightOnADarkAppearance) {
+  // A dynamic tint of the picture's own, as the reading options' sun symbols have, follows the window's
+  // appearance: drawn black on a dark window, it would not be seen.
+  window->setOverrideUserInterfaceStyle(ui::UserInterfaceStyle::Dark);
+  content->setBackgroundColor(ui::Color::blackColor());
+  auto sun = ui::ImageView::initWithImage(ui::Image::systemImageNamed("sun.max")->imageWithTintColor(ui::Color::labelColor()));
+  sun->setFrame({{560, 10}, {48, 48}});
+  content->addSubview(sun);
+  std::string png = testing::TempDir() + "dark-symbol.png";
+  EXPECT_TRUE(eventually([&] {
+    return presenter.writeSnapshot(*window, png) && shareInColour(png, sun->frame(), ui::Color::whiteColor()) > 0.05;
+  })) << "the symbol is not light: " << shareInColour(png, sun->frame(), ui::Color::whiteColor());
+}
+
 }  // namespace
