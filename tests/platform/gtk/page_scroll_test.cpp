@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "platform/web/navigation.h"
@@ -53,8 +54,8 @@ class PageScrollTest : public PresenterTest {
     eventually([&] { return answer.has_value(); });
     return answer.value_or(-1);
   }
-  // The page has come to rest at the model's offset, past `above`.
-  bool restsBelow(double above) {
+  // The page and its model agree on an offset past `above`.
+  bool inStepPast(double above) {
     return eventually([&] { return offset() > above && pageOffset() == offset(); });
   }
   gtk::Presenter::NativePoint middle() { return at(*page, {page->bounds().midX(), page->bounds().midY()}); }
@@ -66,7 +67,7 @@ TEST_F(PageScrollTest, TheWheelScrollsThePageAndTheModelFollows) {
     ASSERT_EQ(runTool({"xdotool", "mousemove", "--window", std::to_string(point.xWindow), std::to_string(point.x),
                        std::to_string(point.y), "click", "5"}),
               0);
-  ASSERT_TRUE(restsBelow(0)) << "the page did not scroll down: " << offset() << " " << pageOffset();
+  ASSERT_TRUE(inStepPast(0)) << "the page did not scroll down: " << offset() << " " << pageOffset();
   for (int i = 0; i < 6; ++i) ASSERT_EQ(runTool({"xdotool", "click", "4"}), 0);
   EXPECT_TRUE(eventually([&] { return offset() == 0 && pageOffset() == 0; })) << "nor back up: " << offset();
 }
@@ -74,14 +75,18 @@ TEST_F(PageScrollTest, TheWheelScrollsThePageAndTheModelFollows) {
 TEST_F(PageScrollTest, KeysOnTheFocusedPageScrollIt) {
   auto point = middle();
   ASSERT_TRUE(xClick(point.xWindow, point.x, point.y));
-  // Each key moves the page on from where the one before left it; Home goes back to the top.
+  // Each key moves the page on from where the one before left it (WebKit may still be animating
+  // towards its end); End goes to the page's end and Home back to its top.
   double last = 0;
-  for (const char* key : {"Page_Down", "Down", "space", "End"}) {
+  for (const char* key : {"Page_Down", "Down", "space"}) {
     ASSERT_TRUE(xKey(key));
-    ASSERT_TRUE(restsBelow(last)) << key << " did not scroll the page: " << offset() << " " << pageOffset();
+    ASSERT_TRUE(inStepPast(last)) << key << " did not scroll the page: " << offset() << " " << pageOffset();
     last = offset();
   }
-  EXPECT_NEAR(last, model().contentSize().height - page->bounds().height(), 1) << "End is the page's end";
+  ASSERT_TRUE(xKey("End"));
+  double end = model().contentSize().height - page->bounds().height();
+  EXPECT_TRUE(eventually([&] { return std::abs(offset() - end) <= 1 && pageOffset() == offset(); }))
+      << "End is the page's end: " << offset() << " of " << end;
   ASSERT_TRUE(xKey("Home"));
   EXPECT_TRUE(eventually([&] { return offset() == 0 && pageOffset() == 0; })) << "Home is the page's top";
 }
@@ -91,7 +96,7 @@ TEST_F(PageScrollTest, DraggingTheScrollBarScrollsThePage) {
   auto from = at(*page, {page->bounds().width() - 4, 8});
   auto to = at(*page, {page->bounds().width() - 4, 120});
   ASSERT_TRUE(testing_support::xDrag(from.xWindow, from.x, from.y, to.x, to.y));
-  EXPECT_TRUE(restsBelow(0)) << "the page did not scroll: " << offset() << " " << pageOffset();
+  EXPECT_TRUE(inStepPast(0)) << "the page did not scroll: " << offset() << " " << pageOffset();
 }
 
 }  // namespace
