@@ -1,4 +1,3 @@
-#include "platform/web/navigation.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 
 namespace {
@@ -9,23 +8,15 @@ using testing_support::xType;
 
 using namespace presenter_testing;
 
-struct LoadWatcher : web::NavigationDelegate {
-  bool finished = false;
-  void didFinishNavigation(web::WebView&) override { finished = true; }
-};
-
 // The find navigator of the fixture's web view, on a page with the word twice.
 class FindBarTest : public PresenterTest {
  protected:
-  std::shared_ptr<LoadWatcher> watcher = std::make_shared<LoadWatcher>();
   std::shared_ptr<ui::FindInteraction> find;
 
   void SetUp() override {
     PresenterTest::SetUp();
-    page->setNavigationDelegate(watcher);
-    page->loadHTMLStringBaseURL("<html><body><p id='first'>one needle</p><p id='second'>two needle</p></body></html>",
-                                *base::URL::URLWithString("about:blank"));
-    ASSERT_TRUE(eventually([&] { return watcher->finished; })) << "the page did not load";
+    ASSERT_TRUE(loadPage("<html><body><p id='first'>one needle</p><p id='second'>two needle</p></body></html>"))
+        << "the page did not load";
     page->setFindInteractionEnabled(true);
     find = page->findInteraction();
   }

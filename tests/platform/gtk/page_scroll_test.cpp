@@ -1,7 +1,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/web/navigation.h"
 #include "tests/platform/gtk/presenter_fixture.h"
 
 namespace {
@@ -11,11 +10,6 @@ using testing_support::xClick;
 using testing_support::xKey;
 
 using namespace presenter_testing;
-
-struct LoadWatcher : web::NavigationDelegate {
-  bool finished = false;
-  void didFinishNavigation(web::WebView&) override { finished = true; }
-};
 
 // A title that hands its touches to its bar whatever the point, as a bar's title view does.
 struct PassingTitle : ui::View {
@@ -28,7 +22,6 @@ struct PassingTitle : ui::View {
 // follows where WebKit shows it.
 class PageScrollTest : public PresenterTest {
  protected:
-  std::shared_ptr<LoadWatcher> watcher = std::make_shared<LoadWatcher>();
   std::shared_ptr<ui::View> bar = ui::View::initWithFrame({{0, 260}, {640, 40}});
 
   void SetUp() override {
@@ -37,10 +30,8 @@ class PageScrollTest : public PresenterTest {
     content->addSubview(bar);
     std::string lines;
     for (int i = 0; i < 200; ++i) lines += "<p>Line " + std::to_string(i) + "</p>";
-    page->setNavigationDelegate(watcher);
-    page->loadHTMLStringBaseURL("<html><body>" + lines + "</body></html>", *base::URL::URLWithString("about:blank"));
-    ASSERT_TRUE(eventually([&] { return watcher->finished && model().contentSize().height > 2000; }))
-        << "the page did not load";
+    ASSERT_TRUE(loadPage("<html><body>" + lines + "</body></html>")) << "the page did not load";
+    ASSERT_TRUE(eventually([&] { return model().contentSize().height > 2000; })) << "the page is not laid out";
   }
 
   ui::ScrollView& model() { return *page->scrollView(); }

@@ -22,6 +22,7 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "platform/web/navigation.h"
 #include "platform/web/web_view.h"
 #include "tests/support/child_process.h"
 #include "tests/support/ui_test.h"
@@ -56,6 +57,11 @@ inline double shareInColour(const std::string& png, ui::Rect rect, const ui::Col
   return all ? static_cast<double>(matching) / all : 0;
 }
 
+struct LoadWatcher : web::NavigationDelegate {
+  bool finished = false;
+  void didFinishNavigation(web::WebView&) override { finished = true; }
+};
+
 // A window with one view of every mirrored class, shown through the program's presenter.
 class PresenterTest : public ::testing::Test {
  protected:
@@ -75,6 +81,7 @@ class PresenterTest : public ::testing::Test {
   std::shared_ptr<ui::Slider> slider = ui::Slider::initWithFrame({{10, 220}, {200, 31}});
   std::shared_ptr<ui::ProgressView> progress = std::make_shared<ui::ProgressView>(Rect{{10, 260}, {200, 4}});
   std::shared_ptr<web::WebView> page = web::WebView::initWithFrame({{0, 300}, {640, 180}});
+  std::shared_ptr<LoadWatcher> pageLoads = std::make_shared<LoadWatcher>();
 
   void SetUp() override {
     label->setText("Chapter 1");
@@ -93,6 +100,13 @@ class PresenterTest : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return mapped(*window); })) << "the window was not shown";
   }
 
+  // Shows the HTML in the fixture's page; whether it loaded.
+  bool loadPage(const std::string& html) {
+    pageLoads->finished = false;
+    page->setNavigationDelegate(pageLoads);
+    page->loadHTMLStringBaseURL(html, *base::URL::URLWithString("about:blank"));
+    return eventually([&] { return pageLoads->finished; });
+  }
   bool mapped(const ui::Window& w) {
     auto state = presenter.windowState(w);
     return state && state->visible;
