@@ -88,6 +88,8 @@ void WPJWebPageViewController::loadView() {
   scrollIndicator_->addTarget(
       ui::TargetAction::member(sharedAs<WPJWebPageViewController>(), &WPJWebPageViewController::sliderValueChanged),
       ui::ControlEventValueChanged);
+  // Shown only while a page is dragged: with no page loaded (no book open), nothing else would hide it.
+  scrollIndicator_->hideAnimated(false, true);
   pullingView_ = WPJPullingView::initWithFrame({});
   pullingView_->setBackgroundColor(ui::Color::whiteColor());
   pullingView_->setPlacesTitlesAtTop(true);

@@ -308,6 +308,19 @@ TEST_F(WebPageViewControllerTest, APullToAPageWithoutARequestPutsEverythingBack)
   EXPECT_FALSE(controller->webView()->isHidden());
 }
 
+TEST_F(WebPageViewControllerTest, TheSliderIsHiddenWhileNoPageIsDragged) {
+  // No page is ever loaded (no data source), so no load hides the slider: it starts hidden.
+  controller = WPJWebPageViewController::init();
+  controller->setWebView(web::WebView::initWithFrame({}, std::make_unique<ScriptedEngine>()));
+  window = ui::Window::initWithFrame({{0, 0}, {320, 480}});
+  window->setRootViewController(controller);
+  window->makeKeyAndVisible();
+  runTurn();
+  EXPECT_EQ(controller->scrollIndicator()->alpha(), 0);
+  controller->scrollViewWillBeginDragging(*scroll());
+  EXPECT_EQ(controller->scrollIndicator()->alpha(), 1);
+}
+
 TEST_F(WebPageViewControllerTest, TheSliderFollowsTheScrollAndTheContentSizeAndScrollsThePage) {
   show(1, {20, 0, 34, 0});
   auto slider = controller->scrollIndicator();
