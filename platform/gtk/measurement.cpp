@@ -32,8 +32,8 @@ class GtkTextMeasurer : public ui::TextMeasurer {
   GtkWidget* label_;
 };
 
-// Measures a control as a widget of its kind made like the one that shows it: one widget per kind,
-// kept, brought up to date from the control being measured.
+// Measures a control as a widget of its kind made like the one that shows it: one widget per kind
+// and style, kept, brought up to date from the control being measured.
 class WidgetMeasurer : public ui::ControlMeasurer {
  public:
   ~WidgetMeasurer() override {
@@ -47,11 +47,10 @@ class WidgetMeasurer : public ui::ControlMeasurer {
     Kind kind = kindOf(control);
     if (kind != Kind::Button && kind != Kind::Switch && kind != Kind::Segments && kind != Kind::TextField)
       return std::nullopt;
-    Node& node = scratchFor(kind, control);
+    Node& node = scratchFor(kind, styleOf(control, kind), control);
     {
       ReconcileScope scope;
       refreshLeafWidget(node, control);
-      applyStyle(node, styleOf(control, kind));
     }
     if (kind == Kind::Segments) {
       // Automatic segments share the width equally (as wide as the widest needs, each), or each
@@ -83,18 +82,22 @@ class WidgetMeasurer : public ui::ControlMeasurer {
     return {static_cast<double>(width), static_cast<double>(height)};
   }
 
-  Node& scratchFor(Kind kind, const ui::View& control) {
-    auto& node = scratch_[kind];
+  // A widget in no window takes a style loaded after its text was first laid out only once a frame
+  // validates its style, which never comes: a bar button's title turned bold would measure in the
+  // font it had. So each style has a widget of its own, its style loaded before it measures anything.
+  Node& scratchFor(Kind kind, const std::string& style, const ui::View& control) {
+    auto& node = scratch_[{kind, style}];
     if (!node) {
       node = std::make_unique<Node>();
       node->kind = kind;
       node->widget = GTK_WIDGET(
           g_object_ref_sink(makeLeafWidget(*node, std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>()))));
+      applyStyle(*node, style);
     }
     return *node;
   }
 
-  std::map<Kind, std::unique_ptr<Node>> scratch_;
+  std::map<std::pair<Kind, std::string>, std::unique_ptr<Node>> scratch_;
 };
 
 }  // namespace

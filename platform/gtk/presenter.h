@@ -70,6 +70,9 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
     double opacity = 1;
   };
   std::optional<WidgetState> widgetState(const ui::View& view) const;
+  // The texts under the view that GTK draws in less room than they need: ellipsized although the
+  // model gave them room, or reaching outside the frame of the view that shows them; each with why.
+  std::vector<std::string> clippedTexts(const ui::View& view) const;
   // What shows a presented controller: its popover (a share request's: its buttons' titles as
   // items), or an alert's dialog.
   std::optional<WidgetState> presentationState(const ui::ViewController& presented) const;

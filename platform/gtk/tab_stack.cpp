@@ -7,6 +7,24 @@
 
 namespace gtk {
 
+namespace {
+
+// The theme gives each of the switcher's buttons a hundred pixels and wide padding, more than a
+// popover's tab bar shares out to three tabs: the buttons stay in the bar's frame, sharing it
+// evenly, with the padding the segments have.
+void ensureSwitcherStyle(GdkDisplay* display) {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      css, "stackswitcher.tomelet-tabs > button.text-button { min-width: 0; padding-left: 6px; padding-right: 6px; }", -1);
+  gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+}  // namespace
+
 TabStack::TabStack(const std::shared_ptr<ui::TabBarController>& tabs)
     : tabs_(tabs), container_(newFrameContainer()), stack_(gtk_stack_new()), switcher_(gtk_stack_switcher_new()) {
   g_object_ref_sink(container_);
@@ -14,6 +32,8 @@ TabStack::TabStack(const std::shared_ptr<ui::TabBarController>& tabs)
   gtk_stack_set_transition_type(GTK_STACK(stack_), GTK_STACK_TRANSITION_TYPE_NONE);
   gtk_stack_switcher_set_stack(GTK_STACK_SWITCHER(switcher_), GTK_STACK(stack_));
   gtk_widget_add_css_class(switcher_, "toolbar");
+  gtk_widget_add_css_class(switcher_, "tomelet-tabs");
+  ensureSwitcherStyle(gtk_widget_get_display(switcher_));
   placeChild(container_, stack_, {});
   g_signal_connect(stack_, "notify::visible-child", G_CALLBACK(visibleChildChanged), this);
   refresh();
