@@ -83,6 +83,7 @@ void TableView::loadFromDataSource() {
   indexTitles_.reset();
   // Loaded from here on: the data source may ask the table about itself while it answers.
   loaded_ = true;
+  heightsWidth_ = bounds().width();
   if (auto source = dataSource()) {
     std::size_t count = source->numberOfSectionsInTableView(*this);
     sections_.reserve(count);
@@ -144,6 +145,14 @@ double TableView::heightOfRow(const base::IndexPath& path) {
   return rowHeight_ >= 0 ? rowHeight_ : std::nan("");
 }
 
+void TableView::readRowHeights() {
+  heightsWidth_ = bounds().width();
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    Section& section = sections_[s];
+    for (std::size_t row = 0; row < section.rows; ++row) section.heights[row] = heightOfRow({s, row});
+  }
+}
+
 double TableView::estimate() const { return estimatedRowHeight_ > 0 ? estimatedRowHeight_ : TableViewCell::kDefaultRowHeight; }
 
 double TableView::Section::rowHeight(std::size_t row, double estimate) const {
@@ -191,6 +200,8 @@ void TableView::updateGeometry() {
     // Rows sized by their content are measured again at the new width.
     for (auto& section : sections_) std::fill(section.measured.begin(), section.measured.end(), std::nan(""));
   }
+  // Heights taken at another width (a table loaded before it was laid out, then placed) are stale.
+  if (width != heightsWidth_) readRowHeights();
   geometryWidth_ = width;
   double rowEstimate = estimate();
   double y = 0;

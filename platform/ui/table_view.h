@@ -3,7 +3,8 @@
 // delegate (held weakly; also the scroll view's delegate). The table keeps its own view of the data —
 // the row count of each section, header and footer titles, row heights — taken when it loads and
 // changed only by reloadData and by batches of row and section changes, which it checks against the
-// data source as the platform does. It builds cells only for the rows on screen, reusing the cells of
+// data source as the platform does; the delegate's row heights are asked again when the table's width
+// changes, as heights that wrap text depend on it. It builds cells only for the rows on screen, reusing the cells of
 // rows that left it, and reports every change of rows, selection and editing through the change notice.
 #include <cstddef>
 #include <functional>
@@ -187,6 +188,8 @@ class TableView : public ScrollView {
   // The header and footer of a section: titles and heights.
   void readSectionEnds(TableViewDataSource& source, std::size_t index, Section& section);
   double heightOfRow(const base::IndexPath& path);
+  // Every row's height from the delegate again, at the table's width now.
+  void readRowHeights();
   double defaultHeaderHeight(bool titled) const;
   double defaultFooterHeight(bool titled) const;
   void updateGeometry();
@@ -215,6 +218,7 @@ class TableView : public ScrollView {
   std::optional<std::vector<std::string>> indexTitles_;
   bool geometryValid_ = false;
   double geometryWidth_ = -1;
+  double heightsWidth_ = -1;  // the width the delegate's row heights were taken at
 
   std::unordered_map<std::string, TableViewCell::Factory> factories_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reusePool_;

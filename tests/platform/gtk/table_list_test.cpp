@@ -19,6 +19,7 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
   std::optional<IndexPath> selected;
   IndexPath checked{0, 0};
   std::optional<IndexPath> withButton;  // the row whose accessory is a button of its own
+  bool heightsByWidth = false;          // rows as high as wrapped text: a narrow table's are tall
   Books() {
     for (std::size_t s = 0; s < kSections; ++s) {
       titles.emplace_back();
@@ -43,6 +44,10 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
     return "Shelf " + std::to_string(s);
   }
   void tableViewDidSelectRowAtIndexPath(ui::TableView&, const IndexPath& p) override { selected = p; }
+  std::optional<double> tableViewHeightForRowAtIndexPath(ui::TableView& table, const IndexPath&) override {
+    if (!heightsByWidth) return std::nullopt;
+    return table.bounds().width() < 100 ? 400 : 44;
+  }
 };
 
 class TableListTest : public ::testing::Test {
@@ -213,6 +218,28 @@ TEST_F(TableListTest, AClickOnARowSelectsItInTheModel) {
   ASSERT_TRUE(testing_support::xClick(point->xWindow, point->x, point->y));
   EXPECT_TRUE(eventually([&] { return books->selected.has_value(); }));
   EXPECT_EQ(books->selected, row);
+}
+
+// A table loaded while it had no width yet (a popover's, before its first layout), then placed: GTK
+// lists its rows from the top, one under another at the heights its width gives them, not one tall
+// row with its text in the middle of the list.
+TEST_F(TableListTest, ATableLoadedBeforeItHadAWidthListsItsRowsAtTheirHeightsForItsWidth) {
+  books->heightsByWidth = true;
+  table->setFrame({{0, 0}, {0, 480}});
+  table->reloadData();
+  table->layoutIfNeeded();
+  table->setFrame({{0, 0}, {360, 480}});
+  EXPECT_TRUE(eventually([&] {
+    auto texts = shown();
+    return texts.size() > 8 && texts[0] == "Shelf 0" && texts[1] == "Book 0" && texts[8] == "Book 7" && cellsInPlace();
+  })) << "GTK lists " << shown().size() << " rows; " << misplaced;
+  for (std::size_t row = 1; row < 8; ++row) {
+    auto cell = table->cellForRowAtIndexPath({0, row}), above = table->cellForRowAtIndexPath({0, row - 1});
+    ASSERT_TRUE(cell && above) << "no cell for row " << row;
+    auto top = presenter.nativePoint(*cell, {1, 1}), aboveTop = presenter.nativePoint(*above, {1, 1});
+    ASSERT_TRUE(top && aboveTop);
+    EXPECT_NEAR(top->y - aboveTop->y, 44, 1) << "row " << row;
+  }
 }
 
 TEST_F(TableListTest, ABatchReachesTheListInPlace) {

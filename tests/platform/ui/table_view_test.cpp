@@ -357,6 +357,26 @@ TEST_F(TableViewTest, RowsSizedByTheirContentAreMeasuredWhenShownAndEstimatedEls
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).minY(), 44);
 }
 
+// A table loaded before it was laid out (a popover's, asked for its rows while its width is still 0)
+// takes its rows' heights again once it has a width: heights of wrapped text depend on it.
+TEST_F(TableViewTest, TheDelegatesRowHeightsAreAskedAgainWhenTheWidthChanges) {
+  struct Wrapped : List {
+    std::optional<double> tableViewHeightForRowAtIndexPath(ui::TableView& table, const IndexPath&) override {
+      return std::max(44.0, 6400 / std::max(1.0, table.bounds().width()));  // 44 at 320 points and wider
+    }
+  };
+  list = std::make_shared<Wrapped>();
+  table->setFrame(ui::Rect::make(0, 0, 0, 440));
+  show(rowsOfCounts({30}));
+  ASSERT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 6400);
+  table->setFrame(ui::Rect::make(0, 0, 320, 440));
+  table->layoutIfNeeded();
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 44);
+  EXPECT_EQ(table->rectForRowAtIndexPath({0, 29}).minY(), 29 * 44);
+  EXPECT_EQ(table->contentSize().height, 30 * 44);
+  EXPECT_EQ(visibleTexts().size(), 10u);  // 440 points of 44-point rows
+}
+
 TEST_F(TableViewTest, ThePresenterHearsOfRowChangesAndTakesTheBatches) {
   struct Presenter : ui::ChangeObserver {
     std::vector<std::string> tableChanges;
