@@ -84,7 +84,14 @@ std::string styleOf(const ui::View& view, Kind kind) {
     }
     case Kind::Button: {
       auto& button = static_cast<const ui::Button&>(view);
-      style += "color:" + resolve(accessoryViewColor(view).value_or(button.currentTitleColor())) + ";" +
+      // A symbol drawn in a colour of its own (a tree's gray leaf mark) keeps it: the symbol takes the
+      // button's text colour, which is the tint otherwise.
+      auto picture = button.currentImage();
+      std::optional<ui::Color> own;
+      if (picture && picture->isSymbolImage() && picture->renderingMode() == ui::ImageRenderingMode::AlwaysOriginal &&
+          button.currentTitle().empty())
+        own = picture->tintColor();
+      style += "color:" + resolve(accessoryViewColor(view).value_or(own.value_or(button.currentTitleColor()))) + ";" +
                cssFont(*button.titleLabel()->font(), button.titleLabel()->font()->pointSize());
       if (background) style += "background-image:none;";
       break;

@@ -220,6 +220,27 @@ TEST_F(TableListTest, AClickOnARowSelectsItInTheModel) {
   EXPECT_EQ(books->selected, row);
 }
 
+// A symbol in a colour of its own on a row (the contents list's gray mark of an entry without
+// children) is drawn in that colour, not in the tint its button gives its title.
+TEST_F(TableListTest, ASymbolInAColourOfItsOwnOnARowIsDrawnInIt) {
+  auto cell = table->cellForRowAtIndexPath({0, 0});
+  ASSERT_TRUE(cell);
+  auto mark = ui::Button::buttonWithType(ui::ButtonType::System);
+  mark->setImage(ui::Image::systemImageNamed("circle.fill")
+                     ->imageWithTintColor(ui::Color::systemGrayColor())
+                     ->imageWithRenderingMode(ui::ImageRenderingMode::AlwaysOriginal));
+  mark->setFrame(ui::Rect::make(200, 0, 44, cell->bounds().height()));
+  cell->contentView()->addSubview(mark);
+  std::string png = testing::TempDir() + "table-own-colour-symbol.png";
+  ui::Rect area = mark->convertRectToView(mark->bounds(), window.get());
+  ui::Color gray = ui::Color::systemGrayColor().resolvedColorWithTraitCollection(table->traitCollection());
+  ui::Color tint = table->tintColor().resolvedColorWithTraitCollection(table->traitCollection());
+  EXPECT_TRUE(eventually([&] {
+    return presenter.writeSnapshot(*window, png) && shareInColour(png, area, gray) > 0.02 &&
+           shareInColour(png, area, tint) == 0;
+  })) << shareInColour(png, area, gray) << " gray, " << shareInColour(png, area, tint) << " in the tint";
+}
+
 // A table loaded while it had no width yet (a popover's, before its first layout), then placed: GTK
 // lists its rows from the top, one under another at the heights its width gives them, not one tall
 // row with its text in the middle of the list.
