@@ -4,6 +4,10 @@
 // and search will touch (engine/book_walk.h), under limits on memory, CPU and wall-clock time. A book
 // whose vet crashes, runs out of memory or out of time is unreadable and is never opened here.
 //
+// A book being opened for reading need not wait for its whole vet: the vet walks what the first page
+// needs first and tells so, and the book opens then, reading only what was passed until the verdict
+// on the rest is in (engine/read_gate.h).
+//
 // Verdicts, with the title and identifier the library needs, are kept in Caches under the file's
 // identity (device, inode, size, modification time), so a book is vetted again only when it changes.
 // Vets run a few at a time on background threads; a caller that needs one verdict now waits for that
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/book_walk.h"
 #include "platform/base/mutex.h"
 #include "platform/base/url.h"
 
@@ -84,6 +89,13 @@ class CHMBookVetter {
 
   // Opens the book only when its verdict says it is readable, vetting it first when needed.
   std::shared_ptr<CHMDocument> openDocument(const base::URL& fileURL);
+  // Opens the book to read from `start` as soon as the vet has passed what that first page needs,
+  // blocking the calling thread until then; the rest of the book is vetted meanwhile. Until its verdict
+  // is in, the document reads what was passed and holds any other read (engine/read_gate.h). None when
+  // the book is unreadable. Should the rest turn out unreadable, `whenUnreadable` runs on the main
+  // queue (the document then reads nothing more).
+  std::shared_ptr<CHMDocument> openDocumentForReading(const base::URL& fileURL, const CHMStartPlace& start,
+                                                      std::function<void()> whenUnreadable);
 
   // The program's default vet program.
   static std::string defaultProgram();
@@ -92,11 +104,15 @@ class CHMBookVetter {
   struct Vet;
   std::shared_ptr<Vet> claim(const std::string& key, const base::URL& fileURL, bool runHere) REQUIRES(mutex_);
   void run(const std::shared_ptr<Vet>& vet);
-  CHMBookVerdict vetInChild(const base::URL& fileURL);
+  // `passedFirst` hears, on the calling thread, what the child passed for the first page.
+  CHMBookVerdict vetInChild(const base::URL& fileURL, const CHMStartPlace& start,
+                            const std::function<void(std::vector<std::string>)>& passedFirst);
   void keep(const std::string& key, const CHMBookVerdict& verdict) const;
 
   Configuration configuration_;
   std::shared_ptr<dispatch::OperationQueue> pool_;
+  // Vets a reader waits for, each started at once: never behind the pool's queue.
+  std::shared_ptr<dispatch::OperationQueue> urgent_;
   // Guards the vets under way or queued, and the state, verdict and completions of each.
   base::Mutex mutex_;
   std::map<std::string, std::shared_ptr<Vet>> vets_ GUARDED_BY(mutex_);  // by file identity

@@ -4,8 +4,10 @@
 // unpacked first (into the document's folders under the program's home). Walking a book is how a
 // book is vetted before the program opens it, and how its tests and fuzz targets exercise it.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CHMDocument;
 
@@ -15,3 +17,15 @@ struct CHMBookWalk {
 };
 
 CHMBookWalk CHMWalkBook(CHMDocument& document);
+
+// Where the reader last was in a book: the reading screen starts at that page, else at the home page,
+// else at that chapter of the spine, else at its first.
+struct CHMStartPlace {
+  std::optional<std::string> pagePath;
+  std::int64_t pageIndex = -1;
+};
+
+// What showing the book's first page needs, walked first: the book's system objects and contents,
+// and each page the reading screen may start at (the stored page, the home page, the stored chapter,
+// the first chapter) as served, with every object it makes the web view fetch. The object paths read.
+std::vector<std::string> CHMWalkFirstPages(CHMDocument& document, const CHMStartPlace& start);

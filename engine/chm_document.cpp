@@ -208,6 +208,7 @@ bool CHMDocument::objectExistsOnPath(std::string_view path) {
 }
 
 std::optional<base::Data> CHMDocument::rawDataWithObjectPath(std::string_view path) {
+  if (readGate_ && !readGate_->waitForPath(path)) return std::nullopt;
   base::RecursiveMutexLock guard(lock_);
   std::string objectPath(path);
   if (objectPath == "/") objectPath = homePath().value_or("");

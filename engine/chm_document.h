@@ -21,6 +21,7 @@
 #include "engine/container_handles.h"
 #include "engine/chm_toc_item.h"
 #include "engine/page_preparation.h"
+#include "engine/read_gate.h"
 #include "platform/base/mutex.h"
 #include "platform/base/string_encoding.h"
 #include "platform/base/url.h"
@@ -82,6 +83,10 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   // Every look-up by object path tries the path percent-decoded first, then as written, so that
   // an object whose own name holds "%" is found too.
   bool objectExistsOnPath(std::string_view path);
+  // Every read of an object's bytes passes the gate first, when the book has one (set before the
+  // document is shared, never changed afterwards).
+  void setReadGate(std::shared_ptr<CHMReadGate> gate) { readGate_ = std::move(gate); }
+  const std::shared_ptr<CHMReadGate>& readGate() const { return readGate_; }
   std::optional<base::Data> rawDataWithObjectPath(std::string_view path);
   std::optional<base::Data> dataWithObjectPath(std::optional<std::string_view> path);
   bool isHTMLPath(std::string_view path);
@@ -239,4 +244,5 @@ class CHMDocument : public std::enable_shared_from_this<CHMDocument> {
   std::optional<base::URL> mhtExtrationURL_ GUARDED_BY(mhtMutex_);
 
   std::shared_ptr<CHMSearchInfo> lastSearchInfo_;
+  std::shared_ptr<CHMReadGate> readGate_;
 };

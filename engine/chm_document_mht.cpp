@@ -131,6 +131,7 @@ void CHMDocument::unpackMHT(const std::string& path, const CHMMHTAvailableBlock&
 
 bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_view objectPath) {
   if (bookType_ != CHMBookTypeCHM) return false;
+  if (readGate_ && !readGate_->waitForPath(objectPath)) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath.c_str(), "ab"));
   if (!file) return false;
   chmUnitInfo info;

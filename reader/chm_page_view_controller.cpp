@@ -90,6 +90,14 @@ void CHMPageViewController::setDocument(std::shared_ptr<CHMDocument> document) {
   if (isViewLoaded()) openDocument();
 }
 
+void CHMPageViewController::showLoadingDocumentWithTitle(const std::string& title) {
+  if (!isViewLoaded()) return;
+  if (placeholderVC_) wpj_removePlaceholderViewController(sharedAs<ui::ViewController>(), placeholderVC_);
+  titleView_->textLabel()->setText(CHMLocalizedString("Loading..."));
+  titleView_->detailTextLabel()->setText(title);
+  loadingWithTitleSubtitle(title, uppercasedLocalized("Loading..."));
+}
+
 void CHMPageViewController::openDocument() {
   installWebView();
   CHMDocument::setCurrentDocument(document_);
@@ -109,12 +117,22 @@ void CHMPageViewController::openDocument() {
   CHMSetPageResources(*document_, extraCSS(), CHMPreferences().isExtraFormattingEnabled());
   chooseStartPage();
   auto record = CHMReaderState::file(*document_);
-  titleView_->detailTextLabel()->setText(record ? record->title().value_or("") : "");
+  std::string title = record ? record->title().value_or("") : "";
+  titleView_->detailTextLabel()->setText(title);
+  // The page is swapped in for the loading display once it has loaded.
+  titleView_->textLabel()->setText(CHMLocalizedString("Loading..."));
+  loadingWithTitleSubtitle(title.empty() ? " " : title, uppercasedLocalized("Loading..."));
   loadStartPage();
 }
 
+// One web view serves every book the screen opens: made once, and started afresh for each book, so
+// nothing of the book before stays in it (its history, find, zoom, scroll place, scripts' answers).
+// A new web view would cost a new web process every time.
 void CHMPageViewController::installWebView() {
-  contentSizeObservation_.reset();
+  if (chmWebView_) {
+    chmWebView_->startAfresh();
+    return;
+  }
   auto self = sharedAs<CHMPageViewController>();
   chmWebView_ = CHMWebView::initWithController(std::static_pointer_cast<CHMWebViewController>(self));
   chmWebView_->setFindInteractionEnabled(true);
@@ -174,7 +192,10 @@ void CHMPageViewController::setEmptyDocument() {
   CHMDocument::setCurrentDocument(nullptr);
   setDataSource({});
   setDelegate({});
-  if (isViewLoaded()) showTips(std::nullopt);
+  if (!isViewLoaded()) return;
+  // The page of the book before goes with it, also from under the placeholder.
+  if (chmWebView_ && chmWebView_->URL()) chmWebView_->loadHTMLStringBaseURL("", base::URL::URLWithString("about:blank").value());
+  showTips(std::nullopt);
 }
 
 // --- MHT pages
@@ -346,6 +367,11 @@ const std::shared_ptr<WPJPlaceholderViewController>& CHMPageViewController::plac
 }
 
 void CHMPageViewController::showTips(const std::optional<Tips>& tips) {
+  // No page is coming: the loading display goes.
+  if (pullingView() && pullingView()->showsLoading()) {
+    pullingView()->setShowsLoading(false);
+    pullingView()->setHidden(true);
+  }
   auto& shown = placeholder();
   wpj_addPlaceholderViewController(sharedAs<ui::ViewController>(), shown);
   shown->titleLabel()->setText(tips ? tips->first : "");
@@ -391,8 +417,17 @@ void CHMPageViewController::presentActionSheetWith(const std::shared_ptr<WPJAler
 
 void CHMPageViewController::openBrowserWithURL(const base::URL& url) { ui::Application::sharedApplication()->openURL(url); }
 
-void CHMPageViewController::showImageInLightBoxWithPathPoint(const std::string& path, ui::Point) {
+void CHMPageViewController::showImageInLightBoxWithPathPoint(const std::string& path, ui::Point point) {
   if (!document_) return;
+  // A picture the book's vet has not passed yet shows once the verdict is in.
+  if (const auto& gate = document_->readGate(); gate && !gate->isOpenForPath(path)) {
+    std::weak_ptr<CHMPageViewController> weak = sharedAs<CHMPageViewController>();
+    gate->whenSettled([weak, book = std::weak_ptr<CHMDocument>(document_), path, point] {
+      auto self = weak.lock();
+      if (self && self->document_ && self->document_ == book.lock()) self->showImageInLightBoxWithPathPoint(path, point);
+    });
+    return;
+  }
   auto data = document_->dataWithObjectPath(path);
   if (!data) return;
   auto image = ui::Image::imageWithData(*data, ui::Screen::mainScreen()->scale());

@@ -85,6 +85,9 @@ class CHMPageViewController : public WPJWebPageViewController,
   std::shared_ptr<CHMDocument> document() const override { return document_; }
   // Saves the reading place of the book being left, then opens this one (none: the empty state).
   void setDocument(std::shared_ptr<CHMDocument> document);
+  // A book with this title is being made ready to open: its loading display at once, in place of the
+  // page shown (or the placeholder), until setDocument gives the book and its page has loaded.
+  void showLoadingDocumentWithTitle(const std::string& title);
   // The user style for the open book in the screen's appearance.
   std::string extraCSS();
   // Unpacks an MHT page first, with its own waiting display; any other request goes straight on.

@@ -167,6 +167,9 @@ std::shared_ptr<WPJFMFileListController> CHMSceneDelegate::makeFileListControlle
     // Letting the book go drops its waiting page unpacks; one already running writes into the book's
     // folders, which go next, so it ends first.
     std::shared_ptr<CHMDocument> document = self->pageViewController_->document();
+    // A book still being opened for it is dropped when it arrives.
+    ++self->picks_;
+    self->pickedFile_.reset();
     self->pageViewController_->setDocument(nullptr);
     if (document) document->mhtOperationQueue()->waitUntilAllOperationsAreFinished();
   });
@@ -214,11 +217,37 @@ void CHMSceneDelegate::openFile(const std::shared_ptr<WPJFMFileListController>& 
     else sheet->showAlertFromViewController(list);
     return;
   }
-  // A book the engine cannot open leaves the reading screen empty, shown all the same.
-  std::shared_ptr<CHMDocument> document = CHMOpenVettedDocument(*url);
+  // The reading screen shows the book loading at once; the book is vetted (as far as its first page
+  // needs) and opened off the main thread. One the engine cannot open leaves the screen empty.
+  pageViewController_->showLoadingDocumentWithTitle(file->title().value_or(file->filename().value_or("")));
+  splitViewController_->showColumn(ui::SplitViewControllerColumn::Secondary);
+  pickedFile_ = file;
+  const std::uint64_t pick = ++picks_;
+  CHMStartPlace start;
+  if (auto record = std::dynamic_pointer_cast<CHMFile>(file); record && record->lastReadPosition()) {
+    start.pagePath = record->lastReadPosition()->pagePath();
+    start.pageIndex = record->lastReadPosition()->pageIndex();
+  }
+  std::weak_ptr<CHMSceneDelegate> weakSelf = shared_from_this();
+  // Should the rest of the book fail its vet, the book closes as one that failed it at once.
+  auto unreadable = [weakSelf, url = *url] {
+    auto self = weakSelf.lock();
+    auto shown = self ? self->pageViewController_->document() : nullptr;
+    if (shown && shown->fileURL() == url) self->pageViewController_->setDocument(nullptr);
+  };
+  dispatch::Queue::global().async([weakSelf, pick, url = *url, start, unreadable] {
+    auto document = CHMBookVetter::shared().openDocumentForReading(url, start, unreadable);
+    dispatch::Queue::main().async([weakSelf, pick, document] {
+      if (auto self = weakSelf.lock()) self->didOpenDocument(pick, document);
+    });
+  });
+}
+
+void CHMSceneDelegate::didOpenDocument(std::uint64_t pick, std::shared_ptr<CHMDocument> document) {
+  if (pick != picks_) return;
+  auto file = std::move(pickedFile_);
   if (document) CHMReaderState::setFile(*document, std::dynamic_pointer_cast<CHMFile>(file));
   pageViewController_->setDocument(document);
-  splitViewController_->showColumn(ui::SplitViewControllerColumn::Secondary);
 }
 
 void CHMSceneDelegate::viewNotesOfFile(const std::shared_ptr<WPJFMFileListController>& list,

@@ -2,6 +2,7 @@
 // The top of the reader: for each scene, its window with the split view (the library on the left,
 // the reading screen on the right), the library's configuration and its callbacks, the files handed
 // to the program, and sync when the scene comes forward or goes to the background. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/ui/scene.h"
 #include "platform/ui/split_view_controller.h"
 
+class CHMDocument;
 class CHMPageViewController;
 class WPJFMFile;
 class WPJFMFileListController;
@@ -46,9 +48,15 @@ class CHMSceneDelegate : public ui::SceneDelegate,
   void openFile(const std::shared_ptr<WPJFMFileListController>& list, const std::optional<base::IndexPath>& indexPath,
                 const std::shared_ptr<WPJFMFile>& file);
   void viewNotesOfFile(const std::shared_ptr<WPJFMFileListController>& list, const std::shared_ptr<WPJFMFile>& file);
+  // The book of the latest pick, opened off the main thread, reaches the reading screen.
+  void didOpenDocument(std::uint64_t pick, std::shared_ptr<CHMDocument> document);
 
   std::shared_ptr<ui::Window> window_;
   std::shared_ptr<ui::SplitViewController> splitViewController_;
   std::shared_ptr<WPJFMFileListController> fileListController_;
   std::shared_ptr<CHMPageViewController> pageViewController_;
+  // The record picked last, while its book is being opened, and how many picks there were: a book
+  // whose opening a later pick overtook is dropped.
+  std::shared_ptr<WPJFMFile> pickedFile_;
+  std::uint64_t picks_ = 0;
 };

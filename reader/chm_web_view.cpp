@@ -105,7 +105,18 @@ void CHMWebView::startURLSchemeTask(web::WebView&, const std::shared_ptr<web::UR
     if (auto bytes = assetDataForURLResponseWithURL(url)) answer = Answer{std::move(*bytes), "application/octet-stream", "UTF-8"};
   } else if (auto owner = controller()) {
     auto document = owner->document();
-    if (document && document->uniqueID() == host) answer = bookAnswer(*document, url);
+    if (document && document->uniqueID() == host) {
+      // What the book's vet has not passed yet is answered once its verdict is in: never read here
+      // before, and never waited for on the main thread.
+      if (const auto& gate = document->readGate(); gate && !gate->isOpenForPath(url.path())) {
+        std::weak_ptr<CHMWebView> weak = sharedAs<CHMWebView>();
+        gate->whenSettled([weak, task] {
+          if (auto self = weak.lock()) self->startURLSchemeTask(*self, task);
+        });
+        return;
+      }
+      answer = bookAnswer(*document, url);
+    }
   }
   if (!answer) {
     task->didFailWithError(nonExistentPage(url));

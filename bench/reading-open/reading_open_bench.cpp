@@ -1,8 +1,11 @@
-// Opening a book on the reading screen in the real web engine, from setDocument to the first page's
-// load finished: cold (the first book of the process) and warm (20 further opens, putty.chm and
-// kusamakura.epub in turn), against a bare fresh WebKitWebView loading the same prepared first page
-// from a plain scheme handler, the two sides' opens interleaved in one run. The screen makes a fresh
-// web view for every book; so does the bare side, in the same web context.
+// Opening a book. In the real program, with real clicks, read from its probe: the loading placeholder
+// drawn, and the first page drawn for books with kept verdicts (cold: the first of the process; warm:
+// further opens), for putty.chm without a kept verdict (new book: vetted as it opens), and for a
+// generated book of 50 MB without one. In this process, the reading screen's own opens (setDocument to
+// the first page's load finished, putty.chm and kusamakura.epub in turn) against a bare fresh
+// WebKitWebView loading the same prepared first page from a plain scheme handler, the two sides'
+// opens interleaved: the screen keeps its web view across books, the bare side makes a fresh one for
+// every book, in the same web context.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -17,6 +20,7 @@
 #include "platform/gtk/bare_web_view.h"
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
+#include "bench/reading-open/program_opens.h"
 #include "bench/support/scheme_answer.h"
 #include "engine/chm_document.h"
 #include "platform/base/user_defaults.h"
@@ -170,16 +174,24 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   double screen = collector.median("ReadingOpen/screen"), bare = collector.median("ReadingOpen/bare");
   if (screen <= 0 || bare <= 0) fail("a book did not open");
-  std::printf("cold: the screen %.1f ms, a bare fresh web view %.1f ms; warm medians of %d opens a side: the screen %.1f ms, "
-              "a bare fresh web view %.1f ms\n",
-              screenCold * 1000, bareCold * 1000, kOpens, screen, bare);
-  std::printf("reading-open: %.2f × a bare fresh web view, warm median (goal ≤ 1.3×; warm %.1f ms, cold %.1f ms, cold goal < 400 ms)\n",
-              screen / bare, screen, screenCold * 1000);
+  std::printf("in this process, setDocument to the page loaded: cold: the screen %.1f ms, a bare fresh web view %.1f ms; "
+              "warm medians of %d opens a side: the screen %.1f ms (%.2f ×), a bare fresh web view %.1f ms\n",
+              screenCold * 1000, bareCold * 1000, kOpens, screen, screen / bare, bare);
   std::fflush(stdout);
   // The views go while GTK is still up, not among the exit handlers.
   window.reset();
   gScreen.reset();
   gPrepared.clear();
   gBare.reset();
+
+  reading_open::ProgramOpens opens = reading_open::measureProgramOpens(home.path() / "generated");
+  if (opens.cold < 0 || opens.warm < 0 || opens.placeholder < 0 || opens.newBook < 0 || opens.largeNewBook < 0)
+    fail("a book did not open in the program");
+  std::printf("in the program, click to frame drawn: a generated book of %.0f MB without a kept verdict: first page %.0f ms (goal ≤ 1000 ms)\n",
+              opens.largeMegabytes, opens.largeNewBook);
+  std::printf("reading-open: placeholder %.0f ms, warm %.0f ms, cold %.0f ms, new book %.0f ms; a bare fresh web view %.0f ms "
+              "(goal: placeholder ≤ 100 ms, warm ≤ 100 ms, new book ≤ 500 ms)\n",
+              opens.placeholder, opens.warm, opens.cold, opens.newBook, bare);
+  std::fflush(stdout);
   return 0;
 }

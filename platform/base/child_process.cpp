@@ -49,7 +49,9 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Reads the child's output until it closes it (usually by ending) or the deadline passes.
-bool readOutput(int fd, Clock::time_point deadline, std::size_t maxBytes, std::string& output) {
+bool readOutput(int fd, Clock::time_point deadline, const ChildProcessOptions& options, std::string& output) {
+  const std::size_t maxBytes = options.maxOutputBytes;
+  std::size_t lineStart = 0;
   char buffer[65536];
   for (;;) {
     if (Clock::now() >= deadline) return false;
@@ -61,6 +63,9 @@ bool readOutput(int fd, Clock::time_point deadline, std::size_t maxBytes, std::s
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return true;
     output.append(buffer, std::min(static_cast<std::size_t>(n), maxBytes - std::min(maxBytes, output.size())));
+    if (!options.onOutputLine) continue;
+    for (std::size_t end; (end = output.find('\n', lineStart)) != std::string::npos; lineStart = end + 1)
+      options.onOutputLine(std::string_view(output).substr(lineStart, end - lineStart));
   }
 }
 
@@ -126,7 +131,7 @@ ChildProcessResult runChildProcess(const std::string& program, const ChildProces
   }
 
   auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.wallSeconds));
-  bool inTime = readOutput(pipeFds[0], deadline, options.maxOutputBytes, result.output) && awaitExit(pid, deadline);
+  bool inTime = readOutput(pipeFds[0], deadline, options, result.output) && awaitExit(pid, deadline);
   ::close(pipeFds[0]);
   if (!inTime) {
     ::kill(-pid, SIGKILL);

@@ -3,7 +3,9 @@
 // unsafe in a threaded program), in its own process group, with no descriptor of ours but a pipe for
 // its standard output, and killed when it outlives a deadline.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,9 @@ struct ChildProcessOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   double wallSeconds = 60;  // the child and its group are killed after this long
   std::size_t maxOutputBytes = 1 << 20;  // standard output beyond this is read and dropped
+  // Called on the waiting thread with each whole line of standard output (without its "\n") as soon
+  // as it has been read, while the child goes on.
+  std::function<void(std::string_view line)> onOutputLine;
 };
 
 struct ChildProcessResult {

@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 fs::path gDir;
 bool gFirstFrameWritten = false;
+// What the last painted frame showed, for the timeline.
+bool gShowedLoading = false;
+std::string gShownPage;
+
+void addToTimeline(const std::string& what) {
+  std::ofstream out(gDir / "timeline", std::ios::binary | std::ios::app);
+  out << g_get_monotonic_time() << ' ' << what << '\n';
+}
 
 // Written whole or not at all: the reader waits for the name to appear.
 void writeWhole(const std::string& name, const std::string& text) {
@@ -131,16 +139,51 @@ bool showsListRowText(GtkWidget* widget, bool inList) {
   return false;
 }
 
+// The loading display's line as the program shows it in English, the language its tests and
+// benchmarks run in.
+constexpr std::string_view kLoadingText = "LOADING...";
+
+// What a painted window shows of a page being opened: a loading display (a spinning spinner, or the
+// loading line), and the address of a page a web view shows loaded.
+void findLoadingAndPage(GtkWidget* widget, bool& loading, std::string& page) {
+  if (!gtk_widget_get_mapped(widget)) return;
+  if (GTK_IS_SPINNER(widget) && gtk_spinner_get_spinning(GTK_SPINNER(widget))) loading = true;
+  if (GTK_IS_LABEL(widget) && gtk_label_get_text(GTK_LABEL(widget)) == kLoadingText) loading = true;
+  if (WEBKIT_IS_WEB_VIEW(widget) && !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(widget))) {
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget));
+    if (uri && std::string_view(uri).starts_with("tomelet:")) page = uri;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    findLoadingAndPage(child, loading, page);
+}
+
 // After a frame has been painted: the first one with a list row's text in it is the program's first
-// useful picture.
+// useful picture; what it shows of a page being opened goes into the timeline.
 void afterPaint(GdkFrameClock*, gpointer window) {
-  if (gFirstFrameWritten || !showsListRowText(GTK_WIDGET(window), false)) return;
-  gFirstFrameWritten = true;
-  writeWhole("first-frame", std::to_string(g_get_monotonic_time()) + "\n");
+  if (!gFirstFrameWritten && showsListRowText(GTK_WIDGET(window), false)) {
+    gFirstFrameWritten = true;
+    writeWhole("first-frame", std::to_string(g_get_monotonic_time()) + "\n");
+  }
+  bool loading = false;
+  std::string page;
+  findLoadingAndPage(GTK_WIDGET(window), loading, page);
+  if (loading && !gShowedLoading) addToTimeline("loading");
+  if (!page.empty() && page != gShownPage) addToTimeline("page " + page);
+  gShowedLoading = loading;
+  if (!page.empty()) gShownPage = page;
 }
 
 void watchFrames(GtkWidget* window) {
   g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(afterPaint), window);
+  // Presses are seen before any widget of the window takes them, and go on to it untouched.
+  GtkEventController* press = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(press, GTK_PHASE_CAPTURE);
+  g_signal_connect(press, "event", asCallback(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer) -> gboolean {
+                     if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS) addToTimeline("press");
+                     return FALSE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(window, press);
 }
 
 void watchWindows(GListModel* windows, guint, guint, guint, gpointer) {

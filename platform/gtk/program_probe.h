@@ -7,7 +7,11 @@
 //    each, tab-separated: depth, GTK type name, mapped (1/0), the X window it is drawn in, its
 //    bounds in that X window (x, y, width, height), its text (a label's, a button's, an entry's, a
 //    window's title) and details ("uri=…;loading=1" for a web view, "icon=…" for an icon, "focus=1" for a
-//    window or popover that has the keyboard).
+//    window or popover that has the keyboard);
+//  - "timeline" grows by a line for each of these, as it happens: "<monotonic µs> press" when a mouse
+//    button goes down in a window; "<µs> loading" at the end of the first frame painted with a
+//    loading display (a spinning spinner, or the line "LOADING...") after frames without one; "<µs> page <uri>" at the end of the first frame
+//    painted with a web view showing a page it has finished loading, for each new page.
 // Nothing of the model is read: only what GTK holds.
 
 namespace gtk {

@@ -215,6 +215,13 @@ struct WebKitEngine::Glue {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
+    // A move through the history may not leave what was loaded since the view started afresh (the
+    // desktop's own back button and keys move without asking the program).
+    if (webkit_navigation_action_get_navigation_type(navigation) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD &&
+        engine->movesBehindFresh(uri ? uri : "")) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     // WebKitGTK does not say which frame navigates; only a new-window request is known not to be the main frame.
     NavigationAction action{*url, navigationType(webkit_navigation_action_get_navigation_type(navigation)), !newWindow,
                             webkit_navigation_action_is_user_gesture(navigation) != FALSE, newWindow};
@@ -393,12 +400,14 @@ GtkWidget* WebKitEngine::widget() const { return GTK_WIDGET(view_); }
 
 WebKitEngine::~WebKitEngine() {
   alive_.reset();
+  pageScripts_.reset();
   edges_.reset();
   engines().erase(view_);
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   webkit_web_view_stop_loading(view_);
+  if (freshFrom_) g_object_unref(freshFrom_);
   // Taken out of whatever hosts it, then let go.
   GtkWidget* widget = GTK_WIDGET(view_);
   if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
@@ -420,10 +429,54 @@ void WebKitEngine::loadHTMLString(const std::string& html, const base::URL& base
   webkit_web_view_load_html(view_, html.c_str(), baseURL.absoluteString().c_str());
 }
 void WebKitEngine::reload() { webkit_web_view_reload(view_); }
-void WebKitEngine::goBack() { webkit_web_view_go_back(view_); }
-void WebKitEngine::goForward() { webkit_web_view_go_forward(view_); }
-bool WebKitEngine::canGoBack() const { return webkit_web_view_can_go_back(view_); }
-bool WebKitEngine::canGoForward() const { return webkit_web_view_can_go_forward(view_); }
+void WebKitEngine::goBack() {
+  if (canGoBack()) webkit_web_view_go_back(view_);
+}
+void WebKitEngine::goForward() {
+  if (canGoForward()) webkit_web_view_go_forward(view_);
+}
+
+// WebKit's history cannot be emptied: what came before the item shown at the fresh start is fenced
+// off instead. The first load after it drops the items forward of it; everything after it is new.
+bool WebKitEngine::canGoBack() const {
+  if (!webkit_web_view_can_go_back(view_)) return false;
+  if (!freshFrom_) return true;
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+  return webkit_back_forward_list_get_current_item(list) != freshFrom_ &&
+         webkit_back_forward_list_get_back_item(list) != freshFrom_;
+}
+
+bool WebKitEngine::canGoForward() const {
+  if (!webkit_web_view_can_go_forward(view_)) return false;
+  return !freshFrom_ || webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_)) != freshFrom_;
+}
+
+bool WebKitEngine::movesBehindFresh(const std::string& uri) const {
+  if (!freshFrom_) return false;
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+  if (webkit_back_forward_list_get_current_item(list) == freshFrom_) return true;
+  WebKitBackForwardListItem* back = webkit_back_forward_list_get_back_item(list);
+  return back == freshFrom_ && uri == webkit_back_forward_list_item_get_uri(back);
+}
+
+void WebKitEngine::startAfresh() {
+  webkit_web_view_stop_loading(view_);
+  // Answers still due to the old page's scripts go unheard; its searches are answered as not found.
+  pageScripts_ = std::make_shared<bool>(true);
+  auto finds = std::move(findAnswers_);
+  findAnswers_.clear();
+  for (auto& completion : finds)
+    if (completion) completion(false);
+  finishFind();
+  searching_ = false;  // WebKit keeps the text searched last; a move goes on with it no more
+  setZoomLevel(1);
+  if (freshFrom_) g_object_unref(freshFrom_);
+  freshFrom_ = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_));
+  if (freshFrom_) g_object_ref(freshFrom_);
+}
+
+double WebKitEngine::zoomLevel() const { return webkit_web_view_get_zoom_level(view_); }
+void WebKitEngine::setZoomLevel(double level) { webkit_web_view_set_zoom_level(view_, level); }
 bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(view_); }
 
 std::optional<base::URL> WebKitEngine::URL() const {
@@ -433,7 +486,7 @@ std::optional<base::URL> WebKitEngine::URL() const {
 }
 
 void WebKitEngine::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {
-  auto* call = new Glue::Evaluation{alive_, std::move(completion)};
+  auto* call = new Glue::Evaluation{pageScripts_, std::move(completion)};
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, Glue::evaluated, call);
 }
@@ -463,6 +516,7 @@ void WebKitEngine::setViewportInsets(ui::EdgeInsets minimum, ui::EdgeInsets maxi
 }
 
 void WebKitEngine::findString(const std::string& text, bool backwards, std::function<void(bool)> completion) {
+  searching_ = true;
   findAnswers_.push_back(std::move(completion));
   guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
   if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
@@ -471,7 +525,7 @@ void WebKitEngine::findString(const std::string& text, bool backwards, std::func
 
 void WebKitEngine::findNext(bool backwards, std::function<void(bool)> completion) {
   WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
-  if (!webkit_find_controller_get_search_text(finder)) {
+  if (!searching_ || !webkit_find_controller_get_search_text(finder)) {
     completion(false);
     return;
   }

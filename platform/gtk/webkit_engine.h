@@ -13,6 +13,7 @@
 #include "platform/web/web_engine.h"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
@@ -58,12 +59,16 @@ class WebKitEngine : public WebEngine {
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion) override;
   void findNext(bool backwards, std::function<void(bool)> completion) override;
   void finishFind() override;
+  void startAfresh() override;
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) override;
   // Prints the page with the settings the desktop's print dialog (over `parent`) asks for: false
   // when the user cancels or the job fails.
   void printWithDialog(GtkWindow* parent, std::function<void(bool)> completion);
 
   WebKitWebView* webView() const { return view_; }
+  // The page's zoom (WebKit's own, which Ctrl and the wheel change); 1 is the page's own size.
+  double zoomLevel() const;
+  void setZoomLevel(double level);
   // The widget to host; the engine keeps its own reference, so a host may let it go at any time.
   GtkWidget* widget() const;
   ui::Rect frame() const { return frame_; }
@@ -79,6 +84,8 @@ class WebKitEngine : public WebEngine {
  private:
   friend struct Glue;
   void answerFind(bool found);
+  // Whether a back or forward move to the page at `uri` would leave what was loaded since startAfresh.
+  bool movesBehindFresh(const std::string& uri) const;
 
   WebEngineHost* host_ = nullptr;
   WebKitWebView* view_ = nullptr;
@@ -86,9 +93,14 @@ class WebKitEngine : public WebEngine {
   bool failedThisLoad_ = false;
   FileChooserHandler fileChooserHandler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Alive while the page's script answers are wanted: renewed when the view starts afresh.
+  std::shared_ptr<bool> pageScripts_ = std::make_shared<bool>(true);
   std::unique_ptr<PageEdgeReporter> edges_;
+  // The history item shown when the view last started afresh (held): going back stops after it.
+  WebKitBackForwardListItem* freshFrom_ = nullptr;
   // The completions of the searches and moves asked and not yet answered, oldest first.
   std::deque<std::function<void(bool)>> findAnswers_;
+  bool searching_ = false;  // a text was searched since the view started afresh
 };
 
 }  // namespace gtk

@@ -28,4 +28,11 @@ void PageScrollView::pageDidScroll(ui::Point offset, ui::Size contentSize) {
   followingPage_ = false;
 }
 
+void PageScrollView::startAfresh() {
+  followingPage_ = true;  // the page goes: nothing to scroll there
+  setContentSize({});
+  setContentOffset({-contentInset().left, -contentInset().top}, false);
+  followingPage_ = false;
+}
+
 }  // namespace web

@@ -17,6 +17,8 @@ class PageScrollView : public ui::ScrollView {
   // The page scrolled by itself (or was laid out again): update the model and tell the delegate. While
   // the user drags or the content decelerates, the model's offset is theirs and only the size follows.
   void pageDidScroll(ui::Point offset, ui::Size contentSize);
+  // No page yet: nothing to scroll, at the top, no pull under way.
+  void startAfresh();
 
   ui::VirtualOverscroll& overscroll() { return overscroll_; }
 

@@ -84,6 +84,10 @@ class WebEngine {
   virtual void findNext(bool backwards, std::function<void(bool)> completion) { completion(false); }
   // Unmarks the matches of the last search.
   virtual void finishFind() {}
+  // From here on the view is as a new one would be: the pages shown so far leave its history (going
+  // back stops here), the text searched and its marks go, the zoom is the page's own again, and answers
+  // still due to scripts of the page shown are dropped. The next load starts a clean page.
+  virtual void startAfresh() {}
   // Prints the page into a PDF file; the completion tells whether it was written.
   virtual void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion) {
     completion(false);

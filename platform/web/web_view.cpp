@@ -58,6 +58,16 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
   engine_->evaluateJavaScript(script, completion ? std::move(completion) : [](std::optional<base::Value>) {});
 }
 
+void WebView::startAfresh() {
+  engine_->startAfresh();
+  if (findInteraction_) {
+    findInteraction_->dismissFindNavigator();
+    findInteraction_->setSearchText("");
+  }
+  if (selectionMenuInteraction_) selectionMenuInteraction_->dismissMenu();
+  scrollView_->startAfresh();
+}
+
 void WebView::setMinimumViewportInsetMaximumViewportInset(ui::EdgeInsets minimum, ui::EdgeInsets maximum) {
   minimumViewportInset_ = minimum;
   maximumViewportInset_ = maximum;

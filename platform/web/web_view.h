@@ -58,6 +58,10 @@ class WebView : public ui::View, private WebEngineHost {
   std::optional<base::URL> URL() const { return engine_->URL(); }
 
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+  // The view serves a new document from here on as a freshly made view would: nothing of what it
+  // showed before stays reachable (history, find, selection menu, zoom, scroll place, pending script
+  // answers). Cheaper than a new view, whose engine has to start up.
+  void startAfresh();
 
   ui::EdgeInsets minimumViewportInset() const { return minimumViewportInset_; }
   ui::EdgeInsets maximumViewportInset() const { return maximumViewportInset_; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "engine/chm_document.h"
 #include "platform/base/build_features.h"
@@ -170,4 +171,84 @@ TEST(BookVet, TheProgramOpensBooksOnlyThroughTheirVerdicts) {
   EXPECT_EQ(document->title(), "PuTTY User Manual");
   EXPECT_FALSE(CHMOpenVettedDocument(urlOf(broken)));
   EXPECT_EQ(CHMBookVetter::shared().cachedVerdictForFileURL(urlOf(broken))->kind, Kind::NotABook);
+}
+
+namespace {
+
+// A book whose home page links a style sheet (which draws a picture) and a picture; the stored
+// chapter links a picture of its own; the chapter between them links nothing.
+fs::path linkedBook(const fs::path& folder) {
+  return book_fixtures::generateCHM(
+      folder,
+      {{"index.htm", "<html><head><link rel='stylesheet' href='style/a.css'></head><body><img src='pic.gif'>Home</body></html>"},
+       {"style/a.css", "body { background: url(\"../bg.gif\") }"},
+       {"bg.gif", "GIF89a"},
+       {"pic.gif", "GIF89a"},
+       {"ch1.htm", "<html><body>One</body></html>"},
+       {"ch2.htm", "<html><body>Two <img src='late.gif'></body></html>"},
+       {"late.gif", "GIF89a"}},
+      {{"Home", "index.htm"}, {"One", "ch1.htm"}, {"Two", "ch2.htm"}});
+}
+
+}  // namespace
+
+TEST(BookVet, ABookOpensForReadingOnceItsFirstPageHasPassedAndTheRestWaitsForTheVerdict) {
+  RunLoop::main().useVirtualClockForTesting();
+  testing_support::TempDir work, cache;
+  base::URL book = urlOf(linkedBook(work.path()));
+  CHMBookVetter::Configuration configuration;
+  configuration.cacheFolder = cache.path();
+  configuration.testHook = "later-sleep";  // the rest of the walk never ends: the vet runs out of time
+  configuration.limits = {512ull << 20, 60, 3};
+  CHMBookVetter vetter(configuration);
+  int unreadable = 0;
+  auto document = vetter.openDocumentForReading(book, {"/ch2.htm", -1}, [&] { ++unreadable; });
+  ASSERT_TRUE(document);
+  ASSERT_TRUE(document->readGate());
+  auto& gate = *document->readGate();
+  // The stored page, the home page and the first chapter, each with what it links, are passed; the
+  // other chapter is not.
+  for (const char* path : {"/ch2.htm", "/late.gif", "/index.htm", "/style/a.css", "/bg.gif", "/pic.gif", "/ch2.htm#part"})
+    EXPECT_TRUE(gate.isOpenForPath(path)) << path;
+  EXPECT_FALSE(gate.isOpenForPath("/ch1.htm"));
+  EXPECT_TRUE(document->rawDataWithObjectPath("/ch2.htm"));
+  EXPECT_FALSE(vetter.cachedVerdictForFileURL(book));
+
+  // A read of what was not passed waits for the verdict, and gets nothing from a book that failed.
+  bool settled = false;
+  gate.whenSettled([&] { settled = true; });
+  std::optional<base::Data> waited = base::Data{1};
+  std::thread reader([&] { waited = document->rawDataWithObjectPath("/ch1.htm"); });
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return settled && unreadable == 1; }, 60));
+  reader.join();
+  EXPECT_FALSE(waited);
+  EXPECT_EQ(vetter.cachedVerdictForFileURL(book)->kind, Kind::OutOfTime);
+  EXPECT_FALSE(document->rawDataWithObjectPath("/ch2.htm"));  // closed: nothing more is read
+  EXPECT_FALSE(vetter.openDocumentForReading(book, {}, nullptr));
+}
+
+TEST(BookVet, ABookOpenedForReadingReadsEverythingOnceItsVerdictSaysReadable) {
+  RunLoop::main().useVirtualClockForTesting();
+  testing_support::TempDir work, cache;
+  base::URL book = urlOf(linkedBook(work.path()));
+  CHMBookVetter::Configuration configuration;
+  configuration.cacheFolder = cache.path();
+  CHMBookVetter vetter(configuration);
+  bool unreadable = false;
+  auto document = vetter.openDocumentForReading(book, {}, [&] { unreadable = true; });
+  ASSERT_TRUE(document);
+  if (const auto& gate = document->readGate()) {
+    bool settled = false;
+    gate->whenSettled([&] { settled = true; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return settled; }, 60));
+    EXPECT_TRUE(gate->isOpenForPath("/ch1.htm"));
+  }
+  EXPECT_TRUE(document->rawDataWithObjectPath("/ch1.htm"));
+  RunLoop::main().runFor(0);
+  EXPECT_FALSE(unreadable);
+  EXPECT_TRUE(vetter.cachedVerdictForFileURL(book)->readable());
+  // With the verdict kept, the book opens without a gate.
+  auto again = vetter.openDocumentForReading(book, {}, nullptr);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->readGate());
 }

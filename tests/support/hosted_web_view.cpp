@@ -1,5 +1,7 @@
 #include "tests/support/hosted_web_view.h"
 
+#include <set>
+
 #include "platform/gtk/plain_window.h"
 #include "platform/gtk/webkit_engine.h"
 
@@ -14,9 +16,15 @@ std::shared_ptr<web::WebView> hostedWebView(ui::Rect frame) {
 void useRealWebEngine() { gtk::WebKitEngine::installAsDefaultEngine(); }
 
 void hostInPlainWindow(const std::shared_ptr<web::WebView>& webView) {
+  // A view shows in one window however often it is asked for (a screen keeps its view across books).
+  static std::set<const web::WebView*> hosted;
+  if (!hosted.insert(webView.get()).second) return;
   auto* window = new gtk::PlainWindow(static_cast<gtk::WebKitEngine&>(webView->engine()));
   // The window goes after the view and its engine, which takes its page out of the window first.
-  webView->performBlockOnDealloc([window] { delete window; });
+  webView->performBlockOnDealloc([window, view = webView.get()] {
+    hosted.erase(view);
+    delete window;
+  });
 }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // but no page is rendered. The test answers each script, by its exact text or by the function it
 // calls; an answer may come at once or later, and a script nobody expected is reported as a failure.
 // Every event comes on a later main-loop turn, never inside the call that caused it.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -87,8 +88,8 @@ class ScriptedEngine : public WebEngine {
   void reload() override;
   void goBack() override;
   void goForward() override;
-  bool canGoBack() const override { return index_ > 0; }
-  bool canGoForward() const override { return index_ + 1 < static_cast<int>(history_.size()); }
+  bool canGoBack() const override { return index_ > std::max(0, firstFresh_); }
+  bool canGoForward() const override { return index_ >= firstFresh_ && index_ + 1 < static_cast<int>(history_.size()); }
   std::optional<base::URL> URL() const override;
   bool isLoading() const override { return loading_; }
   void evaluateJavaScript(const std::string& script, ScriptCompletion completion) override;
@@ -98,6 +99,11 @@ class ScriptedEngine : public WebEngine {
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion) override;
   void findNext(bool backwards, std::function<void(bool)> completion) override;
   void finishFind() override { findRequests_.push_back("finish"); }
+  // History before the next load is out of reach.
+  void startAfresh() override {
+    finishFind();
+    firstFresh_ = index_ + 1;
+  }
 
  private:
   // A page given as text (`html`) loads without asking the scheme handlers.
@@ -113,6 +119,7 @@ class ScriptedEngine : public WebEngine {
   std::vector<std::string> findRequests_;
   std::vector<base::URL> history_;
   int index_ = -1;
+  int firstFresh_ = 0;  // the history index of the first page loaded since the last fresh start
   bool loading_ = false;
   std::size_t startedLoads_ = 0, settledLoads_ = 0;
   Fetch page_;

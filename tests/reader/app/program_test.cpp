@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/reader/app/running_program.h"
 
@@ -68,6 +69,30 @@ TEST_F(ProgramTest, AClickOnARowOpensTheBookAndItsPageIsDrawn) {
       },
       kDeadline))
       << "share of the page area not in its background colour (-1: no picture): " << ink;
+}
+
+TEST_F(ProgramTest, ABookNeverOpenedBeforeShowsItsLoadingPlaceholderBeforeItsPage) {
+  auto row = program_.waitForRow("PuTTY User Manual");
+  ASSERT_TRUE(row);
+  // Without its kept verdict, the book is vetted again as it opens.
+  std::filesystem::remove_all(program_.home() / "Caches");
+  ASSERT_TRUE(program_.click(*row));
+  ASSERT_TRUE(program_.waitForLoadedPage()) << program_.output();
+  std::optional<std::int64_t> press, loading, page;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        for (const auto& [at, event] : program_.timeline()) {
+          if (event == "press") press = at;
+          else if (press && event == "loading" && !loading) loading = at;
+          else if (press && event.starts_with("page tomelet:")) page = at;
+        }
+        return page.has_value();
+      },
+      kDeadline));
+  std::string timeline;
+  for (const auto& [at, event] : program_.timeline()) timeline += std::to_string(at) + " " + event + "\n";
+  ASSERT_TRUE(loading) << "no frame showed the loading placeholder after the click; the timeline:\n" << timeline;
+  EXPECT_LT(*loading, *page);
 }
 
 TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape) {

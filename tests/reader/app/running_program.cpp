@@ -125,6 +125,16 @@ double RunningProgram::firstFrameMilliseconds() const {
   return static_cast<double>(std::stoll(written) - spawnedAt_) / 1000.0;
 }
 
+std::vector<std::pair<std::int64_t, std::string>> RunningProgram::timeline() const {
+  std::vector<std::pair<std::int64_t, std::string>> events;
+  std::istringstream lines(fileText(work_.path() / ("probe-" + std::to_string(starts_)) / "timeline"));
+  for (std::string line; std::getline(lines, line);) {
+    auto blank = line.find(' ');
+    if (blank != std::string::npos) events.emplace_back(std::stoll(line.substr(0, blank)), line.substr(blank + 1));
+  }
+  return events;
+}
+
 int RunningProgram::storedRecords(const std::string& table, const std::string& entity) const {
   sqlite3* db = nullptr;
   int count = -1;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -66,6 +67,8 @@ class RunningProgram {
   // From the spawn of the program's process to the end of its first frame painted with the
   // library's rows, as its probe tells; negative before that frame.
   double firstFrameMilliseconds() const;
+  // What the probe's timeline holds so far (platform/gtk/program_probe.h): (monotonic µs, event).
+  std::vector<std::pair<std::int64_t, std::string>> timeline() const;
   // How many records of the entity (under the table of its hierarchy's root) the library's store
   // holds now, as another reader of its file sees them; -1 when the store cannot be read.
   int storedRecords(const std::string& table, const std::string& entity) const;

@@ -247,6 +247,9 @@ TEST_F(ReadingScreenPanels, AWholeBookSearchHitBecomesTheCurrentMatchOnItsPage) 
     open(record);
     ASSERT_TRUE(waitForLoad());
     ASSERT_EQ(shownPath(), "/ch1.htm");
+    // The screen's one web view serves every opening: what this case asks of it comes after these.
+    const std::size_t findsBefore = engine().findRequests().size();
+    const std::size_t countsBefore = calls("TomeletSearch.renderedMatchesBeforeOccurrence").size();
     engine().answerFunction("TomeletSearch.renderedMatchesBeforeOccurrence", c.renderedBefore);
     screen->searchControl()->simulateTapOnSegment(1);
     auto panel = presentedRoot<CHMSearchViewController>();
@@ -261,10 +264,12 @@ TEST_F(ReadingScreenPanels, AWholeBookSearchHitBecomesTheCurrentMatchOnItsPage) 
     EXPECT_FALSE(screen->presentedViewController());
     if (c.page != "/ch1.htm") ASSERT_TRUE(waitForLoad());
     EXPECT_EQ(shownPath(), c.page);
-    RunLoop::main().runUntil([&] { return engine().findRequests().size() >= c.finds.size(); }, 5);
+    RunLoop::main().runUntil([&] { return engine().findRequests().size() >= findsBefore + c.finds.size(); }, 5);
     runTurn();
-    EXPECT_EQ(engine().findRequests(), c.finds);
+    const auto& finds = engine().findRequests();
+    EXPECT_EQ(std::vector<std::string>(finds.begin() + static_cast<std::ptrdiff_t>(findsBefore), finds.end()), c.finds);
     auto countCalls = calls("TomeletSearch.renderedMatchesBeforeOccurrence");
+    countCalls.erase(countCalls.begin(), countCalls.begin() + static_cast<std::ptrdiff_t>(countsBefore));
     ASSERT_EQ(countCalls.size(), c.countCalls);
     if (c.countCalls) EXPECT_EQ(countCalls[0], (base::Array{Value("term"), Value(3)}));
     auto find = screen->chmWebView()->findInteraction();

@@ -10,6 +10,7 @@
 #include "engine/chm_document.h"
 #include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
+#include "platform/gtk/webkit_engine.h"
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"
 #include "platform/web/script_call.h"
@@ -105,6 +106,59 @@ TEST_F(ReadingScreenWebTest, ACHMBookOpensAtItsHomePageWithTheReadersStyleAndScr
             Value("rgb(159, 208, 252)"));
   EXPECT_EQ(computed("body", "fontSize"), Value("17px"));
   EXPECT_EQ(computed("body", "lineHeight"), Value("25.5px"));
+}
+
+// One web view serves book after book; the next book's page starts as clean as in a new view.
+TEST_F(ReadingScreenWebTest, ABookOpenedAfterAnotherStartsOnACleanPage) {
+  ASSERT_TRUE(open("putty.chm"));
+  auto web = screen->chmWebView();
+  auto& engine = static_cast<gtk::WebKitEngine&>(web->engine());
+  // In the first book: a second page in the history, a script's state, a mark, a selection, find
+  // marks, zoom, the page scrolled.
+  screen->loadPageAtIndex(1);
+  ASSERT_TRUE(until([&] { return pageShown() && screen->currentPageIndex() == 1; }));
+  ASSERT_TRUE(web->canGoBack());
+  EXPECT_EQ(text("window.leftOver = 'first book';"
+                 " var mark = document.createElement('wpjannotation'); mark.textContent = 'mark'; document.body.prepend(mark);"
+                 " var range = document.createRange(); range.selectNodeContents(document.body);"
+                 " getSelection().addRange(range); getSelection().toString().length > 0"),
+            Value(1));
+  web->findInteraction()->setSearchText("PuTTY");
+  web->findInteraction()->presentFindNavigatorShowingReplace(false);
+  ASSERT_TRUE(until([&] { return web->findInteraction()->answeredFinds() > 0; }));
+  engine.setZoomLevel(2);
+  ASSERT_TRUE(until([&] {
+    eval("window.scrollTo(0, document.documentElement.scrollHeight)");
+    return web->scrollView()->contentOffset().y > 0;
+  }));
+
+  // The second book holds the first one's search term too.
+  ASSERT_TRUE(openFile(book_fixtures::generateCHM(work.path() / "second",
+                                                  {{"one.htm", "<html><body><p>PuTTY, page one</p></body></html>"},
+                                                   {"two.htm", "<html><body><p>PuTTY, page two</p></body></html>"}},
+                                                  {{"One", "one.htm"}, {"Two", "two.htm"}})));
+  EXPECT_EQ(screen->chmWebView(), web);
+  EXPECT_EQ(text("typeof window.leftOver"), Value("undefined"));
+  EXPECT_EQ(text("document.querySelectorAll('wpjannotation').length"), Value(0));
+  EXPECT_EQ(text("getSelection().toString()"), Value(""));
+  EXPECT_EQ(text("window.scrollY"), Value(0));
+  EXPECT_LE(web->scrollView()->contentOffset().y, 0);
+  EXPECT_DOUBLE_EQ(engine.zoomLevel(), 1);
+  EXPECT_FALSE(web->findInteraction()->isFindNavigatorVisible());
+  EXPECT_EQ(web->findInteraction()->searchText(), "");
+  bool found = true;
+  engine.findNext(false, [&](bool answer) { found = answer; });
+  ASSERT_TRUE(until([&] { return !found; }));  // no search of the first book to go on with
+  // Its history starts with its own first page: the first book's pages are out of reach.
+  EXPECT_FALSE(web->canGoBack());
+  EXPECT_FALSE(web->canGoForward());
+  screen->loadPageAtIndex(1);
+  ASSERT_TRUE(until([&] { return pageShown() && screen->currentPageIndex() == 1; }));
+  ASSERT_TRUE(web->canGoBack());
+  web->goBack();
+  ASSERT_TRUE(until([&] { return pageShown() && screen->currentPageIndex() == 0; }));
+  EXPECT_EQ(web->URL()->host(), screen->document()->uniqueID());
+  EXPECT_FALSE(web->canGoBack());
 }
 
 TEST_F(ReadingScreenWebTest, JapaneseIsSetVerticallyInAnInstalledCJKFontWhereTheBooksOwnFontHasNoGlyph) {

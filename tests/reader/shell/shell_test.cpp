@@ -143,9 +143,11 @@ TEST_F(ShellTest, TheLibraryOpensBooksKeepsHighlightsAcrossStartsTakesHandedInFi
   EXPECT_EQ(rows(), (std::vector<std::string>{"kusamakura.epub", "putty.chm"}));
   EXPECT_EQ(WPJFMFile::fileByFilename("putty.chm")->title(), "PuTTY User Manual");
 
-  // Selecting a book opens it on the reading screen.
+  // Selecting a book opens it on the reading screen: at once its loading display, then the book.
   tapRow("putty.chm");
-  EXPECT_EQ(reading(), "putty.chm");
+  EXPECT_TRUE(reader()->pullingView()->showsLoading());
+  EXPECT_EQ(reader()->titleView()->detailTextLabel()->text(), "PuTTY User Manual");
+  ASSERT_TRUE(waitFor([&] { return reading() == "putty.chm"; })) << reading();
   EXPECT_TRUE(split->isColumnShown(ui::SplitViewControllerColumn::Secondary));
   ASSERT_TRUE(waitForLoad());
   EXPECT_EQ(WPJFileManagerDefaults().lastReadFilename(), "putty.chm");
@@ -251,6 +253,7 @@ TEST_F(ShellTest, ABookThatCannotBeReadHereSaysWhyAndAMissingOneOffersItsNotes) 
   // With a book open in a library, a narrowed window keeps showing it.
   stack->dismiss(false);
   tapRow("putty.chm");
+  ASSERT_TRUE(waitFor([&] { return reading() == "putty.chm"; })) << reading();
   EXPECT_EQ(shell->splitViewControllerTopColumnForCollapsingToProposedTopColumn(*shell->splitViewController(),
                                                                                ui::SplitViewControllerColumn::Primary),
             ui::SplitViewControllerColumn::Secondary);
