@@ -254,6 +254,7 @@ CHMBookVerdict CHMBookVetter::vetInChild(const base::URL& fileURL, const CHMStar
   if (!configuration_.testHook.empty()) options.arguments.insert(options.arguments.end(), {"--test-hook", configuration_.testHook});
   if (start.pagePath) options.arguments.insert(options.arguments.end(), {"--start-page", *start.pagePath});
   if (start.pageIndex >= 0) options.arguments.insert(options.arguments.end(), {"--start-index", std::to_string(start.pageIndex)});
+  options.maxOutputBytes = 4 << 20;  // the first page's report lists up to a thousand paths
   options.onOutputLine = [&passedFirst](std::string_view line) {
     if (auto passed = firstPageReport(line)) passedFirst(std::move(*passed));
   };

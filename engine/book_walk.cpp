@@ -36,6 +36,9 @@ std::optional<CHMDocument::PreparedObject> walkPage(CHMDocument& document, const
 
 bool isStyleSheet(const std::string& path) { return base::lowercased(base::path::pathExtension(path)) == "css"; }
 
+// Far more than a first page fetches; the list stays small enough to report in one line.
+constexpr std::size_t kMostFirstObjects = 1000;
+
 }  // namespace
 
 CHMBookWalk CHMWalkBook(CHMDocument& document) {
@@ -84,7 +87,7 @@ std::vector<std::string> CHMWalkFirstPages(CHMDocument& document, const CHMStart
   // An object as served, once; what a page or style sheet links is read after it, two levels deep
   // (a page's style sheet and what that imports or draws).
   auto walkObject = [&](auto& self, const std::string& path, bool page, int depth) -> void {
-    if (path.empty() || !seen.insert(wpj_pathByTrimmingFragment(path)).second) return;
+    if (path.empty() || seen.size() >= kMostFirstObjects || !seen.insert(wpj_pathByTrimmingFragment(path)).second) return;
     auto object = page ? walkPage(document, path) : document.preparedObjectWithPath(path);
     read.push_back(path);
     if (!object || depth >= 2) return;

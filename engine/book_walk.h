@@ -27,5 +27,6 @@ struct CHMStartPlace {
 
 // What showing the book's first page needs, walked first: the book's system objects and contents,
 // and each page the reading screen may start at (the stored page, the home page, the stored chapter,
-// the first chapter) as served, with every object it makes the web view fetch. The object paths read.
+// the first chapter) as served, with every object it makes the web view fetch (a thousand objects at
+// most: the rest wait for the whole walk). The object paths read.
 std::vector<std::string> CHMWalkFirstPages(CHMDocument& document, const CHMStartPlace& start);
