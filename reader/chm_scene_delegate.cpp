@@ -246,6 +246,11 @@ void CHMSceneDelegate::openFile(const std::shared_ptr<WPJFMFileListController>& 
 void CHMSceneDelegate::didOpenDocument(std::uint64_t pick, std::shared_ptr<CHMDocument> document) {
   if (pick != picks_) return;
   auto file = std::move(pickedFile_);
+  // The rest of its vet may have failed before the book arrived here.
+  if (document && document->readGate()) {
+    auto kept = CHMBookVetter::shared().cachedVerdictForFileURL(document->fileURL());
+    if (kept && !kept->readable()) document = nullptr;
+  }
   if (document) CHMReaderState::setFile(*document, std::dynamic_pointer_cast<CHMFile>(file));
   pageViewController_->setDocument(document);
 }
