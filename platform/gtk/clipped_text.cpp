@@ -2,7 +2,7 @@
 // measurement agree, for tests.
 #include <map>
 
-#include "platform/gtk/mirror.h"
+#include "platform/gtk/mirrors.h"
 #include "platform/gtk/presenter.h"
 #include "platform/ui/label.h"
 
@@ -11,14 +11,15 @@ namespace gtk {
 namespace {
 
 // The kinds whose widget is placed at the model's frame and whose texts are drawn inside it.
-bool drawsInsideItsFrame(Kind kind) {
-  return kind == Kind::Label || kind == Kind::Button || kind == Kind::Segments || kind == Kind::TabSwitcher ||
-         kind == Kind::Switch || kind == Kind::TextField;
+bool drawsInsideItsFrame(const Mirror& mirror) {
+  return dynamic_cast<const LabelMirror*>(&mirror) || dynamic_cast<const ButtonMirror*>(&mirror) ||
+         dynamic_cast<const SegmentsMirror*>(&mirror) || dynamic_cast<const TabSwitcherMirror*>(&mirror) ||
+         dynamic_cast<const SwitchMirror*>(&mirror) || dynamic_cast<const TextFieldMirror*>(&mirror);
 }
 
 struct Owner {
   const ui::View* view;
-  Kind kind;
+  const Mirror* mirror;
 };
 
 void collectClipped(GtkWidget* widget, const std::map<GtkWidget*, Owner>& owners, std::vector<std::string>& clipped) {
@@ -33,7 +34,7 @@ void collectClipped(GtkWidget* widget, const std::map<GtkWidget*, Owner>& owners
   while (shown && (owner = owners.find(shown)) == owners.end()) shown = gtk_widget_get_parent(shown);
 
   bool ellipsized = pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(widget)));
-  if (ellipsized && owner != owners.end() && owner->second.kind == Kind::Label) {
+  if (ellipsized && owner != owners.end() && dynamic_cast<const LabelMirror*>(owner->second.mirror)) {
     // A label narrower than its text is the model's own truncation.
     auto& label = static_cast<const ui::Label&>(*owner->second.view);
     ellipsized = label.sizeThatFits({0, 0}).width <= label.bounds().width() + 0.5;
@@ -42,7 +43,7 @@ void collectClipped(GtkWidget* widget, const std::map<GtkWidget*, Owner>& owners
     clipped.push_back(text + " (ellipsized)");
     return;
   }
-  if (owner == owners.end() || !drawsInsideItsFrame(owner->second.kind)) return;
+  if (owner == owners.end() || !drawsInsideItsFrame(*owner->second.mirror)) return;
   graphene_rect_t bounds;
   if (!gtk_widget_compute_bounds(widget, shown, &bounds)) return;
   ui::Size room = owner->second.view->bounds().size;
@@ -58,13 +59,13 @@ void collectClipped(GtkWidget* widget, const std::map<GtkWidget*, Owner>& owners
 }  // namespace
 
 std::vector<std::string> Presenter::clippedTexts(const ui::View& view) const {
-  auto it = nodes_.find(&view);
-  if (it == nodes_.end()) return {};
+  Mirror* mirror = mirrorOf(view);
+  if (!mirror) return {};
   std::map<GtkWidget*, Owner> owners;
-  for (const auto& [shown, node] : nodes_) owners.emplace(node->widget, Owner{shown, node->kind});
+  for (const auto& [shown, node] : nodes_) owners.emplace(node->mirror->widget(), Owner{shown, node->mirror.get()});
   std::vector<std::string> clipped;
-  collectClipped(it->second->widget, owners, clipped);
-  if (it->second->dialog) collectClipped(it->second->dialog, owners, clipped);
+  collectClipped(mirror->widget(), owners, clipped);
+  if (auto* alert = dynamic_cast<AlertMirror*>(mirror)) collectClipped(alert->dialog(), owners, clipped);
   return clipped;
 }
 

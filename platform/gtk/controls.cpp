@@ -1,9 +1,12 @@
-#include "platform/gtk/controls.h"
+// The mirrors of the controls: made and wired for input once, then brought up to date from the
+// model after every change. User input on them goes into the model as the model's own input (a
+// tap, a typed text, a focus), never as a value written past it; the widget then shows what the
+// model made of it.
+#include "platform/gtk/mirrors.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/dispatch/run_loop.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/table_cell_drawing.h"
@@ -102,72 +105,7 @@ void refreshLabel(GtkLabel* widget, const ui::Label& label) {
   gtk_widget_set_sensitive(GTK_WIDGET(widget), label.isEnabled());
 }
 
-// --- buttons
-
-struct ButtonParts {
-  GtkWidget* image;
-  GtkWidget* label;
-};
-
-GtkWidget* makeButton(Node& node, const std::shared_ptr<ui::View>& view) {
-  GtkWidget* button = gtk_button_new();
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
-  GtkWidget* image = gtk_image_new();
-  GtkWidget* label = gtk_label_new("");
-  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-  gtk_box_append(GTK_BOX(box), image);
-  gtk_box_append(GTK_BOX(box), label);
-  gtk_button_set_child(GTK_BUTTON(button), box);
-  node.parts = {image, label};
-  // A click is the model's own tap: its control events and actions follow.
-  connectToView(button, "clicked", view, [](ui::View& v) { static_cast<ui::Button&>(v).simulateTap(); });
-  return button;
-}
-
-void refreshButton(Node& node, const ui::Button& button) {
-  GtkWidget* image = node.parts[0];
-  GtkWidget* label = node.parts[1];
-  std::string title = button.currentTitle();
-  if (title != gtk_label_get_text(GTK_LABEL(label))) gtk_label_set_text(GTK_LABEL(label), title.c_str());
-  gtk_widget_set_visible(label, !title.empty());
-  auto picture = button.currentImage();
-  gtk_widget_set_visible(image, picture != nullptr);
-  if (picture) {
-    ui::Size size = picture->size();
-    gtk_image_set_pixel_size(GTK_IMAGE(image), static_cast<int>(std::lround(std::max(size.width, size.height))));
-    if (picture->isSymbolImage()) {
-      gtk_image_set_from_icon_name(GTK_IMAGE(image),
-                                   ui::Image::desktopIconNameForSymbol(picture->symbolName()).c_str());
-    } else {
-      ui::Color tint = accessoryViewColor(button).value_or(button.currentTitleColor()).resolvedColorWithTraitCollection(
-          button.traitCollection());
-      gtk_image_set_from_paintable(GTK_IMAGE(image),
-                                   GDK_PAINTABLE(node.textures.textureFor(picture, tint, button.traitCollection())));
-    }
-  }
-  node.textures.dropUnused();
-  gtk_widget_set_sensitive(node.widget, button.isEnabled());
-  // The phone's buttons are drawn by their title and image alone, unless the screen gives a background.
-  if (button.backgroundColor())
-    gtk_widget_remove_css_class(node.widget, "flat");
-  else
-    gtk_widget_add_css_class(node.widget, "flat");
-}
-
 // --- switches, segments, spinners
-
-GtkWidget* makeSwitch(const std::shared_ptr<ui::View>& view) {
-  GtkWidget* widget = gtk_switch_new();
-  g_signal_connect_data(widget, "state-set", asCallback(+[](GtkSwitch*, gboolean, gpointer data) -> gboolean {
-                          if (isReconciling()) return FALSE;
-                          // The model flips itself; the widget shows its state after the turn.
-                          if (auto view = heldView(data)) static_cast<ui::Switch&>(*view).simulateTap();
-                          return TRUE;
-                        }),
-                        holdView(view), releaseHeldView, GConnectFlags(0));
-  return widget;
-}
 
 void refreshSwitch(GtkWidget* widget, const ui::Switch& control) {
   ReconcileScope scope;
@@ -197,58 +135,9 @@ void showSelection(GtkWidget* row, const ui::SegmentedControl& control) {
   }
 }
 
-void refreshSegments(Node& node, const ui::SegmentedControl& control) {
-  ReconcileScope scope;
-  const auto& segments = control.segments();
-  while (node.parts.size() > segments.size()) {
-    gtk_widget_unparent(node.parts.back());
-    node.parts.pop_back();
-  }
-  auto view = std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>());
-  while (node.parts.size() < segments.size()) {
-    GtkWidget* part = gtk_toggle_button_new();
-    std::size_t index = node.parts.size();
-    g_object_set_data(G_OBJECT(part), "tomelet-segment", GSIZE_TO_POINTER(index));
-    g_signal_connect_data(
-        part, "clicked", asCallback(+[](GtkButton* part, gpointer data) {
-          auto view = std::static_pointer_cast<ui::SegmentedControl>(heldView(data));
-          if (isReconciling() || !view) return;
-          view->simulateTapOnSegment(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(part), "tomelet-segment")));
-          // The button toggled itself; the row shows the model's selection again at
-          // once (a tap on the selected segment changes nothing in the model).
-          if (GtkWidget* row = gtk_widget_get_parent(GTK_WIDGET(part))) showSelection(row, *view);
-        }),
-        holdView(view), releaseHeldView, GConnectFlags(0));
-    node.parts.push_back(part);
-  }
-  auto frames = control.segmentFrames();
-  ui::Point origin = control.bounds().origin;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    GtkWidget* part = node.parts[i];
-    const auto& segment = segments[i];
-    if (segment.image && segment.image->isSymbolImage()) {
-      gtk_button_set_icon_name(GTK_BUTTON(part),
-                               ui::Image::desktopIconNameForSymbol(segment.image->symbolName()).c_str());
-    } else if (segment.image) {
-      GtkWidget* picture =
-          gtk_image_new_from_paintable(GDK_PAINTABLE(node.textures.textureFor(
-              segment.image, control.tintColor().resolvedColorWithTraitCollection(control.traitCollection()),
-              control.traitCollection())));
-      gtk_button_set_child(GTK_BUTTON(part), picture);
-    } else {
-      gtk_button_set_label(GTK_BUTTON(part), segment.title.value_or("").c_str());
-    }
-    gtk_widget_set_sensitive(part, control.isEnabled() && segment.enabled);
-    ui::Rect frame = frames[i].offsetBy(-origin.x, -origin.y);
-    placeChild(node.widget, part, {frame.size, {frame.midX(), frame.midY()}, {}});
-  }
-  showSelection(node.widget, control);
-  node.textures.dropUnused();
-}
-
 // --- drawn views
 
-void drawImageView(GtkSnapshot* snapshot, Node& node, const ui::ImageView& view, ui::Size size) {
+void drawImageView(GtkSnapshot* snapshot, Textures& textures, const ui::ImageView& view, ui::Size size) {
   auto image = view.displayedImage();
   if (!image) return;
   bool clip = view.clipsToBounds();
@@ -257,12 +146,12 @@ void drawImageView(GtkSnapshot* snapshot, Node& node, const ui::ImageView& view,
     gtk_snapshot_push_clip(snapshot, &bounds);
   }
   ui::TraitCollection traits = view.traitCollection();
-  drawImage(snapshot, node.textures, image, contentRect(view.contentMode(), image->size(), size),
+  drawImage(snapshot, textures, image, contentRect(view.contentMode(), image->size(), size),
             view.tintColor().resolvedColorWithTraitCollection(traits), traits);
   if (clip) gtk_snapshot_pop(snapshot);
 }
 
-void drawSlider(GtkSnapshot* snapshot, Node& node, const ui::Slider& slider) {
+void drawSlider(GtkSnapshot* snapshot, Textures& textures, const ui::Slider& slider) {
   ui::TraitCollection traits = slider.traitCollection();
   ui::Point origin = slider.bounds().origin;
   ui::Rect track = slider.trackRectForBounds(slider.bounds()).offsetBy(-origin.x, -origin.y);
@@ -273,16 +162,16 @@ void drawSlider(GtkSnapshot* snapshot, Node& node, const ui::Slider& slider) {
       ui::Rect::make(thumb.midX(), track.minY(), std::max(0.0, track.maxX() - thumb.midX()), track.height());
   ui::Color tint = slider.tintColor().resolvedColorWithTraitCollection(traits);
   if (auto image = slider.currentMinimumTrackImage())
-    drawImage(snapshot, node.textures, image, minimum, tint, traits);
+    drawImage(snapshot, textures, image, minimum, tint, traits);
   else
     appendColor(snapshot, tint, minimum, track.height() / 2);
   if (auto image = slider.currentMaximumTrackImage())
-    drawImage(snapshot, node.textures, image, maximum, tint, traits);
+    drawImage(snapshot, textures, image, maximum, tint, traits);
   else
     appendColor(snapshot, ui::Color::systemGray4Color().resolvedColorWithTraitCollection(traits), maximum,
                 track.height() / 2);
   if (auto image = slider.currentThumbImage()) {
-    drawImage(snapshot, node.textures, image, thumb, tint, traits);
+    drawImage(snapshot, textures, image, thumb, tint, traits);
   } else {
     appendColor(snapshot, ui::Color::colorWithWhite(0, 0.15), thumb.insetBy(-0.5, -0.5), thumb.width() / 2 + 0.5);
     appendColor(snapshot, ui::Color::whiteColor(), thumb, thumb.width() / 2);
@@ -299,141 +188,218 @@ void drawProgress(GtkSnapshot* snapshot, const ui::ProgressView& progress, ui::S
   appendColor(snapshot, fill.resolvedColorWithTraitCollection(traits), ui::Rect::make(0, 0, done, size.height), radius);
 }
 
-GtkWidget* makeDrawn(Node& node, const std::shared_ptr<ui::View>& view) {
-  GtkWidget* widget = makeViewContainer(view);
+}  // namespace
+
+// --- labels
+
+LabelMirror::LabelMirror() : Mirror(gtk_label_new("")) {}
+
+void LabelMirror::update(const ui::View& view) { refreshLabel(GTK_LABEL(widget()), static_cast<const ui::Label&>(view)); }
+
+std::string LabelMirror::style(const ui::View& view) const {
+  auto& label = static_cast<const ui::Label&>(view);
+  return cssRule(boxStyle(view) + "color:" + cssColorIn(view, label.textColor()) + ";" +
+                 cssFont(*label.font(), label.displayedFontSize()));
+}
+
+// --- buttons
+
+ButtonMirror::ButtonMirror(const std::shared_ptr<ui::View>& button)
+    : Mirror(gtk_button_new()), image_(gtk_image_new()), label_(gtk_label_new("")) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+  gtk_label_set_ellipsize(GTK_LABEL(label_), PANGO_ELLIPSIZE_END);
+  gtk_box_append(GTK_BOX(box), image_);
+  gtk_box_append(GTK_BOX(box), label_);
+  gtk_button_set_child(GTK_BUTTON(widget()), box);
+  // A click is the model's own tap: its control events and actions follow.
+  connectToView(widget(), "clicked", button, [](ui::View& v) { static_cast<ui::Button&>(v).simulateTap(); });
+}
+
+void ButtonMirror::update(const ui::View& view) {
+  auto& button = static_cast<const ui::Button&>(view);
+  std::string title = button.currentTitle();
+  if (title != gtk_label_get_text(GTK_LABEL(label_))) gtk_label_set_text(GTK_LABEL(label_), title.c_str());
+  gtk_widget_set_visible(label_, !title.empty());
+  auto picture = button.currentImage();
+  gtk_widget_set_visible(image_, picture != nullptr);
+  if (picture) {
+    ui::Size size = picture->size();
+    gtk_image_set_pixel_size(GTK_IMAGE(image_), static_cast<int>(std::lround(std::max(size.width, size.height))));
+    if (picture->isSymbolImage()) {
+      gtk_image_set_from_icon_name(GTK_IMAGE(image_),
+                                   ui::Image::desktopIconNameForSymbol(picture->symbolName()).c_str());
+    } else {
+      ui::Color tint = accessoryViewColor(button).value_or(button.currentTitleColor()).resolvedColorWithTraitCollection(
+          button.traitCollection());
+      gtk_image_set_from_paintable(GTK_IMAGE(image_),
+                                   GDK_PAINTABLE(textures_.textureFor(picture, tint, button.traitCollection())));
+    }
+  }
+  textures_.dropUnused();
+  gtk_widget_set_sensitive(widget(), button.isEnabled());
+  // The phone's buttons are drawn by their title and image alone, unless the screen gives a background.
+  if (button.backgroundColor())
+    gtk_widget_remove_css_class(widget(), "flat");
+  else
+    gtk_widget_add_css_class(widget(), "flat");
+}
+
+std::string ButtonMirror::style(const ui::View& view) const {
+  auto& button = static_cast<const ui::Button&>(view);
+  // A symbol drawn in a colour of its own (a tree's gray leaf mark) keeps it: the symbol takes the
+  // button's text colour, which is the tint otherwise.
+  auto picture = button.currentImage();
+  std::optional<ui::Color> own;
+  if (picture && picture->isSymbolImage() && picture->renderingMode() == ui::ImageRenderingMode::AlwaysOriginal &&
+      button.currentTitle().empty())
+    own = picture->tintColor();
+  std::string style = boxStyle(view) + "color:" +
+                      cssColorIn(view, accessoryViewColor(view).value_or(own.value_or(button.currentTitleColor()))) +
+                      ";" + cssFont(*button.titleLabel()->font(), button.titleLabel()->font()->pointSize());
+  if (view.backgroundColor()) style += "background-image:none;";
+  return cssRule(style);
+}
+
+// --- switches
+
+SwitchMirror::SwitchMirror(const std::shared_ptr<ui::View>& control) : Mirror(gtk_switch_new()) {
+  g_signal_connect_data(widget(), "state-set", asCallback(+[](GtkSwitch*, gboolean, gpointer data) -> gboolean {
+                          if (isReconciling()) return FALSE;
+                          // The model flips itself; the widget shows its state after the turn.
+                          if (auto view = heldView(data)) static_cast<ui::Switch&>(*view).simulateTap();
+                          return TRUE;
+                        }),
+                        holdView(control), releaseHeldView, GConnectFlags(0));
+}
+
+void SwitchMirror::update(const ui::View& view) { refreshSwitch(widget(), static_cast<const ui::Switch&>(view)); }
+
+std::string SwitchMirror::style(const ui::View& view) const {
+  auto& control = static_cast<const ui::Switch&>(view);
+  // The provider is the widget's own: `*` is the switch itself.
+  if (control.onTintColor())
+    return "*{" + boxStyle(view) + "} *:checked{background:" + cssColorIn(view, *control.onTintColor()) + ";}";
+  return cssRule(boxStyle(view));
+}
+
+// --- segments
+
+SegmentsMirror::SegmentsMirror(const std::shared_ptr<ui::View>& control) : Mirror(makeViewContainer(control)) {
+  gtk_widget_add_css_class(widget(), "linked");
+  gtk_widget_add_css_class(widget(), "tomelet-segments");
+  ensureSegmentStyle(gtk_widget_get_display(widget()));
+}
+
+void SegmentsMirror::update(const ui::View& view) {
+  auto& control = static_cast<const ui::SegmentedControl&>(view);
+  ReconcileScope scope;
+  const auto& segments = control.segments();
+  while (parts_.size() > segments.size()) {
+    gtk_widget_unparent(parts_.back());
+    parts_.pop_back();
+  }
+  auto shared = std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>());
+  while (parts_.size() < segments.size()) {
+    GtkWidget* part = gtk_toggle_button_new();
+    std::size_t index = parts_.size();
+    g_object_set_data(G_OBJECT(part), "tomelet-segment", GSIZE_TO_POINTER(index));
+    g_signal_connect_data(
+        part, "clicked", asCallback(+[](GtkButton* part, gpointer data) {
+          auto view = std::static_pointer_cast<ui::SegmentedControl>(heldView(data));
+          if (isReconciling() || !view) return;
+          view->simulateTapOnSegment(GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(part), "tomelet-segment")));
+          // The button toggled itself; the row shows the model's selection again at
+          // once (a tap on the selected segment changes nothing in the model).
+          if (GtkWidget* row = gtk_widget_get_parent(GTK_WIDGET(part))) showSelection(row, *view);
+        }),
+        holdView(shared), releaseHeldView, GConnectFlags(0));
+    parts_.push_back(part);
+  }
+  auto frames = control.segmentFrames();
+  ui::Point origin = control.bounds().origin;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    GtkWidget* part = parts_[i];
+    const auto& segment = segments[i];
+    if (segment.image && segment.image->isSymbolImage()) {
+      gtk_button_set_icon_name(GTK_BUTTON(part),
+                               ui::Image::desktopIconNameForSymbol(segment.image->symbolName()).c_str());
+    } else if (segment.image) {
+      GtkWidget* picture = gtk_image_new_from_paintable(GDK_PAINTABLE(textures_.textureFor(
+          segment.image, control.tintColor().resolvedColorWithTraitCollection(control.traitCollection()),
+          control.traitCollection())));
+      gtk_button_set_child(GTK_BUTTON(part), picture);
+    } else {
+      gtk_button_set_label(GTK_BUTTON(part), segment.title.value_or("").c_str());
+    }
+    gtk_widget_set_sensitive(part, control.isEnabled() && segment.enabled);
+    ui::Rect frame = frames[i].offsetBy(-origin.x, -origin.y);
+    placeChild(widget(), part, {frame.size, {frame.midX(), frame.midY()}, {}});
+  }
+  showSelection(widget(), control);
+  textures_.dropUnused();
+}
+
+// --- spinners
+
+SpinnerMirror::SpinnerMirror() : Mirror(gtk_spinner_new()) {}
+
+void SpinnerMirror::update(const ui::View& view) {
+  gtk_spinner_set_spinning(GTK_SPINNER(widget()), static_cast<const ui::ActivityIndicator&>(view).isAnimating());
+}
+
+std::string SpinnerMirror::style(const ui::View& view) const {
+  auto& spinner = static_cast<const ui::ActivityIndicator&>(view);
+  return cssRule(boxStyle(view) + (spinner.color() ? "color:" + cssColorIn(view, *spinner.color()) + ";" : ""));
+}
+
+// --- drawn views
+
+DrawnMirror::DrawnMirror(const std::shared_ptr<ui::View>& view) : Mirror(makeViewContainer(view)) {
   std::weak_ptr<ui::View> weak = view;
-  Node* owner = &node;  // the node owns the widget and outlives it
-  setDrawHook(widget, [weak, owner](GtkSnapshot* snapshot, ui::Size size) {
+  // The mirror holds the widget and outlives it.
+  setDrawHook(widget(), [weak, this](GtkSnapshot* snapshot, ui::Size size) {
     auto view = weak.lock();
     if (!view) return;
     if (auto* image = dynamic_cast<ui::ImageView*>(view.get()))
-      drawImageView(snapshot, *owner, *image, size);
+      drawImageView(snapshot, textures_, *image, size);
     else if (auto* slider = dynamic_cast<ui::Slider*>(view.get()))
-      drawSlider(snapshot, *owner, *slider);
+      drawSlider(snapshot, textures_, *slider);
     else if (auto* progress = dynamic_cast<ui::ProgressView*>(view.get()))
       drawProgress(snapshot, *progress, size);
-    owner->textures.dropUnused();
+    textures_.dropUnused();
   });
-  return widget;
+}
+
+DrawnMirror::~DrawnMirror() {
+  if (tick_) gtk_widget_remove_tick_callback(widget(), tick_);
+}
+
+void DrawnMirror::update(const ui::View& view) {
+  followAnimation(view);
+  gtk_widget_queue_draw(widget());
 }
 
 // An animating image view shows the picture of the run loop's clock: it is drawn again whenever that
 // picture changes, for as long as it animates.
-void followAnimation(Node& node, const ui::ImageView& view) {
-  bool animating = view.isAnimating();
-  if (animating == (node.tick != 0)) return;
+void DrawnMirror::followAnimation(const ui::View& view) {
+  auto* image = dynamic_cast<const ui::ImageView*>(&view);
+  bool animating = image && image->isAnimating();
+  if (animating == (tick_ != 0)) return;
   if (!animating) {
-    gtk_widget_remove_tick_callback(node.widget, node.tick);
-    node.tick = 0;
+    gtk_widget_remove_tick_callback(widget(), tick_);
+    tick_ = 0;
     return;
   }
   auto* weak = new std::weak_ptr<ui::View>(std::const_pointer_cast<ui::View>(view.sharedAs<ui::View>()));
-  node.tick = gtk_widget_add_tick_callback(
-      node.widget,
+  tick_ = gtk_widget_add_tick_callback(
+      widget(),
       +[](GtkWidget* widget, GdkFrameClock*, gpointer data) -> gboolean {
         auto view = std::static_pointer_cast<ui::ImageView>(static_cast<std::weak_ptr<ui::View>*>(data)->lock());
         gtk_widget_queue_draw(widget);
         return view && view->isAnimating() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
       },
       weak, +[](gpointer data) { delete static_cast<std::weak_ptr<ui::View>*>(data); });
-}
-
-}  // namespace
-
-GtkWidget* makeViewContainer(const std::shared_ptr<ui::View>& view) {
-  GtkWidget* widget = newFrameContainer();
-  std::weak_ptr<ui::View> weak = view;
-  // GTK asks a widget about points outside it too (any point its parent does not clip away), where
-  // the model never asks the view's hit test: a hit test that answers without looking at the point
-  // (a title passing its touches to its bar) would otherwise take the whole window's input.
-  setContainsHook(widget, [weak](ui::Point p) {
-    auto view = weak.lock();
-    if (!view) return false;
-    ui::Point origin = view->bounds().origin;
-    ui::Point at{p.x + origin.x, p.y + origin.y};
-    return view->pointInside(at) && view->hitTest(at) != nullptr;
-  });
-  return widget;
-}
-
-GtkWidget* makeLeafWidget(Node& node, const std::shared_ptr<ui::View>& view) {
-  switch (node.kind) {
-    case Kind::Label:
-      return gtk_label_new("");
-    case Kind::Button:
-      return makeButton(node, view);
-    case Kind::Switch:
-      return makeSwitch(view);
-    case Kind::Segments: {
-      GtkWidget* row = makeViewContainer(view);
-      gtk_widget_add_css_class(row, "linked");
-      gtk_widget_add_css_class(row, "tomelet-segments");
-      ensureSegmentStyle(gtk_widget_get_display(row));
-      return row;
-    }
-    case Kind::TextField:
-      return makeTextField(node, view);
-    case Kind::TextView:
-      return makeTextView(node, view);
-    case Kind::Spinner:
-      return gtk_spinner_new();
-    case Kind::Drawn:
-      return makeDrawn(node, view);
-    default:
-      return makeViewContainer(view);
-  }
-}
-
-void refreshLeafWidget(Node& node, const ui::View& view) {
-  switch (node.kind) {
-    case Kind::Label:
-      refreshLabel(GTK_LABEL(node.widget), static_cast<const ui::Label&>(view));
-      break;
-    case Kind::Button:
-      refreshButton(node, static_cast<const ui::Button&>(view));
-      break;
-    case Kind::Switch:
-      refreshSwitch(node.widget, static_cast<const ui::Switch&>(view));
-      break;
-    case Kind::Segments:
-      refreshSegments(node, static_cast<const ui::SegmentedControl&>(view));
-      break;
-    case Kind::TextField:
-      refreshTextField(node, view);
-      break;
-    case Kind::TextView:
-      refreshTextView(node, view);
-      break;
-    case Kind::Spinner: {
-      auto& spinner = static_cast<const ui::ActivityIndicator&>(view);
-      gtk_spinner_set_spinning(GTK_SPINNER(node.widget), spinner.isAnimating());
-      break;
-    }
-    case Kind::Drawn:
-      if (auto* image = dynamic_cast<const ui::ImageView*>(&view)) followAnimation(node, *image);
-      gtk_widget_queue_draw(node.widget);
-      break;
-    default:
-      break;
-  }
-}
-
-void releaseLeafWidget(Node& node) {
-  if (node.tick) gtk_widget_remove_tick_callback(node.widget, node.tick);
-  node.tick = 0;
-}
-
-void postToWidget(GtkWidget* widget, std::function<void(GtkWidget*)> task) {
-  auto* ref = new GWeakRef;
-  g_weak_ref_init(ref, widget);
-  dispatch::RunLoop::main().post([ref, task = std::move(task)] {
-    if (auto* widget = static_cast<GtkWidget*>(g_weak_ref_get(ref))) {
-      task(widget);
-      g_object_unref(widget);
-    }
-    g_weak_ref_clear(ref);
-    delete ref;
-  });
 }
 
 }  // namespace gtk

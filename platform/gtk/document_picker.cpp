@@ -6,6 +6,7 @@
 #include "platform/base/url.h"
 #include "platform/gtk/file_chooser.h"
 #include "platform/gtk/frame_container.h"
+#include "platform/gtk/mirrors.h"
 
 namespace gtk {
 
@@ -42,13 +43,14 @@ std::shared_ptr<ui::DocumentPickerViewController> documentPickerIn(const ui::Vie
   return nullptr;
 }
 
-GtkWidget* makeDocumentPicker(Node& node, const std::shared_ptr<ui::View>& container, GtkWindow* parent) {
+DocumentPickerMirror::DocumentPickerMirror(const std::shared_ptr<ui::View>& container, GtkWindow* parent)
+    : Mirror(newFrameContainer()),
+      chooser_(std::make_unique<FileChooser>(parent, GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open")) {
   auto picker = documentPickerIn(*container);
-  node.chooser = std::make_shared<FileChooser>(parent, GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
-  for (const auto& filter : filtersFor(*picker)) node.chooser->addFilter(filter);
-  node.chooser->setSelectMultiple(picker->allowsMultipleSelection());
+  for (const auto& filter : filtersFor(*picker)) chooser_->addFilter(filter);
+  chooser_->setSelectMultiple(picker->allowsMultipleSelection());
   std::weak_ptr<ui::DocumentPickerViewController> weak = picker;
-  node.chooser->show([weak](const std::vector<std::filesystem::path>& files) {
+  chooser_->show([weak](const std::vector<std::filesystem::path>& files) {
     auto picker = weak.lock();
     if (!picker) return;
     std::vector<base::URL> urls;
@@ -58,11 +60,10 @@ GtkWidget* makeDocumentPicker(Node& node, const std::shared_ptr<ui::View>& conta
     else
       picker->pickDocumentsAtURLs(urls);
   });
-  GtkWidget* standIn = newFrameContainer();
-  gtk_widget_set_can_target(standIn, FALSE);
-  return standIn;
+  gtk_widget_set_can_target(widget(), FALSE);
 }
 
-void releaseDocumentPicker(Node& node) { node.chooser.reset(); }
+// The model took the picker away: a chooser still shown closes without an answer.
+DocumentPickerMirror::~DocumentPickerMirror() = default;
 
 }  // namespace gtk

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <typeindex>
 
-#include "platform/gtk/controls.h"
-#include "platform/gtk/mirror.h"
-#include "platform/gtk/style.h"
+#include "platform/gtk/mirrors.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control_measurer.h"
 #include "platform/ui/font.h"
 #include "platform/ui/pango_text.h"
 #include "platform/ui/segmented_control.h"
+#include "platform/ui/switch_control.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_measurer.h"
 
 namespace gtk {
@@ -36,30 +38,24 @@ class GtkTextMeasurer : public ui::TextMeasurer {
 // and style, kept, brought up to date from the control being measured.
 class WidgetMeasurer : public ui::ControlMeasurer {
  public:
-  ~WidgetMeasurer() override {
-    for (auto& [kind, node] : scratch_) {
-      releaseStyle(*node);
-      g_object_unref(node->widget);
-    }
-  }
-
   std::optional<ui::Size> sizeThatFits(const ui::View& control, ui::Size size) override {
-    Kind kind = kindOf(control);
-    if (kind != Kind::Button && kind != Kind::Switch && kind != Kind::Segments && kind != Kind::TextField)
+    if (!dynamic_cast<const ui::Button*>(&control) && !dynamic_cast<const ui::Switch*>(&control) &&
+        !dynamic_cast<const ui::SegmentedControl*>(&control) && !dynamic_cast<const ui::TextField*>(&control))
       return std::nullopt;
-    Node& node = scratchFor(kind, styleOf(control, kind), control);
+    Mirror& mirror = scratchFor(control);
     {
       ReconcileScope scope;
-      refreshLeafWidget(node, control);
+      mirror.update(control);
     }
-    if (kind == Kind::Segments) {
+    if (auto* segments = dynamic_cast<SegmentsMirror*>(&mirror)) {
       // Automatic segments share the width equally (as wide as the widest needs, each), or each
       // takes what its own content needs.
       const auto& segmented = static_cast<const ui::SegmentedControl&>(control);
       double widest = 0, fixed = 0, content = 0, height = 0;
       std::size_t automatic = 0;
-      for (std::size_t i = 0; i < node.parts.size() && i < segmented.numberOfSegments(); ++i) {
-        ui::Size part = natural(node.parts[i]);
+      const auto& parts = segments->parts();
+      for (std::size_t i = 0; i < parts.size() && i < segmented.numberOfSegments(); ++i) {
+        ui::Size part = natural(parts[i]);
         height = std::max(height, part.height);
         double width = segmented.widthForSegmentAtIndex(i);
         if (width > 0)
@@ -69,8 +65,8 @@ class WidgetMeasurer : public ui::ControlMeasurer {
       }
       return ui::Size{fixed + (segmented.apportionsSegmentWidthsByContent() ? content : widest * automatic), height};
     }
-    ui::Size measured = natural(node.widget);
-    if (kind == Kind::TextField && size.width > 0) measured.width = size.width;
+    ui::Size measured = natural(mirror.widget());
+    if (dynamic_cast<const ui::TextField*>(&control) && size.width > 0) measured.width = size.width;
     return measured;
   }
 
@@ -82,22 +78,29 @@ class WidgetMeasurer : public ui::ControlMeasurer {
     return {static_cast<double>(width), static_cast<double>(height)};
   }
 
-  // A widget in no window takes a style loaded after its text was first laid out only once a frame
-  // validates its style, which never comes: a bar button's title turned bold would measure in the
-  // font it had. So each style has a widget of its own, its style loaded before it measures anything.
-  Node& scratchFor(Kind kind, const std::string& style, const ui::View& control) {
-    auto& node = scratch_[{kind, style}];
-    if (!node) {
-      node = std::make_unique<Node>();
-      node->kind = kind;
-      node->widget = GTK_WIDGET(
-          g_object_ref_sink(makeLeafWidget(*node, std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>()))));
-      applyStyle(*node, style);
-    }
-    return *node;
+  static std::unique_ptr<Mirror> makeFor(const ui::View& control) {
+    return makeControlMirror(std::const_pointer_cast<ui::View>(control.sharedAs<ui::View>()));
   }
 
-  std::map<std::pair<Kind, std::string>, std::unique_ptr<Node>> scratch_;
+  // A widget in no window takes a style loaded after its text was first laid out only once a frame
+  // validates its style, which never comes: a bar button's title turned bold would measure in the
+  // font it had. So each style has a widget of its own, its style loaded before it measures anything;
+  // the style itself is told by a widget of the kind that never measures.
+  Mirror& scratchFor(const ui::View& control) {
+    std::type_index kind = typeid(control);
+    auto& styler = stylers_[kind];
+    if (!styler) styler = makeFor(control);
+    std::string style = styler->style(control);
+    auto& scratch = scratch_[{kind, style}];
+    if (!scratch) {
+      scratch = makeFor(control);
+      scratch->applyStyle(style);
+    }
+    return *scratch;
+  }
+
+  std::map<std::type_index, std::unique_ptr<Mirror>> stylers_;
+  std::map<std::pair<std::type_index, std::string>, std::unique_ptr<Mirror>> scratch_;
 };
 
 }  // namespace

@@ -1,60 +1,96 @@
 #include "platform/gtk/mirror.h"
 
-#include "platform/gtk/document_picker.h"
-#include "platform/gtk/presentations.h"
-#include "platform/gtk/webkit_engine.h"
-#include "platform/ui/activity_indicator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/image_view.h"
-#include "platform/ui/label.h"
-#include "platform/ui/progress_view.h"
-#include "platform/ui/segmented_control.h"
-#include "platform/ui/slider.h"
-#include "platform/ui/split_view_controller.h"
-#include "platform/ui/switch_control.h"
-#include "platform/ui/tab_bar_controller.h"
-#include "platform/ui/table_view.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
-#include "platform/ui/window.h"
-#include "platform/web/web_view.h"
+#include <algorithm>
+
+#include "platform/dispatch/run_loop.h"
+#include "platform/gtk/frame_container.h"
+#include "platform/gtk/style.h"
 
 namespace gtk {
 
-Kind kindOf(const ui::View& view) {
-  if (dynamic_cast<const ui::Window*>(&view)) return Kind::Window;
-  if (auto* page = dynamic_cast<const web::WebView*>(&view)) {
-    if (dynamic_cast<WebKitEngine*>(&const_cast<web::WebView*>(page)->engine())) return Kind::WebPage;
-  }
-  if (dynamic_cast<const ui::Label*>(&view)) return Kind::Label;
-  if (dynamic_cast<const ui::Button*>(&view)) return Kind::Button;
-  if (dynamic_cast<const ui::Switch*>(&view)) return Kind::Switch;
-  if (dynamic_cast<const ui::SegmentedControl*>(&view)) return Kind::Segments;
-  if (dynamic_cast<const ui::TextField*>(&view)) return Kind::TextField;
-  if (dynamic_cast<const ui::TextView*>(&view)) return Kind::TextView;
-  if (dynamic_cast<const ui::ActivityIndicator*>(&view)) return Kind::Spinner;
-  if (dynamic_cast<const ui::ImageView*>(&view) || dynamic_cast<const ui::Slider*>(&view) ||
-      dynamic_cast<const ui::ProgressView*>(&view)) {
-    return Kind::Drawn;
-  }
-  if (dynamic_cast<const ui::TableView*>(&view)) return Kind::Table;
-  if (auto split = std::dynamic_pointer_cast<ui::SplitViewController>(view.viewController());
-      split && split->viewIfLoaded().get() == &view) {
-    return Kind::SplitView;
-  }
-  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(view.viewController());
-      tabs && tabs->viewIfLoaded().get() == &view) {
-    return Kind::Tabs;
-  }
-  if (auto superview = view.superview(); dynamic_cast<const ui::TabBar*>(&view) && superview &&
-                                         std::dynamic_pointer_cast<ui::TabBarController>(superview->viewController())) {
-    return Kind::TabSwitcher;
-  }
-  if (isPopoverContainer(view)) return Kind::PopoverHost;
-  if (documentPickerIn(view)) return Kind::DocumentPicker;
-  if (isAlertView(view)) return Kind::AlertHost;
-  return Kind::Plain;
+bool Changes::onlyGeometry() const {
+  static const std::set<std::string> geometry{"frame", "bounds", "transform", "subviews"};
+  return properties_ && std::all_of(properties_->begin(), properties_->end(),
+                                    [](const std::string& p) { return geometry.count(p) != 0; });
 }
+
+// --- the mirror
+
+Mirror::Mirror(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_ref_sink(widget))), styled_(widget) {}
+
+Mirror::~Mirror() {
+  if (css_) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_remove_provider(gtk_widget_get_style_context(styled_), GTK_STYLE_PROVIDER(css_));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    g_object_unref(css_);
+  }
+  {
+    ReconcileScope scope;  // a focused entry that goes raises focus signals
+    removeFromParent(widget_);
+  }
+  g_object_unref(widget_);
+}
+
+void Mirror::refresh(const ui::View& view, const Changes& changes) {
+  if (changes.ofItsController() || (changes.onlyGeometry() && !followsGeometry())) return;
+  showBox(view);
+  update(view);
+}
+
+void Mirror::showBox(const ui::View& view) {
+  setShown(widget_, !view.isHidden() && showsView());
+  gtk_widget_set_opacity(widget_, view.alpha());
+  gtk_widget_set_overflow(widget_, view.clipsToBounds() ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
+  gtk_widget_set_can_target(widget_, view.isUserInteractionEnabled() && showsView());
+  applyStyle(style(view));
+}
+
+std::string Mirror::style(const ui::View& view) const { return cssRule(boxStyle(view)); }
+
+void Mirror::applyStyle(const std::string& css) {
+  if (css == appliedStyle_) return;
+  appliedStyle_ = css;
+  if (!css_) {
+    css_ = gtk_css_provider_new();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_add_provider(gtk_widget_get_style_context(styled_), GTK_STYLE_PROVIDER(css_),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+  gtk_css_provider_load_from_data(css_, css.c_str(), static_cast<gssize>(css.size()));
+}
+
+void Mirror::placeSubview(const ui::View& child, Mirror& mirror) {
+  GtkWidget* into = container();
+  if (!into) return;
+  auto superview = child.superview();
+  mirror.placeIn(into, child, superview ? superview->bounds().origin : ui::Point{});
+}
+
+void Mirror::placeIn(GtkWidget* into, const ui::View& view, ui::Point origin) {
+  ui::Point center = view.center();
+  placeChild(into, widget_, {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+}
+
+void Mirror::subviewsChanged(const ui::View&, const std::vector<GtkWidget*>& widgets) {
+  GtkWidget* into = container();
+  if (!into) return;
+  // The order of a container's children is their stacking order.
+  GtkWidget* shown = gtk_widget_get_first_child(into);
+  bool inOrder = true;
+  for (GtkWidget* widget : widgets) {
+    if (shown != widget) {
+      inOrder = false;
+      break;
+    }
+    shown = gtk_widget_get_next_sibling(shown);
+  }
+  if (inOrder) return;
+  for (GtkWidget* widget : widgets) gtk_widget_insert_before(widget, into, nullptr);
+}
+
+// --- reconciling
 
 namespace {
 bool gReconciling = false;
@@ -85,6 +121,19 @@ void connectToView(gpointer instance, const char* signal, const std::shared_ptr<
       }),
       new Held{view, std::move(handler)}, +[](gpointer data, GClosure*) { delete static_cast<Held*>(data); },
       GConnectFlags(0));
+}
+
+void postToWidget(GtkWidget* widget, std::function<void(GtkWidget*)> task) {
+  auto* ref = new GWeakRef;
+  g_weak_ref_init(ref, widget);
+  dispatch::RunLoop::main().post([ref, task = std::move(task)] {
+    if (auto* widget = static_cast<GtkWidget*>(g_weak_ref_get(ref))) {
+      task(widget);
+      g_object_unref(widget);
+    }
+    g_weak_ref_clear(ref);
+    delete ref;
+  });
 }
 
 }  // namespace gtk

@@ -1,14 +1,16 @@
 #include "platform/gtk/presentations.h"
 
+#include "platform/gtk/mirrors.h"
+
 #include <adwaita.h>
 
 #include <cmath>
 #include <string>
 
-#include "platform/gtk/controls.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/popover_shape.h"
 #include "platform/gtk/share_popover.h"
+#include "platform/gtk/touch_forwarding.h"
 #include "platform/ui/activity_view_controller.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/presentation_controller.h"
@@ -59,8 +61,6 @@ int whole(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
 
-std::shared_ptr<ui::View> popoverViewOf(const ui::View& container) { return popoverViewIn(container); }
-
 bool isPopoverContainer(const ui::View& view) {
   return view.className() == "UITransitionView" && popoverViewIn(view) != nullptr;
 }
@@ -74,18 +74,19 @@ bool isAlertView(const ui::View& view) {
 
 // --- popovers
 
-GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container) {
+PopoverMirror::PopoverMirror(const std::shared_ptr<ui::View>& container)
+    : Mirror(gtk_popover_new()), content_(newFrameContainer()) {
   ensurePopoverStyle();
-  GtkWidget* popover = gtk_popover_new();
+  GtkWidget* popover = widget();
   gtk_widget_add_css_class(popover, kPopoverClass);
   gtk_popover_set_autohide(GTK_POPOVER(popover), TRUE);
   keepPopoverOpaqueWithoutCompositor(popover);
-  node.container = newFrameContainer();
   // A share request's view is empty in the model: the desktop shows its activities instead.
   if (auto request = std::dynamic_pointer_cast<ui::ActivityViewController>(presentedIn(*container)))
-    gtk_popover_set_child(GTK_POPOVER(popover), makeShareContent(popover, request, node.container));
+    gtk_popover_set_child(GTK_POPOVER(popover), makeShareContent(popover, request, content_));
   else
-    gtk_popover_set_child(GTK_POPOVER(popover), node.container);
+    gtk_popover_set_child(GTK_POPOVER(popover), content_);
+  forwardTouches(content_, popoverViewIn(*container));
   // Closed by a click outside or Escape: that is the model's tap outside, which its delegate may
   // refuse; then the popover comes back.
   g_signal_connect_data(popover, "closed", asCallback(+[](GtkPopover* popover, gpointer data) {
@@ -98,15 +99,57 @@ GtkWidget* makePopover(Node& node, const std::shared_ptr<ui::View>& container) {
                                        [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
                         }),
                         holdView(container), releaseHeldView, GConnectFlags(0));
-  return popover;
 }
 
-void refreshPopover(Node& node, const ui::View& container) {
+PopoverMirror::~PopoverMirror() {
+  ReconcileScope scope;
+  gtk_popover_popdown(GTK_POPOVER(widget()));
+}
+
+void PopoverMirror::refresh(const ui::View& view, const Changes& changes) {
+  if (!changes.ofItsController() && !changes.onlyGeometry()) point(view);
+}
+
+// The popover's view sits at the popover's own origin.
+void PopoverMirror::placeSubview(const ui::View& child, Mirror& mirror) {
+  mirror.placeIn(content_, child, child.frame().origin);
+}
+
+void PopoverMirror::placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) {
+  Mirror::placeIn(container, view, origin);
+  point(view);
+}
+
+void PopoverMirror::describe(WidgetState& state) const {
+  GtkPopover* popover = GTK_POPOVER(widget());
+  state.visible = gtk_widget_get_mapped(widget());
+  state.hasArrow = gtk_popover_get_has_arrow(popover);
+  switch (gtk_popover_get_position(popover)) {
+    case GTK_POS_TOP:
+      state.detail = "top";
+      break;
+    case GTK_POS_LEFT:
+      state.detail = "left";
+      break;
+    case GTK_POS_RIGHT:
+      state.detail = "right";
+      break;
+    default:
+      state.detail = "bottom";
+      break;
+  }
+  state.items = shareTitles(widget());
+  GdkRectangle pointing;
+  if (gtk_popover_get_pointing_to(popover, &pointing))
+    state.frame = ui::Rect::make(pointing.x, pointing.y, pointing.width, pointing.height);
+}
+
+void PopoverMirror::point(const ui::View& container) {
   auto popoverView = popoverViewIn(container);
   if (!popoverView) return;
   auto window = container.window();
   ui::Rect frame = popoverView->frame();
-  gtk_widget_set_size_request(node.container, whole(frame.width()), whole(frame.height()));
+  gtk_widget_set_size_request(content_, whole(frame.width()), whole(frame.height()));
   // The arrow's tip, or the popover's top middle without an arrow, in the window's coordinates (those
   // of the widget the popover hangs from).
   unsigned direction = popoverView->arrowDirection();
@@ -133,30 +176,25 @@ void refreshPopover(Node& node, const ui::View& container) {
   ui::Rect placed = popoverView->convertRectToView(popoverView->bounds(), window.get());
   bool acrossArrow = position == GTK_POS_TOP || position == GTK_POS_BOTTOM;
   int slide = arrow ? whole(acrossArrow ? placed.midX() - at.x : placed.midY() - at.y) : 0;
-  GtkPopover* popover = GTK_POPOVER(node.widget);
+  GtkPopover* popover = GTK_POPOVER(widget());
   gtk_popover_set_has_arrow(popover, arrow);
   gtk_popover_set_position(popover, position);
   gtk_popover_set_pointing_to(popover, &pointing);
   gtk_popover_set_offset(popover, acrossArrow ? slide : 0, acrossArrow ? 0 : slide);
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
-  if (gtk_widget_get_root(node.widget) && !gtk_widget_get_visible(node.widget) && !isRunningActivity(node.widget) &&
+  if (gtk_widget_get_root(widget()) && !gtk_widget_get_visible(widget()) && !isRunningActivity(widget()) &&
       !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
   }
 }
 
-void releasePopover(Node& node) {
-  ReconcileScope scope;
-  gtk_popover_popdown(GTK_POPOVER(node.widget));
-}
-
 // --- alerts
 
-GtkWidget* makeAlert(Node& node, const std::shared_ptr<ui::View>& alertView, GtkWindow* parent) {
-  GtkWidget* dialog = adw_message_dialog_new(parent, nullptr, nullptr);
-  node.dialog = GTK_WIDGET(g_object_ref(dialog));
+AlertMirror::AlertMirror(const std::shared_ptr<ui::View>& alertView, GtkWindow* parent)
+    : Mirror(newFrameContainer()), dialog_(GTK_WIDGET(g_object_ref(adw_message_dialog_new(parent, nullptr, nullptr)))) {
+  GtkWidget* dialog = dialog_;
   // A response taps the alert's button of that action; the alert dismisses itself and runs the
   // action's handler after, as on the phone.
   g_signal_connect_data(dialog, "response", asCallback(+[](AdwMessageDialog*, const char* response, gpointer data) {
@@ -176,15 +214,26 @@ GtkWidget* makeAlert(Node& node, const std::shared_ptr<ui::View>& alertView, Gtk
                           return alert && alert->presentingViewController() && !alert->isBeingDismissed();
                         }),
                         holdView(alertView), releaseHeldView, G_CONNECT_AFTER);
-  GtkWidget* standIn = newFrameContainer();
-  gtk_widget_set_can_target(standIn, FALSE);
-  return standIn;
+  gtk_widget_set_can_target(widget(), FALSE);
 }
 
-void refreshAlert(Node& node, const ui::View& alertView) {
+AlertMirror::~AlertMirror() {
+  ReconcileScope scope;
+  gtk_window_destroy(GTK_WINDOW(dialog_));
+  g_object_unref(dialog_);
+}
+
+// The alert's title, message and actions are its controller's: the dialog follows them too.
+void AlertMirror::refresh(const ui::View& view, const Changes& changes) {
+  if (!changes.ofItsController() && changes.onlyGeometry()) return;
+  showBox(view);
+  update(view);
+}
+
+void AlertMirror::update(const ui::View& alertView) {
   auto alert = alertOf(alertView);
-  if (!alert || !node.dialog) return;
-  auto* dialog = ADW_MESSAGE_DIALOG(node.dialog);
+  if (!alert) return;
+  auto* dialog = ADW_MESSAGE_DIALOG(dialog_);
   adw_message_dialog_set_heading(dialog, alert->title().c_str());
   adw_message_dialog_set_body(dialog, alert->message().c_str());
   const auto& buttons = alert->actionButtons();
@@ -203,15 +252,7 @@ void refreshAlert(Node& node, const ui::View& alertView) {
     if (action && action->style() == ui::AlertActionStyle::Cancel) closeResponse = id;
   }
   adw_message_dialog_set_close_response(dialog, closeResponse.c_str());
-  if (!gtk_widget_get_visible(node.dialog) && !alert->isBeingDismissed()) gtk_window_present(GTK_WINDOW(node.dialog));
-}
-
-void releaseAlert(Node& node) {
-  if (!node.dialog) return;
-  ReconcileScope scope;
-  gtk_window_destroy(GTK_WINDOW(node.dialog));
-  g_object_unref(node.dialog);
-  node.dialog = nullptr;
+  if (!gtk_widget_get_visible(dialog_) && !alert->isBeingDismissed()) gtk_window_present(GTK_WINDOW(dialog_));
 }
 
 }  // namespace gtk

@@ -1,11 +1,12 @@
 #pragma once
 // Mirrors the interface model into GTK 4 and libadwaita: one GTK window per scene (a window of no
 // scene gets one of its own), the scene's model windows stacked in it by level with the dimming
-// overlay of the screen's brightness on top, a widget per view at the model's frame, and the
-// presentations as popovers and dialogs. It learns of every change from the model's change notice
-// and reconciles once per run-loop turn, never by walking the model; input on its widgets goes
-// back into the model as the model's own input (taps, touches, typing, focus, window size and
-// activity, a closed window's scene disconnecting). It keeps no state the model does not have.
+// overlay of the screen's brightness on top, a widget per view at the model's frame (made and kept
+// by a mirror of the view's kind, mirror.h), and the presentations as popovers and dialogs. It
+// learns of every change from the model's change notice and reconciles once per run-loop turn,
+// never by walking the model; input on its widgets goes back into the model as the model's own
+// input (taps, touches, typing, focus, window size and activity, a closed window's scene
+// disconnecting). It keeps no state the model does not have.
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gtk/tree.h"
+#include "platform/gtk/widget_state.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/change_notice.h"
 #include "platform/ui/document_picker_view_controller.h"
@@ -31,10 +34,9 @@ class ClipboardMirror;
 class DesktopServices;
 class EditMenuPopover;
 class FindBar;
-struct CellWidget;
-struct Node;
+class Mirror;
 
-class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this<Presenter> {
+class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this<Presenter>, private Tree {
  public:
   // Makes the presenter and installs it as the change notice's observer (one per process). Its GTK
   // windows belong to the application; every model window already shown is mirrored at once, the
@@ -48,27 +50,9 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   // program to come forward).
   void bringForward(const ui::Window& window);
 
-  // --- what the GTK side shows, for tests
+  // --- what the GTK side shows, for tests (presenter_inspection.cpp)
 
-  struct WidgetState {
-    std::string kind;    // the GTK type name
-    std::string text;    // a label's or button's text, an entry's text, a window's title, a dialog's heading
-    std::string detail;  // an entry's placeholder, a dialog's body, a popover's side ("top", "bottom"...),
-                         // a window's colour scheme ("light", "dark"), a split view's page in view
-                         // ("primary", "secondary")
-    std::vector<std::string> items;  // a segmented control's titles, a dialog's responses, the texts of a
-                                     // table's rows that GTK has made (a row's first text), a tab bar
-                                     // controller's page titles, in order
-    bool visible = false;            // mapped on the display, for popovers, dialogs and windows; else set visible
-    bool sensitive = true;
-    bool focused = false;   // has the keyboard focus (a window or dialog: is active)
-    bool hasArrow = false;  // a popover's
-    double value = 0;       // a switch's state, a spinner's spinning, a segmented control's selection,
-                            // whether a split view's leaflet is folded, a tab bar controller's page shown
-    ui::Rect frame;         // where its container placed it, turned as it is (a window: its size)
-    ui::Size natural;       // the size GTK would give it by its content
-    double opacity = 1;
-  };
+  using WidgetState = ::gtk::WidgetState;
   std::optional<WidgetState> widgetState(const ui::View& view) const;
   // The texts under the view that GTK draws in less room than they need: ellipsized although the
   // model gave them room, or reaching outside the frame of the view that shows them; each with why.
@@ -100,7 +84,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   // at in the window's coordinates as its frame.
   std::optional<WidgetState> editMenuState(const ui::EditMenuInteraction& interaction) const;
 
-  // --- GTK-side input, for tests that do not need the real event path
+  // --- GTK-side input, for tests that do not need the real event path (presenter_inspection.cpp)
 
   // Activates the view's widget as a click or the keyboard does (a button answers after its pressed
   // look, on a later turn); false when it has no such widget or it is insensitive.
@@ -142,22 +126,24 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   struct Host;
   explicit Presenter(GtkApplication* application);
 
+  // The tree, as its mirrors see it.
+  const Node* nodeOf(const ui::View& view) const override;
+  GtkWindow* gtkWindowOf(const ui::View& view) const override;
+  void placeSubviews(const ui::View& view) override;
+
   // The view's node; none for a view not mirrored (a stale node of a dead view at its address goes).
-  Node* nodeOf(const std::shared_ptr<ui::View>& view);
-  // The GtkPopover that shows a presented controller; none when it is not in one.
-  GtkWidget* popoverOf(const ui::ViewController& presented) const;
-  GtkWidget* build(const std::shared_ptr<ui::View>& view, const ui::View* parent);
+  Node* liveNodeOf(const std::shared_ptr<ui::View>& view);
+  // The mirror of the view's node; none for a view not mirrored.
+  Mirror* mirrorOf(const ui::View& view) const;
+  void build(const std::shared_ptr<ui::View>& view, const ui::View* parent);
   void forget(const ui::View* view);
   void place(const ui::View& view);
   void update(const std::shared_ptr<ui::View>& view, const std::set<std::string>& properties);
+  void controllerChanged(const ui::View& view);
   void syncChildren(const std::shared_ptr<ui::View>& view);
-  void syncTableCells(const std::shared_ptr<ui::View>& view);
-  // A split view's leaflet or a tab bar controller's stack: brought to its controller, its screens
-  // placed again in their pages.
-  void refreshControllerContainer(const ui::View& view);
-  std::vector<CellWidget> tableCells(const ui::View* table);
-  void refreshContent(const ui::View& view);
   void syncFocus(const ui::Window& window);
+  // The GtkPopover that shows a presented controller; none when it is not in one.
+  GtkWidget* popoverOf(const ui::ViewController& presented) const;
   GtkWidget* documentPickerDialog(const ui::DocumentPickerViewController& picker) const;
   void editMenuChanged(const std::shared_ptr<ui::EditMenuInteraction>& interaction);
   void printRequested(const std::shared_ptr<ui::PrintInteractionController>& print);
@@ -182,9 +168,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   std::unique_ptr<DesktopServices> services_;
   std::unordered_map<const ui::View*, std::unique_ptr<Node>> nodes_;
   std::vector<std::unique_ptr<Host>> hosts_;
-  std::set<const ui::View*> alerts_;  // the nodes shown as dialogs
-  // The scroll views of the mirrored web pages (not views of their own), and their web views.
-  std::unordered_map<const ui::View*, const ui::View*> pageScrollViews_;
+  // Views not mirrored whose bounds move a mirrored view's widget (a page's scroll view), and that view.
+  std::unordered_map<const ui::View*, const ui::View*> movers_;
   std::size_t widgetsMade_ = 0;
   std::weak_ptr<ui::PrintInteractionController> printing_;  // the request the print dialog answers
   std::unordered_map<const ui::EditMenuInteraction*, std::unique_ptr<EditMenuPopover>> editMenus_;

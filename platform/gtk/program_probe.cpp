@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gtk/mirror.h"
+#include "platform/gtk/widget_text.h"
 #include "platform/gtk/x11.h"
 
 namespace gtk {
@@ -47,26 +48,6 @@ std::string oneLine(std::string text) {
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-std::string stringProperty(GtkWidget* widget, const char* name) {
-  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(widget), name);
-  if (!spec || spec->value_type != G_TYPE_STRING || !(spec->flags & G_PARAM_READABLE)) return "";
-  gchar* value = nullptr;
-  g_object_get(widget, name, &value, nullptr);
-  std::string text = value ? value : "";
-  g_free(value);
-  return text;
-}
-
-std::string textOf(GtkWidget* widget) {
-  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
-  if (GTK_IS_EDITABLE(widget)) return gtk_editable_get_text(GTK_EDITABLE(widget));
-  for (const char* name : {"title", "heading", "label", "text"}) {
-    std::string text = stringProperty(widget, name);
-    if (!text.empty()) return text;
-  }
-  return "";
 }
 
 std::string detailsOf(GtkWidget* widget) {
@@ -112,7 +93,7 @@ void dumpWidget(GtkWidget* widget, int depth, std::ostringstream& out) {
   out << depth << '\t' << G_OBJECT_TYPE_NAME(widget) << '\t' << (gtk_widget_get_mapped(widget) ? 1 : 0) << '\t'
       << xWindow << '\t' << static_cast<int>(bounds.origin.x) << '\t' << static_cast<int>(bounds.origin.y) << '\t'
       << static_cast<int>(bounds.size.width) << '\t' << static_cast<int>(bounds.size.height) << '\t'
-      << oneLine(textOf(widget)) << '\t' << oneLine(detailsOf(widget)) << '\n';
+      << oneLine(shownText(widget)) << '\t' << oneLine(detailsOf(widget)) << '\n';
   for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
     dumpWidget(child, depth + 1, out);
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/gtk/frame_container.h"
-#include "platform/gtk/mirror.h"
+#include "platform/gtk/mirrors.h"
 
 namespace gtk {
 
@@ -83,6 +83,43 @@ bool SplitLeaflet::isFolded() const { return adw_leaflet_get_folded(ADW_LEAFLET(
 
 std::string SplitLeaflet::visibleColumn() const {
   return adw_leaflet_get_visible_child(ADW_LEAFLET(leaflet_)) == primary_ ? "primary" : "secondary";
+}
+
+// --- the mirror
+
+SplitMirror::SplitMirror(const std::shared_ptr<ui::View>& view, Tree& tree)
+    : SplitMirror(std::make_unique<SplitLeaflet>(std::static_pointer_cast<ui::SplitViewController>(view->viewController())),
+                  tree) {}
+
+// The leaflet holds its own reference, sunk already.
+SplitMirror::SplitMirror(std::unique_ptr<SplitLeaflet> leaflet, Tree& tree)
+    : Mirror(leaflet->widget()), leaflet_(std::move(leaflet)), tree_(tree) {}
+
+SplitMirror::~SplitMirror() = default;
+
+// The split view's collapsing and columns are its controller's; its width sets the primary column's.
+void SplitMirror::refresh(const ui::View& view, const Changes& changes) {
+  if (!changes.ofItsController() && !changes.onlyGeometry()) showBox(view);
+  if (changes.ofItsController() || !changes.onlyGeometry() || changes.has("bounds")) follow(view);
+}
+
+void SplitMirror::placeSubview(const ui::View& child, Mirror& mirror) {
+  ui::Point origin;
+  GtkWidget* page = leaflet_->pageFor(child, origin);
+  mirror.placeIn(page, child, origin);
+}
+
+// Each column has a page of its own: no order among them.
+void SplitMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>&) { follow(view); }
+
+void SplitMirror::follow(const ui::View& view) {
+  leaflet_->refresh();
+  tree_.placeSubviews(view);
+}
+
+void SplitMirror::describe(WidgetState& state) const {
+  state.value = leaflet_->isFolded();
+  state.detail = leaflet_->visibleColumn();
 }
 
 }  // namespace gtk

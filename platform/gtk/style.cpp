@@ -4,13 +4,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/gtk/table_cell_drawing.h"
-#include "platform/ui/activity_indicator.h"
-#include "platform/ui/button.h"
-#include "platform/ui/label.h"
-#include "platform/ui/switch_control.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/visual_effect_view.h"
 
@@ -50,7 +43,11 @@ ui::Color materialColor(ui::BlurEffectStyle effect, ui::UserInterfaceStyle style
 
 }  // namespace
 
-std::string styleOf(const ui::View& view, Kind kind) {
+std::string cssColorIn(const ui::View& view, const ui::Color& color) {
+  return cssColor(color.resolvedColorWithTraitCollection(view.traitCollection()));
+}
+
+std::string boxStyle(const ui::View& view) {
   ui::TraitCollection traits = view.traitCollection();
   auto resolve = [&](const ui::Color& c) { return cssColor(c.resolvedColorWithTraitCollection(traits)); };
   std::string style;
@@ -76,81 +73,11 @@ std::string styleOf(const ui::View& view, Kind kind) {
     style += "box-shadow:" + cssNumber(layer.shadowOffset.width) + "px " + cssNumber(layer.shadowOffset.height) +
              "px " + cssNumber(layer.shadowRadius) + "px " + cssColor(shadow) + ";";
   }
-  switch (kind) {
-    case Kind::Label: {
-      auto& label = static_cast<const ui::Label&>(view);
-      style += "color:" + resolve(label.textColor()) + ";" + cssFont(*label.font(), label.displayedFontSize());
-      break;
-    }
-    case Kind::Button: {
-      auto& button = static_cast<const ui::Button&>(view);
-      // A symbol drawn in a colour of its own (a tree's gray leaf mark) keeps it: the symbol takes the
-      // button's text colour, which is the tint otherwise.
-      auto picture = button.currentImage();
-      std::optional<ui::Color> own;
-      if (picture && picture->isSymbolImage() && picture->renderingMode() == ui::ImageRenderingMode::AlwaysOriginal &&
-          button.currentTitle().empty())
-        own = picture->tintColor();
-      style += "color:" + resolve(accessoryViewColor(view).value_or(own.value_or(button.currentTitleColor()))) + ";" +
-               cssFont(*button.titleLabel()->font(), button.titleLabel()->font()->pointSize());
-      if (background) style += "background-image:none;";
-      break;
-    }
-    case Kind::TextField: {
-      auto& field = static_cast<const ui::TextField&>(view);
-      style += "color:" + resolve(field.textColor()) + ";" + cssFont(*field.font(), field.font()->pointSize());
-      break;
-    }
-    case Kind::TextView: {
-      auto& text = static_cast<const ui::TextView&>(view);
-      style += "color:" + resolve(text.textColor()) + ";" + cssFont(*text.font(), text.font()->pointSize());
-      break;
-    }
-    case Kind::Spinner: {
-      auto& spinner = static_cast<const ui::ActivityIndicator&>(view);
-      if (spinner.color()) style += "color:" + resolve(*spinner.color()) + ";";
-      break;
-    }
-    case Kind::Switch: {
-      auto& control = static_cast<const ui::Switch&>(view);
-      if (control.onTintColor()) {
-        // The provider is the widget's own: `*` is the switch itself.
-        return "*{" + style + "} *:checked{background:" + resolve(*control.onTintColor()) + ";}";
-      }
-      break;
-    }
-    case Kind::Table:
-      // Only the scrolled window itself: its undershoot and overshoot nodes would take the background too.
-      return style.empty() ? std::string() : "scrolledwindow{" + style + "}";
-    default:
-      break;
-  }
-  return style.empty() ? std::string() : "*{" + style + "}";
+  return style;
 }
 
-void applyStyle(Node& node, const std::string& style) {
-  if (style == node.appliedStyle) return;
-  node.appliedStyle = style;
-  GtkWidget* widget = node.focusable && node.kind == Kind::TextView ? node.focusable : node.widget;
-  if (!node.css) {
-    node.css = gtk_css_provider_new();
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(node.css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-  }
-  gtk_css_provider_load_from_data(node.css, style.c_str(), static_cast<gssize>(style.size()));
-}
-
-void releaseStyle(Node& node) {
-  if (!node.css) return;
-  GtkWidget* widget = node.focusable && node.kind == Kind::TextView ? node.focusable : node.widget;
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  gtk_style_context_remove_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(node.css));
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  g_object_unref(node.css);
-  node.css = nullptr;
-  node.appliedStyle.clear();
+std::string cssRule(const std::string& declarations) {
+  return declarations.empty() ? std::string() : "*{" + declarations + "}";
 }
 
 }  // namespace gtk

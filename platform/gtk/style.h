@@ -1,12 +1,13 @@
 #pragma once
 // The CSS of a view's own widget: its background, corners, border and shadow, and for text its
 // colour and font, with the model's colours resolved for the view's traits. Every widget that needs
-// any gets a style provider of its own.
+// any gets a style provider of its own (Mirror::applyStyle); each kind adds its own declarations to
+// the box's (Mirror::style).
 #include <string>
 
-#include "platform/gtk/mirror.h"
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
+#include "platform/ui/view.h"
 
 namespace gtk {
 
@@ -14,10 +15,12 @@ namespace gtk {
 std::string cssNumber(double value);
 std::string cssColor(const ui::Color& color);
 std::string cssFont(const ui::Font& font, double pointSize);
+// The colour in the view's appearance, as CSS.
+std::string cssColorIn(const ui::View& view, const ui::Color& color);
 
-std::string styleOf(const ui::View& view, Kind kind);
-// Loads the style into the node's own provider, unless it is the one already loaded.
-void applyStyle(Node& node, const std::string& style);
-void releaseStyle(Node& node);
+// The declarations of the view's box: background, corners, border, shadow.
+std::string boxStyle(const ui::View& view);
+// The declarations as the rule of the widget's own provider; empty for none.
+std::string cssRule(const std::string& declarations);
 
 }  // namespace gtk

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gtk/frame_container.h"
-#include "platform/gtk/mirror.h"
+#include "platform/gtk/mirrors.h"
 
 namespace gtk {
 
@@ -114,5 +114,50 @@ int TabStack::shownIndex() const {
   auto it = std::find(pages_.begin(), pages_.end(), gtk_stack_get_visible_child(GTK_STACK(stack_)));
   return it == pages_.end() ? -1 : static_cast<int>(it - pages_.begin());
 }
+
+// --- the mirrors
+
+TabsMirror::TabsMirror(const std::shared_ptr<ui::View>& view, Tree& tree)
+    : TabsMirror(std::make_shared<TabStack>(std::static_pointer_cast<ui::TabBarController>(view->viewController())),
+                 tree) {}
+
+// The stack holds its own reference, sunk already.
+TabsMirror::TabsMirror(std::shared_ptr<TabStack> stack, Tree& tree)
+    : Mirror(stack->widget()), stack_(std::move(stack)), tree_(tree) {}
+
+TabsMirror::~TabsMirror() = default;
+
+// The screens, their items and the selection are the controller's.
+void TabsMirror::refresh(const ui::View& view, const Changes& changes) {
+  if (!changes.ofItsController() && !changes.onlyGeometry()) showBox(view);
+  if (changes.ofItsController() || !changes.onlyGeometry() || changes.has("bounds")) follow(view);
+}
+
+void TabsMirror::placeSubview(const ui::View& child, Mirror& mirror) {
+  ui::Point origin;
+  GtkWidget* place = stack_->placeFor(child, origin);
+  mirror.placeIn(place, child, origin);
+}
+
+// Each screen has a page of its own: no order among them.
+void TabsMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>&) { follow(view); }
+
+void TabsMirror::follow(const ui::View& view) {
+  stack_->refresh();
+  tree_.placeSubviews(view);
+}
+
+void TabsMirror::describe(WidgetState& state) const {
+  state.items = stack_->titles();
+  state.value = stack_->shownIndex();
+}
+
+std::unique_ptr<Mirror> TabsMirror::tabBarMirror() const { return std::make_unique<TabSwitcherMirror>(stack_); }
+
+// The controller's stack made the switcher and holds it; the mirror only places it.
+TabSwitcherMirror::TabSwitcherMirror(std::shared_ptr<TabStack> stack)
+    : Mirror(stack->switcher()), stack_(std::move(stack)) {}
+
+void TabSwitcherMirror::update(const ui::View&) { stack_->refresh(); }
 
 }  // namespace gtk

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "platform/base/strings.h"
-#include "platform/gtk/controls.h"
+#include "platform/gtk/mirrors.h"
+#include "platform/gtk/style.h"
+#include "platform/gtk/widget_text.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
@@ -66,19 +68,10 @@ void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
 
 }  // namespace
 
-std::string bufferText(GtkTextBuffer* buffer) {
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  char* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-  std::string copy = text;
-  g_free(text);
-  return copy;
-}
-
 // --- text fields
 
-GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view) {
-  GtkWidget* entry = gtk_entry_new();
+TextFieldMirror::TextFieldMirror(const std::shared_ptr<ui::View>& view) : Mirror(gtk_entry_new()) {
+  GtkWidget* entry = widget();
   GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(entry));
   g_signal_connect_data(
       text, "insert-text",
@@ -110,14 +103,12 @@ GtkWidget* makeTextField(Node& node, const std::shared_ptr<ui::View>& view) {
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectFocus(entry, view);
-  node.focusable = entry;
-  return entry;
 }
 
-void refreshTextField(Node& node, const ui::View& view) {
+void TextFieldMirror::update(const ui::View& view) {
   auto& field = static_cast<const ui::TextField&>(view);
   ReconcileScope scope;
-  GtkEntry* entry = GTK_ENTRY(node.widget);
+  GtkEntry* entry = GTK_ENTRY(widget());
   if (field.text() != gtk_editable_get_text(GTK_EDITABLE(entry))) {
     gtk_editable_set_text(GTK_EDITABLE(entry), field.text().c_str());
     gtk_editable_set_position(GTK_EDITABLE(entry), -1);
@@ -149,14 +140,23 @@ void refreshTextField(Node& node, const ui::View& view) {
   // A search bar's field is the desktop's search entry: the magnifier before the text.
   if (dynamic_cast<const ui::SearchBar*>(view.superview().get()) && !gtk_entry_get_icon_name(entry, GTK_ENTRY_ICON_PRIMARY))
     gtk_entry_set_icon_from_icon_name(entry, GTK_ENTRY_ICON_PRIMARY, "system-search-symbolic");
-  gtk_widget_set_sensitive(node.widget, field.isEnabled());
+  gtk_widget_set_sensitive(widget(), field.isEnabled());
+}
+
+std::string TextFieldMirror::style(const ui::View& view) const {
+  auto& field = static_cast<const ui::TextField&>(view);
+  return cssRule(boxStyle(view) + "color:" + cssColorIn(view, field.textColor()) + ";" +
+                 cssFont(*field.font(), field.font()->pointSize()));
 }
 
 // --- text views
 
-GtkWidget* makeTextView(Node& node, const std::shared_ptr<ui::View>& view) {
-  GtkWidget* scrolled = gtk_scrolled_window_new();
-  GtkWidget* text = gtk_text_view_new();
+TextViewMirror::TextViewMirror(const std::shared_ptr<ui::View>& view)
+    : Mirror(gtk_scrolled_window_new()), text_(gtk_text_view_new()) {
+  GtkWidget* scrolled = widget();
+  GtkWidget* text = text_;
+  // The text's colour and font go to the text itself.
+  setStyledWidget(text);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);
   gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), text);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
@@ -184,20 +184,18 @@ GtkWidget* makeTextView(Node& node, const std::shared_ptr<ui::View>& view) {
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectFocus(text, view);
-  node.focusable = text;
-  return scrolled;
 }
 
-void refreshTextView(Node& node, const ui::View& view) {
+void TextViewMirror::update(const ui::View& view) {
   auto& model = static_cast<const ui::TextView&>(view);
   ReconcileScope scope;
-  GtkTextView* text = GTK_TEXT_VIEW(node.focusable);
+  GtkTextView* text = GTK_TEXT_VIEW(text_);
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(text);
   if (model.text() != bufferText(buffer))
     gtk_text_buffer_set_text(buffer, model.text().c_str(), static_cast<int>(model.text().size()));
   gtk_text_view_set_editable(text, model.isEditable());
   gtk_text_view_set_cursor_visible(text, model.isEditable());
-  gtk_widget_set_can_focus(node.focusable, model.isEditable() || model.isSelectable());
+  gtk_widget_set_can_focus(text_, model.isEditable() || model.isSelectable());
   ui::EdgeInsets inset = model.textContainerInset();
   gtk_text_view_set_top_margin(text, static_cast<int>(inset.top));
   gtk_text_view_set_bottom_margin(text, static_cast<int>(inset.bottom));
@@ -211,6 +209,12 @@ void refreshTextView(Node& node, const ui::View& view) {
   else if (model.textAlignment() == ui::TextAlignment::Justified)
     justification = GTK_JUSTIFY_FILL;
   gtk_text_view_set_justification(text, justification);
+}
+
+std::string TextViewMirror::style(const ui::View& view) const {
+  auto& text = static_cast<const ui::TextView&>(view);
+  return cssRule(boxStyle(view) + "color:" + cssColorIn(view, text.textColor()) + ";" +
+                 cssFont(*text.font(), text.font()->pointSize()));
 }
 
 }  // namespace gtk

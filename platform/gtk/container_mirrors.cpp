@@ -1,0 +1,82 @@
+// The mirrors of views that hold others: plain views, windows, scroll views, table cells, and the
+// web page, whose content is the engine's.
+#include "platform/gtk/frame_container.h"
+#include "platform/gtk/mirrors.h"
+#include "platform/gtk/table_cell_drawing.h"
+#include "platform/gtk/touch_forwarding.h"
+#include "platform/gtk/webkit_engine.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/web/web_view.h"
+
+namespace gtk {
+
+GtkWidget* makeViewContainer(const std::shared_ptr<ui::View>& view) {
+  GtkWidget* widget = newFrameContainer();
+  std::weak_ptr<ui::View> weak = view;
+  // GTK asks a widget about points outside it too (any point its parent does not clip away), where
+  // the model never asks the view's hit test: a hit test that answers without looking at the point
+  // (a title passing its touches to its bar) would otherwise take the whole window's input.
+  setContainsHook(widget, [weak](ui::Point p) {
+    auto view = weak.lock();
+    if (!view) return false;
+    ui::Point origin = view->bounds().origin;
+    ui::Point at{p.x + origin.x, p.y + origin.y};
+    return view->pointInside(at) && view->hitTest(at) != nullptr;
+  });
+  return widget;
+}
+
+ContainerMirror::ContainerMirror(const std::shared_ptr<ui::View>& view) : Mirror(makeViewContainer(view)) {}
+
+WindowMirror::WindowMirror(const std::shared_ptr<ui::View>& window) : ContainerMirror(window) {
+  forwardTouches(widget(), window);
+}
+
+ScrollMirror::ScrollMirror(const std::shared_ptr<ui::View>& scrollView) : ContainerMirror(scrollView) {
+  GtkEventController* scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect_data(
+      scroll, "scroll",
+      asCallback(+[](GtkEventControllerScroll* controller, double dx, double dy, gpointer data) -> gboolean {
+        auto view = std::static_pointer_cast<ui::ScrollView>(heldView(data));
+        if (!view || !view->isScrollEnabled() || !view->isUserInteractionEnabled()) return FALSE;
+        // With Ctrl it zooms: the window's own controller takes it.
+        if (gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller)) & GDK_CONTROL_MASK)
+          return FALSE;
+        double step = wheelStep(controller);
+        ui::Point now = view->contentOffset();
+        ui::Point next = view->clampedContentOffset({now.x + dx * step, now.y + dy * step});
+        if (next == now) return FALSE;
+        view->setContentOffset(next);
+        return TRUE;
+      }),
+      holdView(scrollView), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget(), scroll);
+}
+
+CellMirror::CellMirror(const std::shared_ptr<ui::View>& cell) : ContainerMirror(cell) {
+  std::weak_ptr<ui::TableViewCell> weak = std::static_pointer_cast<ui::TableViewCell>(cell);
+  // The mirror holds the widget and outlives it.
+  setDrawHook(widget(), [weak, this](GtkSnapshot* snapshot, ui::Size size) {
+    if (auto cell = weak.lock()) drawCellDecorations(snapshot, textures_, *cell, size);
+  });
+}
+
+// The accessory and separator are drawn from the cell's state.
+void CellMirror::update(const ui::View&) { gtk_widget_queue_draw(widget()); }
+
+// The engine owns its widget; the mirror's reference keeps it valid until the view goes, whatever
+// the engine does meanwhile.
+WebPageMirror::WebPageMirror(web::WebView& page)
+    : Mirror(static_cast<WebKitEngine&>(page.engine()).widget()), scrollView_(page.scrollView().get()) {}
+
+// A page pulled past its top or bottom edge is drawn moved by the pull, uncovering what lies behind
+// it, as the model's offset beyond the page's range says.
+void WebPageMirror::placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) {
+  const auto& scroll = static_cast<const web::WebView&>(view).scrollView();
+  ui::Point center = view.center();
+  center.y -= scroll->contentOffset().y - scroll->clampedContentOffset(scroll->contentOffset()).y;
+  placeChild(container, widget(), {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+}
+
+}  // namespace gtk
