@@ -1,5 +1,6 @@
-// The mirrors of views that hold others: plain views, windows, scroll views, table cells, and the
-// web page, whose content is the engine's.
+// The mirrors of views that hold others: plain views, windows, scroll views, table cells, the
+// views of controllers that place their subviews themselves, and the web page, whose content is the
+// engine's.
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirrors.h"
 #include "platform/gtk/table_cell_drawing.h"
@@ -64,6 +65,27 @@ CellMirror::CellMirror(const std::shared_ptr<ui::View>& cell) : ContainerMirror(
 
 // The accessory and separator are drawn from the cell's state.
 void CellMirror::update(const ui::View&) { gtk_widget_queue_draw(widget()); }
+
+// --- controllers' views
+
+// Their places follow the controller, and its view's width (a split view's primary column).
+void ControllerViewMirror::refresh(const ui::View& view, const Changes& changes) {
+  if (!changes.ofItsController() && !changes.onlyGeometry()) showBox(view);
+  if (changes.ofItsController() || !changes.onlyGeometry() || changes.has("bounds")) follow(view);
+}
+
+void ControllerViewMirror::placeSubview(const ui::View& child, Mirror& mirror) {
+  ui::Point origin;
+  GtkWidget* place = placeFor(child, origin);
+  mirror.placeIn(place, child, origin);
+}
+
+void ControllerViewMirror::follow(const ui::View& view) {
+  followController();
+  tree_.placeSubviews(view);
+}
+
+// --- web pages
 
 // The engine owns its widget; the mirror's reference keeps it valid until the view goes, whatever
 // the engine does meanwhile.

@@ -203,44 +203,62 @@ class DocumentPickerMirror : public Mirror {
   std::unique_ptr<FileChooser> chooser_;
 };
 
-// --- controllers' views (split_leaflet.cpp, tab_stack.cpp)
+// --- controllers' views (container_mirrors.cpp, split_leaflet.cpp, tab_stack.cpp)
 
-// A split view's view: an AdwLeaflet whose pages hold the columns.
-class SplitMirror : public Mirror {
+// A controller's view whose subviews go into places of its own (a leaflet's pages, a stack's), which
+// follow the controller: its changes place the subviews again.
+class ControllerViewMirror : public Mirror {
  public:
-  SplitMirror(const std::shared_ptr<ui::View>& view, Tree& tree);
-  ~SplitMirror() override;
   GtkWidget* container() const override { return widget(); }
   void refresh(const ui::View& view, const Changes& changes) override;
   void placeSubview(const ui::View& child, Mirror& mirror) override;
-  void subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) override;
-  void describe(WidgetState& state) const override;
+  // Each of its places holds its own subviews: no order among them.
+  void subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>&) override { follow(view); }
+
+ protected:
+  ControllerViewMirror(GtkWidget* widget, Tree& tree) : Mirror(widget), tree_(tree) {}
+  // Where a subview goes, and where that place's top-left corner lies in the view.
+  virtual GtkWidget* placeFor(const ui::View& child, ui::Point& origin) const = 0;
+  // Brings the places to the controller.
+  virtual void followController() = 0;
 
  private:
-  SplitMirror(std::unique_ptr<SplitLeaflet> leaflet, Tree& tree);
   void follow(const ui::View& view);
-  std::unique_ptr<SplitLeaflet> leaflet_;
   Tree& tree_;
 };
 
+// A split view's view: an AdwLeaflet whose pages hold the columns.
+class SplitMirror : public ControllerViewMirror {
+ public:
+  SplitMirror(const std::shared_ptr<ui::View>& view, Tree& tree);
+  ~SplitMirror() override;
+  void describe(WidgetState& state) const override;
+
+ protected:
+  GtkWidget* placeFor(const ui::View& child, ui::Point& origin) const override;
+  void followController() override;
+
+ private:
+  SplitMirror(std::unique_ptr<SplitLeaflet> leaflet, Tree& tree);
+  std::unique_ptr<SplitLeaflet> leaflet_;
+};
+
 // A tab bar controller's view: a GtkStack of its screens.
-class TabsMirror : public Mirror {
+class TabsMirror : public ControllerViewMirror {
  public:
   TabsMirror(const std::shared_ptr<ui::View>& view, Tree& tree);
   ~TabsMirror() override;
-  GtkWidget* container() const override { return widget(); }
-  void refresh(const ui::View& view, const Changes& changes) override;
-  void placeSubview(const ui::View& child, Mirror& mirror) override;
-  void subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) override;
   void describe(WidgetState& state) const override;
   // The mirror of the controller's tab bar: the stack's switcher.
   std::unique_ptr<Mirror> tabBarMirror() const;
 
+ protected:
+  GtkWidget* placeFor(const ui::View& child, ui::Point& origin) const override;
+  void followController() override;
+
  private:
   TabsMirror(std::shared_ptr<TabStack> stack, Tree& tree);
-  void follow(const ui::View& view);
   std::shared_ptr<TabStack> stack_;
-  Tree& tree_;
 };
 
 // A tab bar controller's tab bar: the switcher of the controller's stack, placed at the bar's frame.

@@ -93,29 +93,15 @@ SplitMirror::SplitMirror(const std::shared_ptr<ui::View>& view, Tree& tree)
 
 // The leaflet holds its own reference, sunk already.
 SplitMirror::SplitMirror(std::unique_ptr<SplitLeaflet> leaflet, Tree& tree)
-    : Mirror(leaflet->widget()), leaflet_(std::move(leaflet)), tree_(tree) {}
+    : ControllerViewMirror(leaflet->widget(), tree), leaflet_(std::move(leaflet)) {}
 
 SplitMirror::~SplitMirror() = default;
 
-// The split view's collapsing and columns are its controller's; its width sets the primary column's.
-void SplitMirror::refresh(const ui::View& view, const Changes& changes) {
-  if (!changes.ofItsController() && !changes.onlyGeometry()) showBox(view);
-  if (changes.ofItsController() || !changes.onlyGeometry() || changes.has("bounds")) follow(view);
+GtkWidget* SplitMirror::placeFor(const ui::View& child, ui::Point& origin) const {
+  return leaflet_->pageFor(child, origin);
 }
 
-void SplitMirror::placeSubview(const ui::View& child, Mirror& mirror) {
-  ui::Point origin;
-  GtkWidget* page = leaflet_->pageFor(child, origin);
-  mirror.placeIn(page, child, origin);
-}
-
-// Each column has a page of its own: no order among them.
-void SplitMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>&) { follow(view); }
-
-void SplitMirror::follow(const ui::View& view) {
-  leaflet_->refresh();
-  tree_.placeSubviews(view);
-}
+void SplitMirror::followController() { leaflet_->refresh(); }
 
 void SplitMirror::describe(WidgetState& state) const {
   state.value = leaflet_->isFolded();

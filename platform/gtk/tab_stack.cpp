@@ -123,29 +123,15 @@ TabsMirror::TabsMirror(const std::shared_ptr<ui::View>& view, Tree& tree)
 
 // The stack holds its own reference, sunk already.
 TabsMirror::TabsMirror(std::shared_ptr<TabStack> stack, Tree& tree)
-    : Mirror(stack->widget()), stack_(std::move(stack)), tree_(tree) {}
+    : ControllerViewMirror(stack->widget(), tree), stack_(std::move(stack)) {}
 
 TabsMirror::~TabsMirror() = default;
 
-// The screens, their items and the selection are the controller's.
-void TabsMirror::refresh(const ui::View& view, const Changes& changes) {
-  if (!changes.ofItsController() && !changes.onlyGeometry()) showBox(view);
-  if (changes.ofItsController() || !changes.onlyGeometry() || changes.has("bounds")) follow(view);
+GtkWidget* TabsMirror::placeFor(const ui::View& child, ui::Point& origin) const {
+  return stack_->placeFor(child, origin);
 }
 
-void TabsMirror::placeSubview(const ui::View& child, Mirror& mirror) {
-  ui::Point origin;
-  GtkWidget* place = stack_->placeFor(child, origin);
-  mirror.placeIn(place, child, origin);
-}
-
-// Each screen has a page of its own: no order among them.
-void TabsMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>&) { follow(view); }
-
-void TabsMirror::follow(const ui::View& view) {
-  stack_->refresh();
-  tree_.placeSubviews(view);
-}
+void TabsMirror::followController() { stack_->refresh(); }
 
 void TabsMirror::describe(WidgetState& state) const {
   state.items = stack_->titles();
