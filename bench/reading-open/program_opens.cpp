@@ -27,6 +27,10 @@ struct Open {
   double placeholder = -1, page = -1;
 };
 
+bool isRowLabel(const program_test::Widget& widget) {
+  return widget.shown() && widget.type == "GtkLabel" && widget.within("GtkListView") && !widget.text.empty();
+}
+
 // Clicks the row and waits for the book's page; the times from the press, in ms.
 Open clickAndWait(program_test::RunningProgram& program, const std::string& title) {
   auto row = program.waitForRow(title);
@@ -63,7 +67,10 @@ ProgramOpens measureProgramOpens(const fs::path& work) {
   search_bench::makeEnglishBooks(work, 50u << 20, large, largeEPUB);
   figures.largeMegabytes = static_cast<double>(fs::file_size(large.file)) / 1e6;
   fs::copy_file(large.file, program.documents() / "generated.chm");
-  if (!program.start()) return figures;
+  if (!program.start()) {
+    std::fprintf(stderr, "the program did not start:\n%s", program.output().c_str());
+    return figures;
+  }
 
   const std::string putty = "PuTTY User Manual", kusamakura = "草枕";
   figures.cold = clickAndWait(program, kusamakura).page;  // the first open of the process
@@ -89,7 +96,14 @@ ProgramOpens measureProgramOpens(const fs::path& work) {
   figures.newBook = median(fresh);
 
   forgetVerdicts(program);
-  figures.largeNewBook = clickAndWait(program, "Generated").page;
+  // Its title is its file name: the generated book names none.
+  figures.largeNewBook = clickAndWait(program, "generated").page;
+  if (figures.largeNewBook < 0) {
+    std::string rows;
+    for (const auto& widget : program.widgets())
+      if (isRowLabel(widget)) rows += " \"" + widget.text + "\"";
+    std::fprintf(stderr, "the generated book did not open; the library's rows:%s\n%s", rows.c_str(), program.output().c_str());
+  }
   program.stop();
   return figures;
 }

@@ -185,9 +185,13 @@ int main(int argc, char** argv) {
   gBare.reset();
 
   reading_open::ProgramOpens opens = reading_open::measureProgramOpens(home.path() / "generated");
-  if (opens.cold < 0 || opens.warm < 0 || opens.placeholder < 0 || opens.newBook < 0 || opens.largeNewBook < 0)
+  if (opens.cold < 0 || opens.warm < 0 || opens.placeholder < 0 || opens.newBook < 0 || opens.largeNewBook < 0) {
+    std::fprintf(stderr, "cold %.0f, placeholder %.0f, warm %.0f, new book %.0f, 50 MB %.0f (negative: did not open)\n",
+                 opens.cold, opens.placeholder, opens.warm, opens.newBook, opens.largeNewBook);
     fail("a book did not open in the program");
-  std::printf("in the program, click to frame drawn: a generated book of %.0f MB without a kept verdict: first page %.0f ms (goal ≤ 1000 ms)\n",
+  }
+  std::printf("in the program, click to frame drawn: a generated book of 50 MB of pages (a %.0f MB file) without a kept verdict: "
+              "first page %.0f ms (goal ≤ 1000 ms)\n",
               opens.largeMegabytes, opens.largeNewBook);
   std::printf("reading-open: placeholder %.0f ms, warm %.0f ms, cold %.0f ms, new book %.0f ms; a bare fresh web view %.0f ms "
               "(goal: placeholder ≤ 100 ms, warm ≤ 100 ms, new book ≤ 500 ms)\n",
