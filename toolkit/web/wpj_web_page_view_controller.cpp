@@ -248,6 +248,7 @@ void WPJWebPageViewController::loadNextPage() { loadAdjacentPage(true); }
 void WPJWebPageViewController::loadPreviousPage() { loadAdjacentPage(false); }
 
 void WPJWebPageViewController::loadAdjacentPage(bool forward) {
+  if (!hasPageAtIndex(currentPageIndex_ + (forward ? 1 : -1))) return;
   killScroll();
   std::int64_t shown = currentPageIndex_;
   currentPageIndex_ += forward ? 1 : -1;
@@ -344,8 +345,13 @@ void WPJWebPageViewController::handleFailWithError(const base::Error& error) {
     indexBeforeLoad_.reset();
   }
   if (isViewLoaded() && pullingView_) {
+    // A pull turn slid the page and the slider off screen before this load: they come back in place.
+    if (webView_) {
+      updateWebViewFrame();
+      updateSliderLayout();
+      webView_->setHidden(false);
+    }
     pullingView_->setHidden(true);
-    if (webView_) webView_->setHidden(false);
     pullingView_->setShowsLoading(false);
   }
   if (auto d = delegate()) d->webPageViewControllerDidFailLoadWithError(*this, error);

@@ -266,6 +266,7 @@ TEST_F(WebPageViewControllerTest, WithOnePageOrInRightToLeftModeNothingIsPulledA
 TEST_F(WebPageViewControllerTest, AFailedLoadBringsTheIndexBackToThePageStillShown) {
   pages->failing = {"/2.html"};
   show(1);
+  const Rect pageFrame = controller->webView()->frame(), sliderFrame = controller->scrollIndicator()->frame();
   toBottom();
   engine->simulateScrollPastEdge(100);
   ASSERT_TRUE(releaseAndLoad());
@@ -275,6 +276,9 @@ TEST_F(WebPageViewControllerTest, AFailedLoadBringsTheIndexBackToThePageStillSho
   EXPECT_TRUE(controller->pullingView()->isHidden());
   EXPECT_FALSE(controller->pullingView()->showsLoading());
   EXPECT_FALSE(controller->webView()->isHidden());
+  // The page and the slider that the turn slid away are back in place.
+  EXPECT_EQ(controller->webView()->frame(), pageFrame);
+  EXPECT_EQ(controller->scrollIndicator()->frame(), sliderFrame);
 
   // Failing fast after next: no loading display at all.
   controller->loadNextPage();
