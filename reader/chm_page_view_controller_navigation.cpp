@@ -138,8 +138,9 @@ void CHMPageViewController::backForwardControlAction(const std::shared_ptr<ui::M
 // --- chapters and contents entries
 
 bool CHMPageViewController::turnToChapterNeedingUnpacking(std::int64_t index) {
+  if (!hasPageAtIndex(index)) return true;  // past either end of the spine: nothing to turn to
   auto request = webPageViewControllerURLRequestForIndex(*this, index);
-  if (!request) return true;  // no such chapter: nothing to turn to
+  if (!request) return true;
   if (!needsMHTUnpacking(request->path())) return false;
   loadPageAtIndex(index);
   return true;

@@ -143,6 +143,8 @@ class WPJWebPageViewController : public ui::ViewController,
  protected:
   // Whether the request only moves to an anchor of the page shown.
   bool isAnchorRequest(const base::URL& request) const;
+  // Whether the data source has a page at the index: only such indexes are asked for.
+  bool hasPageAtIndex(std::int64_t index) { return index >= 0 && index < numberOfPages(); }
 
  private:
   enum class Pull { None, Backward, Forward };

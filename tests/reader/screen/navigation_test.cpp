@@ -46,6 +46,17 @@ TEST_F(ReadingScreenNavigation, ChaptersTurnInsideTheSpineAndAnMHTChapterIsUnpac
     EXPECT_EQ(screen->currentPageIndex(), step.index);
     EXPECT_EQ(nav->isEnabledForSegmentAtIndex(0), step.index > 0);
     EXPECT_EQ(nav->isEnabledForSegmentAtIndex(2), step.index < 3);
+    if (step.index == 0 || step.index == 3) {
+      // At either end of the spine no page past it is asked for: nothing loads, nothing fails.
+      std::size_t loads = engine().startedLoads();
+      if (step.index == 0) screen->loadPreviousPage();
+      else screen->loadNextPage();
+      advance(1);
+      EXPECT_EQ(engine().startedLoads(), loads);
+      EXPECT_EQ(screen->currentPageIndex(), step.index);
+      EXPECT_EQ(shownPath(), step.path);
+      EXPECT_FALSE(screen->placeholder()->parentViewController());
+    }
   }
 }
 
