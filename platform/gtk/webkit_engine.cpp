@@ -247,6 +247,8 @@ struct WebKitEngine::Glue {
     if (event == WEBKIT_LOAD_STARTED) {
       engine->failedThisLoad_ = false;
       engine->host_->engineDidStartLoad();
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      engine->host_->engineDidCommitLoad();
     } else if (event == WEBKIT_LOAD_FINISHED && !engine->failedThisLoad_) {
       engine->host_->engineDidFinishLoad();
     }
@@ -261,6 +263,11 @@ struct WebKitEngine::Glue {
     }
     if (engine->host_) engine->host_->engineDidFailLoad(fromGError(error, failingURI ? failingURI : ""));
     return TRUE;  // no built-in error page
+  }
+
+  static void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* engine = engineOf(data);
+    if (engine->host_) engine->host_->engineWebProcessDidTerminate();
   }
 
   static gboolean runFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
@@ -380,6 +387,7 @@ WebKitEngine::WebKitEngine() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(Glue::decidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(Glue::loadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(Glue::loadFailed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(Glue::webProcessTerminated), this);
   g_signal_connect(view_, "run-file-chooser", G_CALLBACK(Glue::runFileChooser), this);
   // The page's menus are the program's own edit menus, shown by the presenter; WebKit's never show.
   g_signal_connect(view_, "context-menu",

@@ -30,6 +30,10 @@ class WebEngineHost {
   virtual void engineDidStartLoad() = 0;
   virtual void engineDidFinishLoad() = 0;
   virtual void engineDidFailLoad(const base::Error& error) = 0;
+  // The page shown until now is gone: another page took its place (a load committed), or the web
+  // process that ran it ended. Scripts sent to it are not answered from it any more.
+  virtual void engineDidCommitLoad() {}
+  virtual void engineWebProcessDidTerminate() {}
   // The page scrolled or its content changed size.
   virtual void engineDidScroll(ui::Point offset, ui::Size contentSize) = 0;
   // Scrolling the page could not follow: a wheel or touchpad scroll of `deltaY` points (as the page

@@ -60,6 +60,7 @@ void WebView::evaluateJavaScript(const std::string& script, ScriptCompletion com
 
 void WebView::startAfresh() {
   engine_->startAfresh();
+  ++pageGeneration_;  // the old page's answers go unheard
   if (findInteraction_) {
     findInteraction_->dismissFindNavigator();
     findInteraction_->setSearchText("");

@@ -1,6 +1,7 @@
 #pragma once
 // The page view: loads URLs (custom schemes through their handlers), tells its navigation delegate,
 // runs scripts, and mirrors the page's scrolling in its scroll view model. The engine does the work.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,6 +63,10 @@ class WebView : public ui::View, private WebEngineHost {
   // showed before stays reachable (history, find, selection menu, zoom, scroll place, pending script
   // answers). Cheaper than a new view, whose engine has to start up.
   void startAfresh();
+  // Counts the pages this view has lost: each load that committed, each end of the web process that
+  // ran the page and each fresh start. A script is answered only by the page it was sent to, so a
+  // waiter whose count moved on waits in vain.
+  std::uint64_t pageGeneration() const { return pageGeneration_; }
 
   ui::EdgeInsets minimumViewportInset() const { return minimumViewportInset_; }
   ui::EdgeInsets maximumViewportInset() const { return maximumViewportInset_; }
@@ -92,6 +97,8 @@ class WebView : public ui::View, private WebEngineHost {
   void engineDidStartLoad() override;
   void engineDidFinishLoad() override;
   void engineDidFailLoad(const base::Error& error) override;
+  void engineDidCommitLoad() override { ++pageGeneration_; }
+  void engineWebProcessDidTerminate() override { ++pageGeneration_; }
   void engineDidScroll(ui::Point offset, ui::Size contentSize) override;
   void engineDidScrollPastEdge(double deltaY) override;
   void engineScrollGestureDidBegin() override;
@@ -106,6 +113,7 @@ class WebView : public ui::View, private WebEngineHost {
   std::map<std::string, std::weak_ptr<URLSchemeHandler>> schemeHandlers_;
   std::weak_ptr<NavigationDelegate> navigationDelegate_;
   ui::EdgeInsets minimumViewportInset_, maximumViewportInset_;
+  std::uint64_t pageGeneration_ = 0;
   bool findInteractionEnabled_ = false;
   std::shared_ptr<ui::FindInteraction> findInteraction_;
   struct SelectionMenuDelegate;

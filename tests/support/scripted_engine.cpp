@@ -129,6 +129,7 @@ void ScriptedEngine::load(const base::URL& url, int historyIndex, const std::opt
       return;
     }
     page_ = result;
+    host_->engineDidCommitLoad();
     if (historyIndex < 0) {
       history_.erase(history_.begin() + (index_ + 1), history_.end());
       history_.push_back(url);

@@ -73,6 +73,8 @@ class ScriptedEngine : public WebEngine {
   void simulatePageStepPastEdge(double deltaY) { host_->engineDidPageStepPastEdge(deltaY); }
   // The user finished a selection in the page (its rectangle), or the selection went (none).
   void simulateSelection(std::optional<ui::Rect> rect) { host_->engineSelectionDidChange(rect); }
+  // The web process that ran the page ended (a crash, or killed): the page is gone.
+  void simulateWebProcessTermination() { host_->engineWebProcessDidTerminate(); }
   // Every page loaded from now on reports this content size (scrolled to its top) as it finishes.
   void setLoadedContentSize(std::optional<ui::Size> size) { loadedContentSize_ = size; }
 

@@ -1,5 +1,6 @@
 #include "toolkit/web/web_view_extensions.h"
 
+#include <cstdint>
 #include <future>
 
 #include "platform/base/bundle.h"
@@ -11,10 +12,9 @@
 namespace {
 
 constexpr double kSliceSeconds = 0.01;
-constexpr double kGiveUpSeconds = 10.0;
 
-// Shared with the completion, so an answer that comes after the caller gave up lands here, not on
-// the caller's finished stack frame.
+// Shared with the completion, so an answer that comes after the caller stopped waiting lands here,
+// not on the caller's finished stack frame.
 struct ResultSlot {
   bool done = false;
   std::optional<base::Value> value;
@@ -30,13 +30,20 @@ std::optional<std::string> readResource(const char* name, const char* type, cons
 
 std::optional<base::Value> evalJavaScript(web::WebView& webView, const std::string& script) {
   auto slot = std::make_shared<ResultSlot>();
+  // Work inside the wait may let the view go: its page is gone then.
+  std::weak_ptr<web::WebView> view = webView.sharedAs<web::WebView>();
+  const std::uint64_t page = webView.pageGeneration();
+  auto pageIsThere = [&] {
+    auto shown = view.lock();
+    return shown && shown->pageGeneration() == page;
+  };
   webView.evaluateJavaScript(script, [slot](std::optional<base::Value> value) {
     slot->value = std::move(value);
     slot->done = true;
   });
+  // However slow the page, its answer is waited for; only a page that is gone can no longer answer.
   auto& loop = dispatch::RunLoop::main();
-  const double giveUpAt = loop.now() + kGiveUpSeconds;
-  while (!slot->done && loop.now() < giveUpAt) loop.runUntil(std::min(loop.now() + kSliceSeconds, giveUpAt));
+  while (!slot->done && pageIsThere()) loop.runUntil(loop.now() + kSliceSeconds);
   if (!slot->done) return std::nullopt;
   return slot->value;
 }

@@ -10,8 +10,9 @@
 #include "platform/web/web_view.h"
 #include "toolkit/model/wpj_dom_text_range.h"
 
-// Main thread only: runs the main run loop in slices of 0.01 s until the script's answer, and gives
-// up with none after 10 s so that a hung page cannot freeze the program. Other main-loop work
+// Main thread only: runs the main run loop in slices of 0.01 s until the script's answer, with no
+// overall limit. The wait ends with none only when the page the script was sent to is gone: replaced
+// by another page, its web process ended, or the view started afresh or let go. Other main-loop work
 // (another evaluation included) can run inside the call.
 std::optional<base::Value> evalJavaScript(web::WebView& webView, const std::string& script);
 

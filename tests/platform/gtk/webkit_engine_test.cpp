@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <webkit/webkit.h>
 
 #include <fstream>
 
@@ -154,6 +155,18 @@ TEST_F(WebKitEngineTest, APageGivenAsTextResolvesAgainstItsBaseURL) {
   EXPECT_EQ(watcher->finished, 1) << watcher->lastError;
   EXPECT_EQ(evalJavaScript(*webView, "document.body.textContent"), Value("help"));
   EXPECT_EQ(evalJavaScript(*webView, "getComputedStyle(document.body).marginLeft"), Value("37px"));
+}
+
+// A page that never answers is waited for until its web process ends; a page loaded then runs in a
+// new one.
+TEST_F(WebKitEngineTest, AScriptWaitEndsWithNoneOnlyWhenTheWebProcessEnds) {
+  server->pages["/page.html"] = {"text/html", "<html><body>page</body></html>"};
+  ASSERT_TRUE(load("tomelet://book/page.html")) << "the page did not finish loading";
+  auto& engine = static_cast<gtk::WebKitEngine&>(webView->engine());
+  dispatch::RunLoop::main().schedule(1, [&] { webkit_web_view_terminate_web_process(engine.webView()); });
+  EXPECT_EQ(evalJavaScript(*webView, "for (;;) {}"), std::nullopt);
+  ASSERT_TRUE(load("tomelet://book/page.html")) << "no page loaded after the web process ended";
+  EXPECT_EQ(evalJavaScript(*webView, "document.body.textContent"), Value("page"));
 }
 
 TEST_F(WebKitEngineTest, AFileInputAsksTheChooserHookAndTakesItsAnswer) {

@@ -111,17 +111,42 @@ TEST_F(ScriptedWebViewTest, NestedSynchronousEvaluationsEachGetTheirOwnAnswer) {
   EXPECT_EQ(evalJavaScript(*webView, "outer()"), Value("outer answer"));
 }
 
-TEST_F(ScriptedWebViewTest, ASilentPageIsGivenUpAfterTenSecondsAndItsLateAnswerHarmsNothing) {
-  web::ScriptCompletion kept;
-  engine->answerScript("hang()", [&](const testing_support::ScriptedEngine::Script&, web::ScriptCompletion done) { kept = done; });
-  double started = RunLoop::main().now();
-  EXPECT_EQ(evalJavaScript(*webView, "hang()"), std::nullopt);
-  EXPECT_NEAR(RunLoop::main().now() - started, 10.0, 0.02);
-  ASSERT_TRUE(kept);
-  kept(Value("too late"));
-  RunLoop::main().runFor(1);
-  engine->answerScript("next()", Value(1));
-  EXPECT_EQ(evalJavaScript(*webView, "next()"), Value(1));
+TEST_F(ScriptedWebViewTest, ASlowPageIsWaitedForUntilItAnswersOrIsGone) {
+  // The page keeps every completion; 20 s on, it answers, or it is gone one way or another.
+  struct Case {
+    std::string name;
+    std::function<void(web::ScriptCompletion)> atTwentySeconds;
+    std::optional<Value> expected;
+  };
+  const Case cases[] = {
+      {"answered late", [](web::ScriptCompletion done) { done(Value("late answer")); }, Value("late answer")},
+      {"replaced by another page", [&](web::ScriptCompletion) { webView->loadRequest(*base::URL::URLWithString("tomelet://book/b.htm")); },
+       std::nullopt},
+      {"its web process ended", [&](web::ScriptCompletion) { engine->simulateWebProcessTermination(); }, std::nullopt},
+      {"the view started afresh for another book", [&](web::ScriptCompletion) { webView->startAfresh(); }, std::nullopt},
+      {"the view let go", [&](web::ScriptCompletion) { webView.reset(); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    webView->loadRequest(*base::URL::URLWithString("tomelet://book/a.htm"));
+    settle();
+    web::ScriptCompletion kept;
+    engine->answerScript("slow()", [&](const testing_support::ScriptedEngine::Script&, web::ScriptCompletion done) { kept = done; });
+    RunLoop::main().schedule(20, [&] { c.atTwentySeconds(kept); });
+    double started = RunLoop::main().now();
+    web::WebView& view = *webView;
+    EXPECT_EQ(evalJavaScript(view, "slow()"), c.expected);
+    EXPECT_GE(RunLoop::main().now() - started, 20);
+    EXPECT_LT(RunLoop::main().now() - started, 21);
+    // An answer after the wait ended harms nothing, and the next script is answered.
+    if (c.expected) continue;
+    kept(Value("too late"));
+    RunLoop::main().runFor(1);
+    if (!webView) continue;
+    engine->answerScript("next()", Value(1));
+    EXPECT_EQ(evalJavaScript(*webView, "next()"), Value(1));
+  }
 }
 
 TEST_F(ScriptedWebViewTest, SelectionQuestionsReadTheScriptAnswers) {
