@@ -84,7 +84,17 @@ void CHMTOCViewController::viewWillDisappear(bool animated) {
   auto document = document_.lock();
   if (!document) return;
   auto visible = tableView()->indexPathsForVisibleRows();
-  CHMReaderState::setFirstVisbleTOCIndexPath(*document, visible.empty() ? std::nullopt : std::optional(visible.front()));
+  CHMReaderState::setFirstVisbleTOCIndexPath(*document, visible.empty() ? std::nullopt : treeIndexPath(visible.front()));
+}
+
+std::optional<base::IndexPath> CHMTOCViewController::treeIndexPath(const base::IndexPath& shown) {
+  if (!asSearchResultsController()) return shown;
+  // The table lists matches: the next panel opens on the tree, at the match's own row.
+  auto item = rowItemAtIndexPath(shown);
+  if (!item || !visibleItems_) return std::nullopt;
+  auto found = std::find(visibleItems_->begin(), visibleItems_->end(), item);
+  if (found == visibleItems_->end()) return std::nullopt;
+  return base::IndexPath{0, static_cast<std::size_t>(found - visibleItems_->begin())};
 }
 
 // --- the table

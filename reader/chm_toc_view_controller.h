@@ -63,6 +63,9 @@ class CHMTOCViewController : public WPJTableViewController<CHMTOCItem>, public C
  private:
   // Opens or closes the entry's branch; `cell` shows it, when it is on screen.
   void toggleItem(const std::shared_ptr<CHMTOCItem>& item, CHMTOCCell* cell);
+  // The tree's row of a row shown, also while the table lists search matches; none when the entry is
+  // not among the tree's rows.
+  std::optional<base::IndexPath> treeIndexPath(const base::IndexPath& shown);
 
   std::weak_ptr<CHMDocument> document_;
   std::shared_ptr<CHMTOCItem> root_;

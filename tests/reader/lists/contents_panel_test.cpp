@@ -232,6 +232,25 @@ TEST_F(ContentsPanel, APanelOpenedAgainForTheBookShowsTheSameBranchesAndPlace) {
   EXPECT_EQ(again->tableView()->indexPathsForVisibleRows().front(), first);
 }
 
+TEST_F(ContentsPanel, APanelClosedWhileItListsMatchesOpensAgainAtTheFirstMatchShown) {
+  auto panel = show({400, 600});
+  lists_testing::searchList(*panel, "port forwarding");
+  auto visible = panel->tableView()->indexPathsForVisibleRows();
+  ASSERT_FALSE(visible.empty());
+  auto match = cell(*panel, visible.front().row())->item();
+  std::size_t row = rowOf(*panel, *match->title());
+  ASSERT_GT(row, 20u);  // well below the first screen of the tree
+  window->setRootViewController(nullptr);
+  runTurn();
+  EXPECT_EQ(CHMReaderState::firstVisbleTOCIndexPath(*document), (base::IndexPath{0, row}));
+
+  auto again = show({400, 600});
+  runTurn();
+  auto first = again->tableView()->indexPathsForVisibleRows();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ((*again->visibleItems())[first.front().row()], match);
+}
+
 TEST_F(ContentsPanel, AnEPUBWithAnEmptyNavigationMapShowsAnEmptyList) {
   testing_support::TempDir work;
   fs::path folder = book_fixtures::copySource("epub-basic", work.path());
