@@ -1,5 +1,7 @@
 #include "filelib/wpjfm_file_list_controller.h"
 
+#include <algorithm>
+
 #include "filelib/file_manager_defaults.h"
 #include "filelib/user_selected_collection.h"
 #include "filelib/wpjfm_collection.h"
@@ -207,6 +209,9 @@ void WPJFMFileListController::loadView() {
   auto table = tableView();
   table->setAllowsMultipleSelectionDuringEditing(true);
   table->setEstimatedRowHeight(kEstimatedRowHeight);
+  rowsObservation_ = table->observe("rows", [weak = std::weak_ptr(self)] {
+    if (auto list = weak.lock()) list->markSelectedFile();
+  });
 
   navigationItem()->setLeftBarButtonItems(
       {ui::BarButtonItem::initWithBarButtonSystemItem(ui::BarButtonSystemItem::Add,
@@ -337,6 +342,21 @@ void WPJFMFileListController::tableViewDidSelectRowAtIndexPath(ui::TableView&, c
   didSelectFileHandler_(sharedAs<WPJFMFileListController>(), indexPath, file);
 }
 
+void WPJFMFileListController::markSelectedFile() {
+  if (!isViewLoaded() || isEditing()) return;
+  tableView()->selectRowAtIndexPath(indexPathOfFile(selectedFile_), false, ui::TableViewScrollPosition::None);
+}
+
+std::optional<base::IndexPath> WPJFMFileListController::indexPathOfFile(const std::shared_ptr<WPJFMFile>& file) {
+  if (!file) return std::nullopt;
+  if (!asSearchResultsController()) return fetchedResultsController()->indexPathForObject(file);
+  const auto& results = searchResults();
+  if (!results) return std::nullopt;
+  auto found = std::find(results->begin(), results->end(), file);
+  if (found == results->end()) return std::nullopt;
+  return base::IndexPath{0, static_cast<std::size_t>(found - results->begin())};
+}
+
 std::vector<std::shared_ptr<WPJFMFile>> WPJFMFileListController::filesToEdit() {
   std::vector<std::shared_ptr<WPJFMFile>> files;
   if (!isViewLoaded()) return files;
@@ -363,6 +383,7 @@ void WPJFMFileListController::setEditing(bool editing, bool animated) {
     setToolbarItems(syncItems_, animated);
     editButtonItem()->setTitle(localized("Select"));
     updateNavigationItemTitleView();
+    markSelectedFile();
   }
   if (auto navigation = navigationController()) navigation->setToolbarHidden(syncItems_.empty() && !editing, animated);
 }
@@ -431,6 +452,8 @@ void WPJFMFileListController::openLastReadFile(std::shared_ptr<WPJFMFile> file) 
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   dispatch::Queue::main().async([weak, indexPath, file] {
     auto self = weak.lock();
-    if (self && self->didSelectFileHandler_) self->didSelectFileHandler_(self, indexPath, file);
+    if (!self) return;
+    self->markSelectedFile();
+    if (self->didSelectFileHandler_) self->didSelectFileHandler_(self, indexPath, file);
   });
 }

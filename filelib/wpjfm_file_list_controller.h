@@ -205,6 +205,13 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
 
  private:
   void setUp();
+  // Selects the row of `selectedFile` (the open book), or none; not while editing, whose selection is
+  // the user's. The table drops its selection whenever it reloads it, so this follows every change
+  // of the rows.
+  void markSelectedFile();
+  // The record's row among the rows shown (the search results while they are shown); none when it
+  // has none.
+  std::optional<base::IndexPath> indexPathOfFile(const std::shared_ptr<WPJFMFile>& file);
   void backfillSectionNames();
   void observeNotifications();
   void updateEditingCounters();
@@ -247,5 +254,6 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   std::shared_ptr<ui::Label> syncInfoLabel_;
   std::shared_ptr<ui::ImageView> syncIndicatorImageView_;
   std::shared_ptr<ui::EditMenuInteraction> editMenuInteraction_;
+  ui::Observation rowsObservation_;
   base::ScopedObservations observers_;  // last: leaves the notification centre first
 };

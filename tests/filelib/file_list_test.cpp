@@ -225,6 +225,47 @@ TEST_F(FileListTest, SelectingRemembersTheBookAndTheNextListReopensIt) {
   EXPECT_EQ(defaults.lastReadFilename(), std::nullopt);
 }
 
+TEST_F(FileListTest, TheOpenBooksRowStaysMarkedWhateverReloadsTheList) {
+  putBook("novel.epub", "story.epub");
+  putBook("other.epub", "notes.epub");
+  showList();
+  auto table = list->tableView();
+  // The file names of the selected rows.
+  auto marked = [&] {
+    runTurn();
+    std::vector<std::string> names;
+    for (const auto& path : table->indexPathsForSelectedRows()) {
+      auto cell = std::dynamic_pointer_cast<WPJFMFileListCell>(table->cellForRowAtIndexPath(path));
+      names.push_back(cell && cell->file() ? cell->file()->filename().value_or("") : "(no cell)");
+    }
+    return names;
+  };
+  const std::vector<std::string> story{"story.epub"};
+  table->simulateTapRowAtIndexPath({0, 0});  // "A Novel"
+  EXPECT_EQ(marked(), story);
+
+  record("story.epub")->setTitle("A Novel, Revised");  // its row reloads
+  ASSERT_TRUE(lib.context()->save());
+  EXPECT_EQ(shownTitles(), (Rows{{"A Novel, Revised"}, {"Other Title"}}));
+  EXPECT_EQ(marked(), story);
+
+  search("novel");
+  EXPECT_EQ(marked(), story);
+  list->searchController()->searchBar()->simulateCancelButtonClick();
+  EXPECT_EQ(marked(), story);
+
+  // While editing the selection is the user's; afterwards the book's row again.
+  list->setEditing(true, false);
+  EXPECT_TRUE(marked().empty());
+  list->setEditing(false, false);
+  EXPECT_EQ(marked(), story);
+
+  // The next list reopens the book with its row marked.
+  showList();
+  table = list->tableView();
+  EXPECT_EQ(marked(), story);
+}
+
 TEST_F(FileListTest, AnEmptyLibraryWithABackupOffersTheRestoreExceptRightAfterItsOwnBackup) {
   // A backup of a library with one book, then a fresh start without the library.
   putBook("novel.epub", "kept.epub");

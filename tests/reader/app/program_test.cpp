@@ -239,4 +239,43 @@ TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
   EXPECT_NE(shown.find("/intro.html"), std::string::npos) << shown;
 }
 
+// The share of a library row's title drawn on the selection's colour (the tint, system blue); -1
+// without a picture.
+double selectionShare(RunningProgram& program, const Widget& label) {
+  Picture picture = program.picture(label.xWindow);
+  if (picture.empty() || label.width <= 0 || label.height <= 0) return -1;
+  int blue = picture.countNear(label.x, label.y, label.width, label.height, 0, 122, 255, 24);
+  return static_cast<double>(blue) / (label.width * label.height);
+}
+
+TEST_F(ProgramTest, TheOpenBooksRowIsMarkedInTheLibrary) {
+  auto isMarked = [&](const std::string& title, bool marked) {
+    double share = -1;
+    bool held = testing_support::waitFor(
+        [&] {
+          auto row = program_.waitForRow(title);
+          share = row ? selectionShare(program_, *row) : -1;
+          return share >= 0 && (share > 0.3) == marked;
+        },
+        kDeadline);
+    if (!held) ADD_FAILURE() << title << (marked ? " is not marked" : " is marked") << ": share of the selection's colour " << share;
+    return held;
+  };
+  ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
+  isMarked("PuTTY User Manual", true);
+  isMarked("Children's Literature", false);
+
+  // Another book: its row is marked instead.
+  auto row = program_.waitForRow("Children's Literature");
+  ASSERT_TRUE(row && program_.click(*row));
+  isMarked("Children's Literature", true);
+  isMarked("PuTTY User Manual", false);
+
+  // Opened again at the next start, the book's row is marked too.
+  program_.stop();
+  ASSERT_TRUE(program_.start()) << program_.output();
+  ASSERT_TRUE(program_.waitForLoadedPage()) << "the book did not open again";
+  isMarked("Children's Literature", true);
+}
+
 }  // namespace
