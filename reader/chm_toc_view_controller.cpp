@@ -1,6 +1,7 @@
 #include "reader/chm_toc_view_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/animation.h"
 #include "platform/ui/navigation_item.h"
@@ -72,11 +73,25 @@ void CHMTOCViewController::viewWillAppear(bool animated) {
   WPJTableViewController::viewWillAppear(animated);
   updateCloseItem();
   auto document = document_.lock();
+  rowToScrollTo_.reset();
   if (asSearchResultsController() || !document) return;
-  std::optional<base::IndexPath> first = CHMReaderState::firstVisbleTOCIndexPath(*document);
+  rowToScrollTo_ = CHMReaderState::firstVisbleTOCIndexPath(*document);
+  scrollToRememberedRow();
+}
+
+void CHMTOCViewController::viewDidLayoutSubviews() {
+  WPJTableViewController::viewDidLayoutSubviews();
+  scrollToRememberedRow();
+}
+
+void CHMTOCViewController::scrollToRememberedRow() {
   auto table = tableView();
-  if (first && first->section() < table->numberOfSections() && first->row() < table->numberOfRowsInSection(first->section()))
-    table->scrollToRowAtIndexPath(*first, ui::TableViewScrollPosition::Top, false);
+  // A popover's panel appears before it is given its size: the rows' heights follow their titles
+  // laid out at the table's width, so a row's place is known only once the table has one.
+  if (!rowToScrollTo_ || table->bounds().width() <= 0 || table->bounds().height() <= 0) return;
+  base::IndexPath first = *std::exchange(rowToScrollTo_, std::nullopt);
+  if (first.section() < table->numberOfSections() && first.row() < table->numberOfRowsInSection(first.section()))
+    table->scrollToRowAtIndexPath(first, ui::TableViewScrollPosition::Top, false);
 }
 
 void CHMTOCViewController::viewWillDisappear(bool animated) {

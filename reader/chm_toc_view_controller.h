@@ -54,6 +54,7 @@ class CHMTOCViewController : public WPJTableViewController<CHMTOCItem>, public C
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
   void viewWillDisappear(bool animated) override;
   void traitCollectionDidChange(const std::optional<ui::TraitCollection>& previous) override;
   std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView&, const base::IndexPath&) override;
@@ -66,6 +67,8 @@ class CHMTOCViewController : public WPJTableViewController<CHMTOCItem>, public C
   // The tree's row of a row shown, also while the table lists search matches; none when the entry is
   // not among the tree's rows.
   std::optional<base::IndexPath> treeIndexPath(const base::IndexPath& shown);
+  // Brings the remembered first row to the top, once the table has its size.
+  void scrollToRememberedRow();
 
   std::weak_ptr<CHMDocument> document_;
   std::shared_ptr<CHMTOCItem> root_;
@@ -73,4 +76,6 @@ class CHMTOCViewController : public WPJTableViewController<CHMTOCItem>, public C
   std::uint64_t numAllItems_ = 0;
   DidSelectTOCItemHandler didSelectTOCItemHandler_;
   std::shared_ptr<ui::BarButtonItem> toggleItem_;
+  // The row to show first, until the table can be scrolled to it.
+  std::optional<base::IndexPath> rowToScrollTo_;
 };

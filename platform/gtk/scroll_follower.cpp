@@ -66,7 +66,12 @@ ScrollFollower::ScrollFollower(GtkScrolledWindow* scrolled, std::weak_ptr<ui::Sc
                    this);
   inputControllers_ = {wheel, GTK_EVENT_CONTROLLER(press)};
   if (gtk_widget_get_realized(widget)) Glue::realize(widget, this);
-  if (auto m = model_.lock()) lastModelY_ = m->contentOffset().y;
+  // The model may have been scrolled before it was mirrored (a list opened at a remembered row):
+  // GTK's first layouts go where it is.
+  if (auto m = model_.lock()) {
+    lastModelY_ = m->contentOffset().y;
+    modelLeads_ = kModelLeadLayouts;
+  }
 }
 
 ScrollFollower::~ScrollFollower() {

@@ -118,6 +118,16 @@ TEST_F(TableListTest, GtkAndTheModelScrollTogether) {
   EXPECT_TRUE(shows(books->titles[first.front().section()][first.front().row()]));
 }
 
+TEST_F(TableListTest, ATableScrolledBeforeItIsShownShowsTheRowsItWasScrolledTo) {
+  // Taken out and scrolled while out of the window (a list opened at a remembered row), then shown.
+  table->removeFromSuperview();
+  ASSERT_TRUE(eventually([&] { return !presenter.widgetState(*table); }));
+  table->scrollToRowAtIndexPath({12, 40}, ui::TableViewScrollPosition::Top, false);
+  window->addSubview(table);
+  EXPECT_TRUE(eventually([&] { return shows("Book 1240") && cellsInPlace(); }))
+      << "offset " << table->contentOffset().y << "; " << misplaced;
+}
+
 TEST_F(TableListTest, ALongListScrollsWithoutMakingWidgets) {
   // The first screen makes its widgets; a second makes the reuse pool's.
   table->setContentOffset({0, 480});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/reader/app/running_program.h"
 
@@ -276,6 +277,83 @@ TEST_F(ProgramTest, TheOpenBooksRowIsMarkedInTheLibrary) {
   ASSERT_TRUE(program_.start()) << program_.output();
   ASSERT_TRUE(program_.waitForLoadedPage()) << "the book did not open again";
   isMarked("Children's Literature", true);
+}
+
+// The titles the contents popover's list shows now, top to bottom: its row labels that show in the
+// list's visible area, also those it cuts.
+std::vector<std::string> shownContents(RunningProgram& program) {
+  auto all = program.widgets();
+  const Widget* list = nullptr;
+  for (const auto& widget : all)
+    if (widget.shown() && widget.type == "GtkListView" && widget.within("GtkPopover")) list = &widget;
+  std::vector<std::pair<int, std::string>> rows;
+  if (list) {
+    for (const auto& widget : all) {
+      bool inside = widget.y + widget.height > list->y && widget.y < list->y + list->height;
+      if (isRowLabel(widget) && widget.within("GtkPopover") && inside) rows.push_back({widget.y, widget.text});
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<std::string> titles;
+  for (const auto& row : rows) titles.push_back(row.second);
+  return titles;
+}
+
+TEST_F(ProgramTest, TheContentsListOpensAgainWhereItWasLeft) {
+  ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
+  auto contents = program_.waitForWidget(
+      [](const Widget& widget) { return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic"; });
+  ASSERT_TRUE(contents);
+  ASSERT_TRUE(program_.click(*contents));
+  std::vector<std::string> shown;
+  ASSERT_TRUE(testing_support::waitFor([&] { return !(shown = shownContents(program_)).empty(); }, kDeadline))
+      << "the contents list shows no row";
+  const std::string top = shown.front();
+
+  // Scrolled down with the wheel over the list, the list shows other rows.
+  auto list = program_.waitForWidget([](const Widget& w) { return w.shown() && w.type == "GtkListView" && w.within("GtkPopover"); });
+  ASSERT_TRUE(list);
+  ASSERT_EQ(testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(list->xWindow),
+                                      std::to_string(list->centreX()), std::to_string(list->centreY()), "click",
+                                      "--repeat", "10", "--delay", "50", "5"}),
+            0);
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        shown = shownContents(program_);
+        return !shown.empty() && shown.front() != top;
+      },
+      kDeadline))
+      << "the wheel did not scroll the list: " << ::testing::PrintToString(shown);
+  // The scroll has come to rest when several looks in a row find the same rows (a busy program
+  // may take the wheel's steps with pauses between them).
+  std::vector<std::string> before;
+  int same = 0;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        before = std::exchange(shown, shownContents(program_));
+        same = shown == before ? same + 1 : 0;
+        return same >= 4;
+      },
+      kDeadline));
+  const std::vector<std::string> left = shown;
+  ASSERT_GT(left.size(), 1u);
+
+  // Closed and opened again, it shows the first row left, at the top: the one the list cut, or
+  // the next when the cut one was all but gone.
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  auto isPopover = [](const Widget& w) { return w.mapped && w.type == "GtkPopover"; };
+  ASSERT_TRUE(program_.waitForNoWidget(isPopover));
+  // A click while the popover's going is still under way opens nothing: clicked until it opens.
+  ASSERT_TRUE(testing_support::waitFor([&] { return program_.click(*contents) && program_.waitForWidget(isPopover, 3); },
+                                       kDeadline))
+      << "the contents did not open again";
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        shown = shownContents(program_);
+        return !shown.empty() && (shown.front() == left[0] || shown.front() == left[1]);
+      },
+      kDeadline))
+      << "left at " << ::testing::PrintToString(left) << ", opened again at " << ::testing::PrintToString(shown);
 }
 
 }  // namespace

@@ -230,6 +230,15 @@ TEST_F(ContentsPanel, APanelOpenedAgainForTheBookShowsTheSameBranchesAndPlace) {
   EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), 452u);
   EXPECT_EQ(again->toggleItem()->title(), "Expand All");
   EXPECT_EQ(again->tableView()->indexPathsForVisibleRows().front(), first);
+
+  // As a popover shows it: appearing before it has its size, whose width the rows' heights follow.
+  window->setRootViewController(nullptr);
+  runTurn();
+  again = show({0, 0});
+  window->setFrame({{0, 0}, {400, 600}});
+  runTurn();
+  EXPECT_EQ(again->tableView()->indexPathsForVisibleRows().front(), first);
+  EXPECT_EQ(again->tableView()->contentOffset().y, again->tableView()->rectForRowAtIndexPath(first).minY());
 }
 
 TEST_F(ContentsPanel, APanelClosedWhileItListsMatchesOpensAgainAtTheFirstMatchShown) {
