@@ -34,3 +34,17 @@ function(tomelet_test name)
     PROPERTIES LABELS ${T_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tomelet_require_program(NAME PACKAGE package)
+# A program the build, a test, a benchmark or a script starts: found now, at configure time, or the
+# configure stops naming the Debian package that holds it (scripts/install-deps installs each one).
+# Its path is kept in TOMELET_PROGRAM_<NAME> (NAME as a C identifier).
+function(tomelet_require_program name)
+  cmake_parse_arguments(P "" "PACKAGE" "" ${ARGN})
+  string(MAKE_C_IDENTIFIER "TOMELET_PROGRAM_${name}" var)
+  find_program(${var} ${name})
+  if(NOT ${var})
+    message(FATAL_ERROR "The program `${name}` is missing: install the Debian package ${P_PACKAGE} "
+                        "(scripts/install-deps installs everything the build and the tests need).")
+  endif()
+endfunction()

@@ -61,23 +61,29 @@ size_t largestOverlap(const fs::path& folder) {
 TEST(BookVet, MisbehavingReaderMarksTheBookUnreadableAndNeverOpensIt) {
   testing_support::TempDir work;
   fs::path book = copyOfPutty(work.path());
+  // Each case is ended by the one limit under test; the others lie far above what it needs, so a
+  // busy machine cannot end it first.
+  constexpr std::uint64_t kMemory = 512ull << 20;
+  constexpr double kAmpleSeconds = 600;
   struct Case {
     const char* hook;
+    CHMBookVetLimits limits;
     Kind kind;
   };
   const Case cases[] = {
-      {"crash", Kind::Crashed},
-      {"loop", Kind::OutOfTime},
-      {"sleep", Kind::OutOfTime},
+      {"crash", {kMemory, kAmpleSeconds, kAmpleSeconds}, Kind::Crashed},
+      {"loop", {kMemory, 1, kAmpleSeconds}, Kind::OutOfTime},
+      {"sleep", {kMemory, kAmpleSeconds, 2}, Kind::OutOfTime},
       // A sanitizer build caps resident memory through its own allocator, which ends the vet as a crash.
-      {"allocate", base::kBuiltWithAddressSanitizer ? Kind::Crashed : Kind::OutOfMemory},
+      {"allocate", {kMemory, kAmpleSeconds, kAmpleSeconds},
+       base::kBuiltWithAddressSanitizer ? Kind::Crashed : Kind::OutOfMemory},
   };
   for (const Case& c : cases) {
     testing_support::TempDir cache;
     CHMBookVetter::Configuration configuration;
     configuration.cacheFolder = cache.path();
     configuration.testHook = c.hook;
-    configuration.limits = {512ull << 20, 1, 3};
+    configuration.limits = c.limits;
     CHMBookVetter vetter(configuration);
     CHMBookVerdict verdict = vetter.verdictForFileURL(urlOf(book));
     EXPECT_EQ(verdict.kind, c.kind) << c.hook;

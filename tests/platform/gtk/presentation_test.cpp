@@ -3,12 +3,16 @@
 #include "platform/ui/print_interaction_controller.h"
 #include "platform/ui/screen.h"
 #include "tests/platform/gtk/presenter_fixture.h"
-#include "tests/platform/gtk/screen_capture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/screen_capture.h"
 
 namespace {
 
 using namespace presenter_testing;
+using testing_support::Rgb;
+using testing_support::ScreenRect;
+using testing_support::screenPixels;
+using testing_support::windowOnScreen;
 using testing_support::xKey;
 
 using PresentationTest = PresentingTest;

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/screen_capture.h"
+
 namespace program_test {
 
 namespace fs = std::filesystem;
@@ -55,21 +57,6 @@ std::vector<Widget> parseWidgets(const std::string& text) {
     widgets.push_back(std::move(widget));
   }
   return widgets;
-}
-
-// A binary PPM (P6, 8 bits) as xwdtopnm writes it.
-Picture readPPM(const std::string& bytes) {
-  Picture picture;
-  std::istringstream in(bytes);
-  std::string magic;
-  int maxValue = 0;
-  in >> magic >> picture.width >> picture.height >> maxValue;
-  if (magic != "P6" || maxValue != 255 || picture.width <= 0 || picture.height <= 0) return {};
-  in.get();
-  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
-  if (in.gcount() != static_cast<std::streamsize>(picture.rgb.size())) return {};
-  return picture;
 }
 
 }  // namespace
@@ -240,14 +227,16 @@ bool RunningProgram::doubleClick(unsigned long xWindow, int x, int y) {
 }
 
 Picture RunningProgram::picture(unsigned long xWindow) {
-  // The screen's picture cut to the window: the window's own (xwd -id) reads GTK's 32-bit visual
-  // with its channels swapped.
-  fs::path file = work_.path() / "picture.ppm";
-  std::string command = "eval \"$(xdotool getwindowgeometry --shell " + std::to_string(xWindow) +
-                        ")\" && xwd -silent -root | xwdtopnm 2>/dev/null | pnmcut -left \"$X\" -top \"$Y\" -width \"$WIDTH\" "
-                        "-height \"$HEIGHT\" | pamdepth 255 > '" + file.string() + "'";
-  if (testing_support::runTool({"sh", "-c", command}) != 0) return {};
-  return readPPM(fileText(file));
+  // The screen's pixels where the window lies: the window's own contents would read GTK's 32-bit
+  // visual with its channels swapped.
+  auto rect = testing_support::windowOnScreen(xWindow);
+  if (!rect) return {};
+  auto pixels = testing_support::screenPixels(*rect);
+  if (pixels.empty()) return {};
+  Picture picture{rect->width, rect->height, {}};
+  picture.rgb.reserve(pixels.size() * 3);
+  for (const auto& p : pixels) picture.rgb.insert(picture.rgb.end(), {p.r, p.g, p.b});
+  return picture;
 }
 
 }  // namespace program_test

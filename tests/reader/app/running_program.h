@@ -2,7 +2,7 @@
 // The real program (build/reader/app/tomelet) started by a test on the test's own display, with a
 // session bus of its own, on a home the test owns: what its GTK widgets show is read through the
 // program's probe ($TOMELET_PROBE_DIR, platform/gtk/program_probe.h), what the display shows through
-// `xwd`, and it is driven with real input through XTEST.
+// X11, and it is driven with real input through XTEST.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

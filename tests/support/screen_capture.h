@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace presenter_testing {
+namespace testing_support {
 
 struct ScreenRect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -21,7 +21,7 @@ struct Rgb {
 
 // None when the window is not on the screen.
 std::optional<ScreenRect> windowOnScreen(unsigned long window);
-// The pixels of the rectangle, row by row; empty when it cannot be read.
+// The pixels of the rectangle, row by row; empty when it cannot be read or reaches past the screen.
 std::vector<Rgb> screenPixels(const ScreenRect& rect);
 
-}  // namespace presenter_testing
+}  // namespace testing_support

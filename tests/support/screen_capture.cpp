@@ -1,9 +1,9 @@
-#include "tests/platform/gtk/screen_capture.h"
+#include "tests/support/screen_capture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace presenter_testing {
+namespace testing_support {
 
 namespace {
 
@@ -28,6 +28,11 @@ std::vector<Rgb> screenPixels(const ScreenRect& rect) {
   std::vector<Rgb> pixels;
   Display* d = display();
   if (!d || rect.width <= 0 || rect.height <= 0) return pixels;
+  // Xlib's default handler ends the process on the error a rectangle past the screen's edge raises.
+  const int screen = DefaultScreen(d);
+  if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > DisplayWidth(d, screen) ||
+      rect.y + rect.height > DisplayHeight(d, screen))
+    return pixels;
   XImage* image = XGetImage(d, DefaultRootWindow(d), rect.x, rect.y, static_cast<unsigned>(rect.width),
                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
   if (!image) return pixels;
@@ -44,4 +49,4 @@ std::vector<Rgb> screenPixels(const ScreenRect& rect) {
   return pixels;
 }
 
-}  // namespace presenter_testing
+}  // namespace testing_support
