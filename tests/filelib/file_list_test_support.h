@@ -12,6 +12,7 @@
 #include "filelib/wpjfm_file.h"
 #include "filelib/wpjfm_file_list_cell.h"
 #include "filelib/wpjfm_file_list_controller.h"
+#include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/navigation_controller.h"

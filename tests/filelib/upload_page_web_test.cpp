@@ -10,6 +10,7 @@
 #include "platform/ui/progress_view.h"
 #include "platform/web/web_view.h"
 #include "tests/filelib/upload_server_support.h"
+#include "tests/support/deadline.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/hosted_web_view.h"
 #include "toolkit/web/web_view_extensions.h"
@@ -18,18 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
-
-struct LoadCounter : web::NavigationDelegate {
-  int finished = 0, failed = 0;
-  std::string lastError;
-  void didFinishNavigation(web::WebView&) override { ++finished; }
-  void didFailNavigation(web::WebView&, const base::Error& error) override {
-    ++failed;
-    lastError = error.localizedDescription();
-  }
-};
+using testing_support::kDeadline;
 
 bool turnUntil(const std::function<bool()>& done) { return dispatch::RunLoop::main().runUntil(done, kDeadline); }
 
@@ -45,7 +35,7 @@ TEST(UploadPage, TheServedFormUploadsTheChosenBookIntoTheChosenCollection) {
 
   const fs::path book = testing_support::sharedFixture("childrens-literature.epub");
   auto webView = testing_support::hostedWebView({{0, 0}, {1000, 700}});
-  auto loads = std::make_shared<LoadCounter>();
+  auto loads = std::make_shared<testing_support::LoadWatcher>();
   webView->setNavigationDelegate(loads);
   std::vector<gtk::FileChooserRequest> asked;
   static_cast<gtk::WebKitEngine&>(webView->engine())

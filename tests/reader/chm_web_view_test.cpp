@@ -13,6 +13,7 @@
 #include "reader/external_font_manager.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -38,16 +39,12 @@ class CHMWebViewTest : public ::testing::Test {
 
   void SetUp() override {
     RunLoop::main().useVirtualClockForTesting();
-    web::WebView::setDefaultEngineFactory([] {
-      return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
-    });
     screen = std::make_shared<Screen>();
     screen->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(chmFile.string()));
     ASSERT_TRUE(screen->book);
     webView = CHMWebView::initWithController(screen);
     host = *screen->book->encodedUniqueID();
   }
-  void TearDown() override { web::WebView::setDefaultEngineFactory(nullptr); }
 
   testing_support::ScriptedEngine& engine() { return static_cast<testing_support::ScriptedEngine&>(webView->engine()); }
 
@@ -62,6 +59,9 @@ class CHMWebViewTest : public ::testing::Test {
 
   static inline testing_support::TempDir* work = nullptr;
   static inline fs::path chmFile;
+  reader_testing::ReaderEnvironment environment{testing_support::EnvironmentOptions().withWebEngine([] {
+    return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+  }), reader_testing::ReaderEnvironment::Defaults::Empty};
   std::shared_ptr<Screen> screen;
   std::shared_ptr<CHMWebView> webView;
   std::string host;

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "engine/chm_document.h"
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/base/notification_center.h"
 #include "platform/base/scoped_observations.h"
@@ -13,6 +12,7 @@
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/reader/reader_environment.h"
 #include "toolkit/foundation/collation.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
@@ -37,17 +37,9 @@ struct Choices {
 
 class EncodingChooserTest : public testing_support::UITest {
  protected:
-  void SetUp() override {
-    UITest::SetUp();
-    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-    WPJFMDataCenter::resetSharedCenterForTesting();
-    CHMRegisterRecordClasses();
-    fs::create_directories(home.documents());
-  }
   void TearDown() override {
     CHMDocument::setCurrentDocument(nullptr);
     UITest::TearDown();
-    WPJFMDataCenter::resetSharedCenterForTesting();
   }
 
   // A book in Documents with its record, opened and linked as the reader opens one, and made current.
@@ -80,7 +72,9 @@ class EncodingChooserTest : public testing_support::UITest {
     return std::abs(table->rectForRowAtIndexPath(path).midY() - visibleMiddle) < 1;
   }
 
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment{testing_support::EnvironmentOptions().withLibrary(),
+                                                reader_testing::ReaderEnvironment::Defaults::Empty};
+  testing_support::TempHome& home = environment.home;
   std::shared_ptr<CHMFile> record;
   std::shared_ptr<ui::Window> window;
 };

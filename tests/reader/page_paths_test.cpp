@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "engine/chm_document.h"
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/store/fetch_request.h"
@@ -15,6 +14,7 @@
 #include "reader/chm_records.h"
 #include "reader/chm_web_view.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -32,12 +32,11 @@ std::string text(const base::Data& d) { return std::string(d.begin(), d.end()); 
 }  // namespace
 
 TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights) {
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment(testing_support::EnvironmentOptions().withLibrary().withWebEngine([] {
+    return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+  }), reader_testing::ReaderEnvironment::Defaults::Empty);
+  const testing_support::TempHome& home = environment.home;
   RunLoop::main().useVirtualClockForTesting();
-  WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  CHMRegisterRecordClasses();
-  fs::create_directories(home.documents());
 
   // The contents file writes both names percent-encoded; "100%.htm" is a windows-1251 page without
   // a meta charset, so only the detector can label it.
@@ -61,9 +60,6 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
   auto record = std::dynamic_pointer_cast<CHMFile>(WPJFMDataCenter::sharedCenter()->addFileWithURL(
       fileURL, CHMFile::kEntityName, {{"title", "Paths"}, {"uid", *document->uniqueID()}}, nullptr));
   ASSERT_TRUE(record);
-  web::WebView::setDefaultEngineFactory([] {
-    return std::make_unique<testing_support::ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
-  });
   auto screen = std::make_shared<Screen>();
   screen->book = document;
   auto webView = CHMWebView::initWithController(screen);
@@ -109,6 +105,4 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found.front(), highlight);
   }
-  web::WebView::setDefaultEngineFactory(nullptr);
-  WPJFMDataCenter::resetSharedCenterForTesting();
 }

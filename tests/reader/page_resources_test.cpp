@@ -2,22 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "engine/chm_document.h"
-#include "platform/base/user_defaults.h"
 #include "reader/chm_page_resources.h"
 #include "reader/preferences.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 // A fresh home with the presets, the text size fixed at 16 px.
-struct PresetHome {
-  PresetHome() {
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    CHMPreferences::setupAppDefaults();
-    CHMPreferences().setFontSizeFollowsSystem(false);
-  }
-  ~PresetHome() { base::UserDefaults::resetStandardUserDefaultsForTesting(); }
-  testing_support::TempHome home;
+struct PresetHome : reader_testing::ReaderEnvironment {
+  PresetHome() { CHMPreferences().setFontSizeFollowsSystem(false); }
 };
 
 std::string text(const std::optional<base::Data>& data) { return data ? std::string(data->begin(), data->end()) : ""; }

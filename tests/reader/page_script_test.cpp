@@ -9,6 +9,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/web/script_call.h"
 #include "platform/web/web_view.h"
+#include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
 #include "toolkit/web/web_view_extensions.h"
 #include "reader/chm_page_resources.h"
@@ -16,6 +17,7 @@
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/value_printer.h"
 
 namespace {
@@ -24,8 +26,7 @@ namespace fs = std::filesystem;
 using base::Value;
 using dispatch::RunLoop;
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 // A member or item of a script's answer, or a marker that names what the answer lacks: a failed
 // expectation then says what was missing instead of reading through a null pointer.
@@ -52,71 +53,44 @@ std::string preparedPage(const std::string& body, const std::string& doctype = "
   return doctype + "<html><head><title>Page</title>" + head + "</head><body>" + body + "</body></html>";
 }
 
-// Pages from a table under the host "book", bundle files as the reading screen's web view serves them.
-struct Pages : web::URLSchemeHandler {
-  std::map<std::string, std::string> html;
-  void startURLSchemeTask(web::WebView&, const std::shared_ptr<web::URLSchemeTask>& task) override {
-    const base::URL& url = task->requestURL();
-    std::optional<base::Data> bytes;
-    std::string type = "application/octet-stream";
-    if (url.host() == "devided-assets") {
-      bytes = CHMWebView::assetDataForURLResponseWithURL(url);
-    } else if (auto it = html.find(url.path()); it != html.end()) {
-      bytes = base::Data(it->second.begin(), it->second.end());
-      type = "text/html";
-    } else if (url.path().starts_with("/images/")) {
-      static const unsigned char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
-      bytes = base::Data(gif, gif + sizeof gif - 1);
-    }
-    if (!bytes) {
-      task->didFailWithError(base::Error{web::kURLErrorDomain, 0, {{base::kLocalizedDescriptionKey, "missing"}}});
-      return;
-    }
-    task->didReceiveResponse({url, type, static_cast<std::int64_t>(bytes->size()), "UTF-8"});
-    task->didReceiveData(*bytes);
-    task->didFinish();
-  }
-};
-
-// Records every navigation and cancels those that leave the app's scheme, as the reading screen does.
-struct Navigations : web::NavigationDelegate {
-  std::vector<web::NavigationAction> seen;
-  int finished = 0, failed = 0;
-  void decidePolicyForNavigationAction(web::WebView&, const web::NavigationAction& action,
-                                       std::function<void(web::NavigationActionPolicy)> handler) override {
-    seen.push_back(action);
-    handler(action.url.scheme() == "tomelet" ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel);
-  }
-  void didFinishNavigation(web::WebView&) override { ++finished; }
-  void didFailNavigation(web::WebView&, const base::Error&) override { ++failed; }
-};
-
-class PageScriptTest : public ::testing::Test {
+// Web views of the real engine serving pages from a table under the host "book", bundle files as the
+// reading screen's web view serves them, and cancelling navigations that leave the app's scheme, as
+// the reading screen does.
+class PageScriptTest : public testing_support::HostedWebViewTest {
  protected:
+  using Page = testing_support::PageServer::Page;
+
   void SetUp() override {
-    webView = testing_support::hostedWebView({{0, 0}, {800, 600}});
-    pages = std::make_shared<Pages>();
-    navigations = std::make_shared<Navigations>();
-    webView->setURLSchemeHandler(pages, "tomelet");
-    webView->setNavigationDelegate(navigations);
+    HostedWebViewTest::SetUp();
+    server->fallback = [](const base::URL& url) -> std::optional<Page> {
+      if (url.host() == "devided-assets") {
+        auto bytes = CHMWebView::assetDataForURLResponseWithURL(url);
+        if (!bytes) return std::nullopt;
+        return Page{"application/octet-stream", std::string(bytes->begin(), bytes->end())};
+      }
+      if (url.path().starts_with("/images/")) {
+        static const char gif[] = "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                                  "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+        return Page{"application/octet-stream", std::string(gif, sizeof gif - 1)};
+      }
+      return std::nullopt;
+    };
+    watcher->policy = [](const web::NavigationAction& action) {
+      return action.url.scheme() == "tomelet" ? web::NavigationActionPolicy::Allow : web::NavigationActionPolicy::Cancel;
+    };
   }
 
+  void page(const std::string& path, const std::string& html) { server->pages[path] = {"text/html", html}; }
   void load(const std::string& path) {
-    int before = navigations->finished + navigations->failed;
-    webView->loadRequest(*base::URL::URLWithString("tomelet://book" + path));
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished + navigations->failed > before; }, kDeadline))
-        << path << " did not finish loading";
-    ASSERT_EQ(navigations->failed, 0) << path << " failed to load";
+    ASSERT_TRUE(HostedWebViewTest::load("tomelet://book" + path)) << path << " did not finish loading";
+    ASSERT_EQ(watcher->failed, 0) << path << " failed to load";
   }
   void reload() {
-    int before = navigations->finished;
+    int before = watcher->finished;
     webView->reload();
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return navigations->finished > before; }, kDeadline))
-        << "the reload did not finish";
+    ASSERT_TRUE(until([&] { return watcher->finished > before; })) << "the reload did not finish";
   }
 
-  std::optional<Value> eval(const std::string& script) { return evalJavaScript(*webView, script); }
   std::optional<Value> call(const std::string& function, const base::Array& arguments = {}) {
     return eval(web::scriptCall("WPJWebViewAnnotator." + function, arguments));
   }
@@ -134,10 +108,6 @@ class PageScriptTest : public ::testing::Test {
     if (!v || !v->string()) return Value("<not text>");
     return Value::fromJSON(*v->string()).value_or(Value("<not JSON>"));
   }
-
-  std::shared_ptr<web::WebView> webView;
-  std::shared_ptr<Pages> pages;
-  std::shared_ptr<Navigations> navigations;
 };
 
 const char* kParagraphs =
@@ -145,7 +115,7 @@ const char* kParagraphs =
     "<p id='p2'>Pack my box with <b>five dozen</b> liquor jugs.</p>";
 
 TEST_F(PageScriptTest, HighlightsAreDrawnJoinedRestyledAndDeleted) {
-  pages->html["/a.htm"] = preparedPage(kParagraphs, "<!DOCTYPE html>");
+  page("/a.htm", preparedPage(kParagraphs, "<!DOCTYPE html>"));
   load("/a.htm");
 
   select("p1", 4, 9);
@@ -187,7 +157,7 @@ TEST_F(PageScriptTest, HighlightsAreDrawnJoinedRestyledAndDeleted) {
 }
 
 TEST_F(PageScriptTest, StoredRangesDrawTheSameTextAfterAReloadAndAfterOthersWereDeleted) {
-  pages->html["/a.htm"] = preparedPage(kParagraphs);
+  page("/a.htm", preparedPage(kParagraphs));
   load("/a.htm");
   base::Array infos;
   auto highlight = [&](const std::string& p, int s, int e, const std::string& id) {
@@ -233,7 +203,7 @@ TEST_F(PageScriptTest, StoredRangesDrawTheSameTextAfterAReloadAndAfterOthersWere
 TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
   std::string body;
   for (int i = 0; i < 80; ++i) body += "<p id='p" + std::to_string(i) + "'>Paragraph number " + std::to_string(i) + " of a long page.</p>";
-  pages->html["/long.htm"] = preparedPage(body);
+  page("/long.htm", preparedPage(body));
   load("/long.htm");
 
   select("p40", 0, 9);
@@ -287,25 +257,25 @@ TEST_F(PageScriptTest, RectanglesReadingPositionsAndTheScrollViewModel) {
 }
 
 TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreListed) {
-  pages->html["/pics.htm"] = preparedPage(
+  page("/pics.htm", preparedPage(
       "<p id='p1'>Some text to mark.</p><img id='i1' src='images/a%20b.gif'><img src='tomelet://book/images/c.gif'>"
-      "<img src='images/a%20b.gif'>");
+      "<img src='images/a%20b.gif'>"));
   load("/pics.htm");
   select("p1", 5, 9);
   call("annotateSelection", {"wpjannotation", Value(base::Dictionary{{"class", "type0"}, {"id", "id&1"}})});
-  navigations->seen.clear();
+  watcher->actions.clear();
   eval("document.getElementById('id&1').click()");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, kDeadline))
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watcher->actions.empty(); }, kDeadline))
       << "the tap on the highlight did not reach the app";
-  EXPECT_EQ(navigations->seen.back().url.host(), "jscall-to-webview");
-  EXPECT_EQ(navigations->seen.back().url.path(), "/annotation");
-  EXPECT_EQ(navigations->seen.back().url.query(), "id=id%261");
+  EXPECT_EQ(watcher->actions.back().url.host(), "jscall-to-webview");
+  EXPECT_EQ(watcher->actions.back().url.path(), "/annotation");
+  EXPECT_EQ(watcher->actions.back().url.query(), "id=id%261");
 
-  navigations->seen.clear();
+  watcher->actions.clear();
   eval("document.getElementById('i1').dispatchEvent(new MouseEvent('click', {bubbles: true, clientX: 3, clientY: 4}))");
-  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !navigations->seen.empty(); }, kDeadline))
+  ASSERT_TRUE(RunLoop::main().runUntil([&] { return !watcher->actions.empty(); }, kDeadline))
       << "the tap on the picture did not reach the app";
-  const base::URL& img = navigations->seen.back().url;
+  const base::URL& img = watcher->actions.back().url;
   EXPECT_EQ(img.path(), "/img");
   ASSERT_TRUE(img.query());
   EXPECT_EQ(img.query()->substr(0, img.query()->find('&')), "path=%2Fimages%2Fa%20b.gif");
@@ -317,7 +287,7 @@ TEST_F(PageScriptTest, TapsOnHighlightsAndPicturesCallTheAppAndImagePathsAreList
 }
 
 TEST_F(PageScriptTest, SelectionHelpersFindAndPrint) {
-  pages->html["/a.htm"] = preparedPage(kParagraphs);
+  page("/a.htm", preparedPage(kParagraphs));
   load("/a.htm");
   select("p1", 4, 4);
   EXPECT_FALSE(wpj_isSelectionActive(*webView));
@@ -352,6 +322,7 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
     std::shared_ptr<CHMDocument> book;
     std::shared_ptr<CHMDocument> document() const override { return book; }
   };
+  testing_support::TestEnvironment environment(testing_support::EnvironmentOptions().withWebEngine(testing_support::realWebEngine()));
   testing_support::TempDir work;
   fs::path epub = book_fixtures::zipEPUB(book_fixtures::copySource("epub-basic", work.path()), work.path() / "book.epub");
   auto screen = std::make_shared<Screen>();
@@ -360,10 +331,9 @@ TEST(CHMWebViewPage, PreparedEPUBPagesCarryTheResourcesAndTheirWidthFollowsPageM
   CHMSetPageResources(*screen->book, "p { line-height: 1.5; }", true);
   CHMPreferences preferences;
   preferences.setPageMargins(4);
-  testing_support::useRealWebEngine();
   auto webView = CHMWebView::initWithController(screen);
   testing_support::hostInPlainWindow(webView);
-  auto navigations = std::make_shared<Navigations>();
+  auto navigations = std::make_shared<testing_support::LoadWatcher>();
   webView->setNavigationDelegate(navigations);
   webView->setFrame({{0, 0}, {800, 600}});
   ASSERT_TRUE(screen->book->spine() && !screen->book->spine()->empty());

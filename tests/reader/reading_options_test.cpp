@@ -16,6 +16,7 @@
 #include "reader/chm_reading_option_cells.h"
 #include "reader/chm_reading_options_controller.h"
 #include "reader/chm_user_font_family_names.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
 #include "toolkit/ui/wpj_alert_controller.h"
@@ -42,8 +43,6 @@ class ReadingOptionsTest : public testing_support::UITest {
   void SetUp() override {
     UITest::SetUp();
     ::setenv("LANGUAGE", "en", 1);
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    CHMPreferences::setupAppDefaults(defaults());
     for (const char* name : {"hyph_en_US.dic", "hyph_de.dic", "hyph_de_CH.dic", "hyph_haw.dic"})
       std::ofstream(dictionaries.path() / name) << "x";
     base::setHyphenationDictionaryFolderForTesting(dictionaries.path());
@@ -51,11 +50,7 @@ class ReadingOptionsTest : public testing_support::UITest {
   }
   void TearDown() override {
     CHMDocument::setCurrentDocument(nullptr);
-    setCHMUserFontFamilyNames({});
-    ui::Screen::mainScreen()->setBrightness(1);
-    base::setHyphenationDictionaryFolderForTesting(std::nullopt);
     UITest::TearDown();
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
     ::unsetenv("LANGUAGE");
   }
 
@@ -96,7 +91,7 @@ class ReadingOptionsTest : public testing_support::UITest {
   }
   std::string detailOf(const IndexPath& path) { return cell(path)->detailTextLabel()->text(); }
 
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment;
   testing_support::TempDir dictionaries;
   std::shared_ptr<CHMReadingOptionsController> options;
   std::shared_ptr<ui::NavigationController> navigation;

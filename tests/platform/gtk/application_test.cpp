@@ -5,13 +5,14 @@
 
 #include "platform/dispatch/run_loop.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 using testing_support::ChildProcess;
 
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 std::string contents(const std::filesystem::path& file) {
   std::ifstream in(file);

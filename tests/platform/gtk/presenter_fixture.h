@@ -25,6 +25,7 @@
 #include "platform/web/navigation.h"
 #include "platform/web/web_view.h"
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/ui_test.h"
 
 namespace presenter_testing {
@@ -32,8 +33,7 @@ namespace presenter_testing {
 using dispatch::RunLoop;
 using ui::Rect;
 
-// GTK answers in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 inline bool eventually(const std::function<bool()>& condition) {
   return testing_support::waitFor(condition, kDeadline);

@@ -6,73 +6,18 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/web/web_view.h"
+#include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
-#include "toolkit/web/web_view_extensions.h"
 #include "tests/support/value_printer.h"
+#include "toolkit/web/web_view_extensions.h"
 
 namespace {
 
 using base::Value;
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
-
-// Serves small pages from a table of paths.
-struct PageServer : web::URLSchemeHandler {
-  std::map<std::string, std::pair<std::string, std::string>> pages;  // path -> (MIME type, body)
-  std::vector<std::string> requested;
-  void startURLSchemeTask(web::WebView&, const std::shared_ptr<web::URLSchemeTask>& task) override {
-    requested.push_back(task->requestURL().path());
-    auto it = pages.find(task->requestURL().path());
-    if (it == pages.end()) {
-      task->didFailWithError(base::Error{web::kURLErrorDomain, 0, {{base::kLocalizedDescriptionKey, "missing"}}});
-      return;
-    }
-    base::Data bytes(it->second.second.begin(), it->second.second.end());
-    task->didReceiveResponse({task->requestURL(), it->second.first, static_cast<std::int64_t>(bytes.size()), "UTF-8"});
-    task->didReceiveData(bytes);
-    task->didFinish();
-  }
-};
-
-struct LoadWatcher : web::NavigationDelegate {
-  int finished = 0, failed = 0;
-  std::vector<web::NavigationAction> actions;
-  std::string lastError;
-  std::function<web::NavigationActionPolicy(const web::NavigationAction&)> policy;
-  void decidePolicyForNavigationAction(web::WebView&, const web::NavigationAction& action,
-                                       std::function<void(web::NavigationActionPolicy)> handler) override {
-    actions.push_back(action);
-    handler(policy ? policy(action) : web::NavigationActionPolicy::Allow);
-  }
-  void didFinishNavigation(web::WebView&) override { ++finished; }
-  void didFailNavigation(web::WebView&, const base::Error& error) override {
-    ++failed;
-    lastError = error.localizedDescription();
-  }
-};
-
-class WebKitEngineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    webView = testing_support::hostedWebView({{0, 0}, {800, 600}});
-    server = std::make_shared<PageServer>();
-    watcher = std::make_shared<LoadWatcher>();
-    webView->setURLSchemeHandler(server, "tomelet");
-    webView->setNavigationDelegate(watcher);
-  }
-
-  bool load(const std::string& url) {
-    int before = watcher->finished + watcher->failed;
-    webView->loadRequest(*base::URL::URLWithString(url));
-    return dispatch::RunLoop::main().runUntil([&] { return watcher->finished + watcher->failed > before; }, kDeadline);
-  }
-
-  std::shared_ptr<web::WebView> webView;
-  std::shared_ptr<PageServer> server;
-  std::shared_ptr<LoadWatcher> watcher;
-};
+using WebKitEngineTest = testing_support::HostedWebViewTest;
+using testing_support::kDeadline;
 
 TEST_F(WebKitEngineTest, SynchronousEvaluationAnswersAsThePlatformCarriesValues) {
   server->pages["/page.html"] = {"text/html", "<html><head><title>T</title></head><body><p>Hello</p></body></html>"};
@@ -93,7 +38,7 @@ TEST_F(WebKitEngineTest, SynchronousEvaluationAnswersAsThePlatformCarriesValues)
 TEST_F(WebKitEngineTest, SchemeAnswersCarryTheirCharsetAndFailuresReachTheDelegate) {
   // "Привет" in windows-1251, labelled only by the response.
   server->pages["/cyr.htm"] = {"text/html", "<html><body><p id='p'>\xcf\xf0\xe8\xe2\xe5\xf2</p></body></html>"};
-  struct Labelled : PageServer {
+  struct Labelled : testing_support::PageServer {
     void startURLSchemeTask(web::WebView& v, const std::shared_ptr<web::URLSchemeTask>& task) override {
       std::string body = pages["/cyr.htm"].second;
       base::Data bytes(body.begin(), body.end());

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/deadline.h"
 #include "tests/support/temp_home.h"
 
 namespace program_test {
 
-// Deadlines for what a busy machine may take: a start, a book's first page, a popover.
-constexpr double kDeadline = 60;
+using testing_support::kDeadline;
 
 // One GTK widget of the program as its probe reports it.
 struct Widget {

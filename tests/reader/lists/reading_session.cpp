@@ -1,8 +1,6 @@
 #include "tests/reader/lists/reading_session.h"
 
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/mail_compose.h"
 #include "platform/ui/print_interaction_controller.h"
@@ -51,13 +49,8 @@ fs::path ReadingSession::book() {
 
 void ReadingSession::SetUp() {
   UITest::SetUp();
-  base::UserDefaults::resetStandardUserDefaultsForTesting();
-  WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  CHMRegisterRecordClasses();
   ui::PrintInteractionController::setPrintingAvailable(false);
   ui::MailComposeViewController::setCanSendMailProbe([] { return false; });
-  fs::create_directories(home.documents());
   fs::copy_file(book(), home.documents() / "book.chm");
   record = addRecord("book.chm");
   read(record, home.documents() / "book.chm");
@@ -68,9 +61,6 @@ void ReadingSession::TearDown() {
   document.reset();
   UITest::TearDown();
   record.reset();
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  base::UserDefaults::resetStandardUserDefaultsForTesting();
-  ui::MailComposeViewController::setCanSendMailProbe(nullptr);
 }
 
 std::shared_ptr<store::Context> ReadingSession::context() const {

@@ -9,6 +9,7 @@
 
 #include "engine/chm_document.h"
 #include "reader/chm_records.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
 #include "toolkit/table/wpj_table_view_controller_base.h"
@@ -39,7 +40,9 @@ class ReadingSession : public testing_support::UITest {
   // Saves the main context (a table batch that does not add up raises here) and runs what follows.
   void save();
 
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment{testing_support::EnvironmentOptions().withLibrary(),
+                                                reader_testing::ReaderEnvironment::Defaults::Empty};
+  testing_support::TempHome& home = environment.home;
   std::shared_ptr<CHMFile> record;  // "book.chm", the book being read
   std::shared_ptr<CHMDocument> document;
 };

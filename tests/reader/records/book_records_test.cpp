@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "engine/chm_document.h"
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/base/user_defaults.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh home whose Documents holds a copy of a sample book, and the shared data center on it.
-struct BookHome {
-  BookHome() {
-    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-    WPJFMDataCenter::resetSharedCenterForTesting();
-    CHMRegisterRecordClasses();
-    fs::create_directories(home.documents());
-  }
-  ~BookHome() { WPJFMDataCenter::resetSharedCenterForTesting(); }
+struct BookHome : reader_testing::ReaderEnvironment {
+  BookHome() : ReaderEnvironment(testing_support::EnvironmentOptions().withLibrary(), Defaults::Empty) {}
 
   std::shared_ptr<store::Context> context() const { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
 
@@ -53,7 +46,6 @@ struct BookHome {
     return folder;
   }
 
-  testing_support::TempHome home;
 };
 
 void renameTable(const fs::path& store, const char* from, const char* to) {

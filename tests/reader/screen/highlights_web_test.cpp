@@ -6,18 +6,16 @@
 #include <filesystem>
 
 #include "engine/chm_document.h"
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
-#include "platform/ui/font.h"
 #include "platform/ui/window.h"
 #include "platform/web/script_call.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
-#include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/reader/reader_environment.h"
+#include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
 #include "toolkit/web/web_view_extensions.h"
@@ -27,20 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using dispatch::RunLoop;
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 class HighlightsWebTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    CHMPreferences::setupAppDefaults();
-    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-    WPJFMDataCenter::resetSharedCenterForTesting();
-    CHMRegisterRecordClasses();
-    ui::Font::setPreferredBodyFontSizeForTesting(17);
-    testing_support::useRealWebEngine();
-    fs::create_directories(home.documents());
     auto book = book_fixtures::generateCHM(
         work.path() / "book",
         {{"page.htm", "<html><head><title>Page</title></head><body>"
@@ -68,11 +57,6 @@ class HighlightsWebTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     window.reset();
-    web::WebView::setDefaultEngineFactory(nullptr);
-    ui::Font::setPreferredBodyFontSizeForTesting(std::nullopt);
-    CHMDocument::setCurrentDocument(nullptr);
-    WPJFMDataCenter::resetSharedCenterForTesting();
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
   }
 
   bool until(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kDeadline); }
@@ -122,7 +106,9 @@ class HighlightsWebTest : public ::testing::Test {
     return screen->selectedAnnotation();
   }
 
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment{
+      testing_support::EnvironmentOptions().withLibrary().withWebEngine(testing_support::realWebEngine()).withBodyFontSize(17)};
+  testing_support::TempHome& home = environment.home;
   testing_support::TempDir work;
   std::shared_ptr<CHMFile> record;
   std::shared_ptr<CHMPageViewController> screen;

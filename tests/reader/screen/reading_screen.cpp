@@ -1,14 +1,10 @@
 #include "tests/reader/screen/reading_screen.h"
 
-#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/application.h"
-#include "platform/ui/font.h"
 #include "platform/ui/image.h"
 #include "reader/chm_reader_state.h"
-#include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
 
 namespace reading_testing {
@@ -50,38 +46,9 @@ void ReadingScreenTest::TearDownTestSuite() { delete work; }
 
 void ReadingScreenTest::SetUp() {
   UITest::SetUp();
-  base::UserDefaults::resetStandardUserDefaultsForTesting();
-  CHMPreferences::setupAppDefaults();
-  WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  CHMRegisterRecordClasses();
-  fs::create_directories(home.documents());
-  ui::Font::setPreferredBodyFontSizeForTesting(17);
   ui::Application::sharedApplication()->setURLOpener([this](const base::URL& url, std::function<void(bool)> done) {
     opened.push_back(url.absoluteString());
     done(true);
-  });
-  web::WebView::setDefaultEngineFactory([this] {
-    auto engine = std::make_unique<ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
-    engine->answerScript("document.title", [this](const ScriptedEngine::Script&, web::ScriptCompletion done) {
-      // The page's own <title>.
-      const base::Data& bytes = engine_->pageData();
-      std::string html(bytes.begin(), bytes.end());
-      auto open = html.find("<title>"), close = html.find("</title>");
-      done(open == std::string::npos || close == std::string::npos ? base::Value("")
-                                                                   : base::Value(html.substr(open + 7, close - open - 7)));
-    });
-    engine->answerFunction("WPJWebViewAnnotator.getFirstElementInfoInViewPort",
-                           [this](const ScriptedEngine::Script&, web::ScriptCompletion done) { done(firstElementInfo); });
-    engine->answerFunction("WPJWebViewAnnotator.restorePosition", std::nullopt);
-    engine->answerFunction("WPJ.setStyleText", std::nullopt);
-    engine->answerScript("window.getSelection().isCollapsed", [this](const ScriptedEngine::Script&, web::ScriptCompletion done) {
-      done(base::Value(selectionActive ? 0 : 1));
-    });
-    engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
-    engine_ = engine.get();
-    settledLoads_ = 0;
-    return engine;
   });
   record = addRecord(book, "book.chm");
   screen = CHMPageViewController::initWithCHMDocument(nullptr);
@@ -89,17 +56,34 @@ void ReadingScreenTest::SetUp() {
   window = showInWindow(stack);
 }
 
+std::unique_ptr<web::WebEngine> ReadingScreenTest::makeEngine() {
+  auto engine = std::make_unique<ScriptedEngine>([](const std::string& s) { ADD_FAILURE() << "unexpected script " << s; });
+  engine->answerScript("document.title", [this](const ScriptedEngine::Script&, web::ScriptCompletion done) {
+    // The page's own <title>.
+    const base::Data& bytes = engine_->pageData();
+    std::string html(bytes.begin(), bytes.end());
+    auto open = html.find("<title>"), close = html.find("</title>");
+    done(open == std::string::npos || close == std::string::npos ? base::Value("")
+                                                                 : base::Value(html.substr(open + 7, close - open - 7)));
+  });
+  engine->answerFunction("WPJWebViewAnnotator.getFirstElementInfoInViewPort",
+                         [this](const ScriptedEngine::Script&, web::ScriptCompletion done) { done(firstElementInfo); });
+  engine->answerFunction("WPJWebViewAnnotator.restorePosition", std::nullopt);
+  engine->answerFunction("WPJ.setStyleText", std::nullopt);
+  engine->answerScript("window.getSelection().isCollapsed", [this](const ScriptedEngine::Script&, web::ScriptCompletion done) {
+    done(base::Value(selectionActive ? 0 : 1));
+  });
+  engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
+  engine_ = engine.get();
+  settledLoads_ = 0;
+  return engine;
+}
+
 void ReadingScreenTest::TearDown() {
   screen.reset();
   stack.reset();
   window.reset();
   UITest::TearDown();
-  web::WebView::setDefaultEngineFactory(nullptr);
-  ui::Application::sharedApplication()->setURLOpener(nullptr);
-  CHMDocument::setCurrentDocument(nullptr);
-  ui::Font::setPreferredBodyFontSizeForTesting(std::nullopt);
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  base::UserDefaults::resetStandardUserDefaultsForTesting();
 }
 
 std::shared_ptr<CHMFile> ReadingScreenTest::addRecord(const fs::path& file, const std::string& filename) {

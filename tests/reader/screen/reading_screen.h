@@ -17,6 +17,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_records.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/scripted_engine.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
@@ -45,7 +46,10 @@ class ReadingScreenTest : public testing_support::UITest {
 
   static inline std::filesystem::path book, emptyBook;
 
-  testing_support::TempHome home;
+  // The library's store, the scripted engine of makeEngine() and a fixed text size.
+  reader_testing::ReaderEnvironment environment{
+      testing_support::EnvironmentOptions().withLibrary().withWebEngine([this] { return makeEngine(); }).withBodyFontSize(17)};
+  testing_support::TempHome& home = environment.home;
   std::shared_ptr<CHMPageViewController> screen;
   std::shared_ptr<ui::NavigationController> stack;  // the screen's navigation stack, as the scene makes it
   std::shared_ptr<ui::Window> window;
@@ -56,6 +60,8 @@ class ReadingScreenTest : public testing_support::UITest {
   bool selectionActive = false;
 
  private:
+  std::unique_ptr<web::WebEngine> makeEngine();
+
   static inline testing_support::TempDir* work = nullptr;
   testing_support::ScriptedEngine* engine_ = nullptr;
   std::size_t settledLoads_ = 0;

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "engine/chm_document.h"
-#include "platform/base/user_defaults.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/ui/font.h"
@@ -22,6 +21,8 @@
 #include "reader/chm_search_view_controller.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/reader/reader_environment.h"
+#include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/value_printer.h"
@@ -32,16 +33,11 @@ namespace {
 using base::Value;
 using dispatch::RunLoop;
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 class ReadingScreenWebTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    CHMPreferences::setupAppDefaults();
-    ui::Font::setPreferredBodyFontSizeForTesting(17);
-    testing_support::useRealWebEngine();
     screen = CHMPageViewController::initWithCHMDocument(nullptr);
     window = ui::Window::initWithFrame({{0, 0}, {800, 600}});
     window->setRootViewController(screen);
@@ -50,10 +46,6 @@ class ReadingScreenWebTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     window.reset();
-    CHMDocument::setCurrentDocument(nullptr);
-    web::WebView::setDefaultEngineFactory(nullptr);
-    ui::Font::setPreferredBodyFontSizeForTesting(std::nullopt);
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
   }
 
   bool until(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kDeadline); }
@@ -87,7 +79,8 @@ class ReadingScreenWebTest : public ::testing::Test {
                                 {selector, property}));
   }
 
-  testing_support::TempHome home;
+  reader_testing::ReaderEnvironment environment{
+      testing_support::EnvironmentOptions().withWebEngine(testing_support::realWebEngine()).withBodyFontSize(17)};
   testing_support::TempDir work;
   std::shared_ptr<CHMPageViewController> screen;
   std::shared_ptr<ui::Window> window;

@@ -25,6 +25,7 @@
 #include "reader/chm_records.h"
 #include "reader/chm_scene_delegate.h"
 #include "reader/chm_user_font_family_names.h"
+#include "tests/reader/reader_environment.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/font_variant.h"
 #include "tests/support/scripted_engine.h"
@@ -40,32 +41,25 @@ class ShellTest : public testing_support::UITest {
  protected:
   void SetUp() override {
     UITest::SetUp();
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    WPJFMDataCenter::resetSharedCenterForTesting();
     fs::create_directories(home.documents());
     for (const char* book : {"putty.chm", "kusamakura.epub"}) fs::copy_file(testing_support::sharedFixture(book), home.documents() / book);
-    web::WebView::setDefaultEngineFactory([this] {
-      auto engine = std::make_unique<testing_support::ScriptedEngine>(
-          [](const std::string& script) { ADD_FAILURE() << "unexpected script " << script; });
-      engine->answerScript("document.title", base::Value(""));
-      for (const char* function : {"WPJWebViewAnnotator.getFirstElementInfoInViewPort", "WPJWebViewAnnotator.restorePosition",
-                                   "WPJ.setStyleText"})
-        engine->answerFunction(function, std::nullopt);
-      engine->answerScript("window.getSelection().isCollapsed", base::Value(1));
-      engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
-      engines.push_back(engine.get());
-      return engine;
-    });
     CHMAppDelegate::applicationDidFinishLaunching(*ui::Application::sharedApplication());
   }
   void TearDown() override {
     quit();
     UITest::TearDown();
-    web::WebView::setDefaultEngineFactory(nullptr);
-    CHMDocument::setCurrentDocument(nullptr);
-    WPJFMDataCenter::resetSharedCenterForTesting();
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    setCHMUserFontFamilyNames({});
+  }
+  std::unique_ptr<web::WebEngine> makeEngine() {
+    auto engine = std::make_unique<testing_support::ScriptedEngine>(
+        [](const std::string& script) { ADD_FAILURE() << "unexpected script " << script; });
+    engine->answerScript("document.title", base::Value(""));
+    for (const char* function : {"WPJWebViewAnnotator.getFirstElementInfoInViewPort", "WPJWebViewAnnotator.restorePosition",
+                                 "WPJ.setStyleText"})
+      engine->answerFunction(function, std::nullopt);
+    engine->answerScript("window.getSelection().isCollapsed", base::Value(1));
+    engine->answerScript("window.getSelection().removeAllRanges()", std::nullopt);
+    engines.push_back(engine.get());
+    return engine;
   }
 
   // A start of the program: its scene connects and the library settles.
@@ -127,7 +121,10 @@ class ShellTest : public testing_support::UITest {
     return waitFor([&] { return !engines.empty() && engines.back()->settledLoads() > 0 && reader()->chmWebView(); });
   }
 
-  testing_support::TempHome home;
+  // The program sets up its own store and registers its own defaults as it starts.
+  reader_testing::ReaderEnvironment environment{testing_support::EnvironmentOptions().withWebEngine([this] { return makeEngine(); }),
+                                                reader_testing::ReaderEnvironment::Defaults::Empty};
+  testing_support::TempHome& home = environment.home;
   std::shared_ptr<ui::Scene> scene;
   std::shared_ptr<CHMSceneDelegate> shell;
   std::vector<testing_support::ScriptedEngine*> engines;

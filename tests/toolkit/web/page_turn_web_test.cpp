@@ -11,8 +11,10 @@
 #include "platform/ui/window.h"
 #include "reader/chm_web_view.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/test_environment.h"
 #include "toolkit/web/web_view_extensions.h"
 #include "toolkit/web/wpj_web_page_view_controller.h"
 
@@ -20,8 +22,7 @@ namespace {
 
 using dispatch::RunLoop;
 
-// How long to wait for what the page does in its own time: seconds on a loaded machine.
-constexpr double kDeadline = 30;
+using testing_support::kDeadline;
 
 // The reading screen's part, reduced to what the page controller asks: the book's spine as pages.
 struct Reader : CHMWebViewController, WPJWebPageViewControllerDataSource, WPJWebPageViewControllerDelegate {
@@ -65,7 +66,6 @@ class PageTurnWebTest : public ::testing::Test {
     reader->book = CHMDocument::initWithFileURL(base::URL::fileURLWithPath(chmFile.string()));
     ASSERT_TRUE(reader->book);
     ASSERT_EQ(reader->book->spine()->size(), 3u);
-    testing_support::useRealWebEngine();
     auto webView = CHMWebView::initWithController(reader);
     testing_support::hostInPlainWindow(webView);
     controller = WPJWebPageViewController::init();
@@ -79,7 +79,6 @@ class PageTurnWebTest : public ::testing::Test {
     scroll = controller->webView()->scrollView();
     ASSERT_TRUE(until([&] { return scroll->contentSize().height > 1200; })) << "the page reported no content size";
   }
-  void TearDown() override { web::WebView::setDefaultEngineFactory(nullptr); }
 
   bool until(const std::function<bool()>& done) { return RunLoop::main().runUntil(done, kDeadline); }
   bool waitForLoads(int count) { return until([&] { return reader->finished + reader->failed >= count; }); }
@@ -94,7 +93,7 @@ class PageTurnWebTest : public ::testing::Test {
 
   static inline testing_support::TempDir* work = nullptr;
   static inline std::filesystem::path chmFile;
-  testing_support::TempHome home;
+  testing_support::TestEnvironment environment{testing_support::EnvironmentOptions().withWebEngine(testing_support::realWebEngine())};
   std::shared_ptr<Reader> reader;
   std::shared_ptr<WPJWebPageViewController> controller;
   std::shared_ptr<ui::Window> window;
