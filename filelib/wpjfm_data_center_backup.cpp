@@ -16,6 +16,7 @@
 #include "platform/base/uuid.h"
 #include "platform/dispatch/queue.h"
 #include "platform/store/sqlite.h"
+#include "platform/store/store_check.h"
 #include "toolkit/foundation/safe_path.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +78,24 @@ bool stageBackup(const fs::path& source, const WPJFMRestoreStaging& staging, con
     fs::remove(serialized, ec);
   }
   std::erase(names, backupName);  // the backup file itself stays
+  return true;
+}
+
+// The library store that the swap would put in place must be a sound store of this library, checked
+// before anything of Documents changes: a damaged one would leave an empty or unreadable library
+// once the old store is gone. A backup without the store folder leaves the store in use as it is.
+bool checkStagedStore(const WPJFMRestoreStaging& staging, const std::vector<std::string>& names,
+                      const fs::path& storeFile, const store::Model& model, base::Error* error) {
+  const std::string storeFolderName = storeFile.parent_path().filename().string();
+  if (std::find(names.begin(), names.end(), storeFolderName) == names.end()) return true;
+  const fs::path folder = staging.contents() / storeFolderName;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) return failure(error, "the backup holds no library store.");
+  if (!fs::is_directory(status)) return failure(error, "the library store “" + storeFolderName + "” in the backup is not a folder.");
+  std::string problem;
+  if (!store::checkStoreFile(model, folder / storeFile.filename(), &problem))
+    return failure(error, "the library store in the backup cannot be used: " + problem + ".");
   return true;
 }
 
@@ -150,6 +169,7 @@ bool WPJFMDataCenter::restoreFromFilename(const std::string& filename, base::Err
   const std::string storeFolderName = fs::path(storeURL_.path()).parent_path().filename().string();
   std::vector<std::string> names;
   const bool restored = stageBackup(source, *staging, storeFolderName, names, &reason) &&
+                        (!model_ || checkStagedStore(*staging, names, storeURL_.path(), *model_, &reason)) &&
                         staging->swapIntoDocuments(names, &reason);
   dispatch::Queue::main().sync([&] {
     if (restored) didFinishRestore();

@@ -248,3 +248,81 @@ TEST(Backup, CorruptOlderFormatFileIsKept) {
     EXPECT_EQ(ensembleIdentifier(), "CHMStore");
   }
 }
+
+// A backup whose library store cannot be the library's is refused before anything is replaced: the
+// old store, the books and the sync identifier stay, and the failure names what is wrong with it.
+TEST(Backup, ABackupWhoseStoreIsUnusableRestoresNothing) {
+  LibraryHome lib;
+  makeLibrary(lib);
+  addCollection(lib, "Poems", 0);
+  ASSERT_TRUE(lib.context()->save());
+  const fs::path documents = lib.home.documents(), work = lib.home.path() / "work";
+  fs::create_directories(work);
+  std::string reason;
+  ASSERT_TRUE(store::sql::copyDatabaseSnapshot(center()->localPersistentStoreURL().path(), work / "datas.sqlite", &reason)) << reason;
+  const std::string sound = readFile(work / "datas.sqlite");
+  std::string cut = sound;
+  cut.resize(4096);  // the first page alone: the tables point past the end
+  {
+    auto other = store::sql::Database::open(work / "other.sqlite", &reason);
+    ASSERT_TRUE(other && other->exec("CREATE TABLE notes (text)")) << reason;
+  }
+  const std::string foreign = readFile(work / "other.sqlite");
+
+  auto zipWithStore = [&](const std::string& bytes) {
+    return [&, bytes] {
+      writeRawZip(documents / kZipName, {storedEntry("alpha.chm", "replaced"), storedEntry(".wpjfilemanager/", "", 040755),
+                                         storedEntry(".wpjfilemanager/datas.sqlite", bytes)});
+    };
+  };
+  auto olderWith = [&](WrapperItem root, const std::string& rootName) {
+    return [&, root, rootName] { writeGzip(documents / kOlderName, serializeFileWrapper(root, rootName)); };
+  };
+  const WrapperItem textStore{".wpjfilemanager", WrapperItem::Kind::Folder, "", 0755, 0,
+                              {WrapperItem{"datas.sqlite", WrapperItem::Kind::File, "plain text, no database"}}};
+  const WrapperItem documentsWithoutStore{"Documents", WrapperItem::Kind::Folder, "", 0755, 0,
+                                          {WrapperItem{"alpha.chm", WrapperItem::Kind::File, "replaced"}}};
+  struct Case {
+    const char* label;
+    const char* backup;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a text file as the store", kZipName, zipWithStore("plain text, no database"), "not a database"},
+      {"an empty store file", kZipName, zipWithStore(""), "no library store"},
+      {"a store cut short", kZipName, zipWithStore(cut), "damaged"},
+      {"another program's database", kZipName, zipWithStore(foreign), "no library store"},
+      {"a store folder that is a file", kZipName,
+       [&] { writeRawZip(documents / kZipName, {storedEntry("alpha.chm", "replaced"), storedEntry(".wpjfilemanager", sound)}); },
+       "not a folder"},
+      {"a store folder without its store", kZipName,
+       [&] {
+         writeRawZip(documents / kZipName, {storedEntry(".wpjfilemanager/", "", 040755), storedEntry(".wpjfilemanager/notes", "x")});
+       },
+       "no store file"},
+      {"older format: a text file as the store", kOlderName, olderWith(textStore, ".wpjfilemanager"), "not a database"},
+      {"older format: the whole library without its store", kOlderName, olderWith(documentsWithoutStore, "Documents"),
+       "holds no library store"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.make();
+    const std::string before = listing(documents, {".wpjfilemanager"});
+    base::Error error;
+    EXPECT_FALSE(center()->restoreFromFilename(c.backup, &error));
+    EXPECT_EQ(error.localizedDescription().rfind("Nothing was restored: ", 0), 0u) << error.localizedDescription();
+    EXPECT_NE(error.localizedDescription().find(c.reason), std::string::npos) << error.localizedDescription();
+    EXPECT_EQ(listing(documents, {".wpjfilemanager"}), before);
+    EXPECT_EQ(recordNames(), (std::vector<std::string>{"alpha.chm", "beta.epub"}));
+    EXPECT_EQ(WPJFMCollection::collections().size(), 1u);
+    EXPECT_EQ(ensembleIdentifier(), "CHMStore");
+    EXPECT_TRUE(leftoverStaging().empty());
+    fs::remove(documents / c.backup);
+  }
+  // The sound store restores (the check does not refuse a good one).
+  zipWithStore(sound)();
+  base::Error error;
+  EXPECT_TRUE(center()->restoreFromFilename(kZipName, &error)) << error.localizedDescription();
+  EXPECT_EQ(readFile(documents / "alpha.chm"), "replaced");
+}
