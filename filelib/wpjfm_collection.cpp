@@ -21,6 +21,16 @@ std::shared_ptr<WPJFMCollection> WPJFMCollection::collectionWithOrder(std::int64
   return nullptr;
 }
 
+std::shared_ptr<WPJFMCollection> WPJFMCollection::collectionInMainContext(const std::shared_ptr<WPJFMCollection>& record) {
+  bool storeReplaced = false;
+  auto same =
+      std::dynamic_pointer_cast<WPJFMCollection>(WPJFMDataCenter::sharedCenter()->sameObjectInMainContext(record, storeReplaced));
+  if (!storeReplaced) return same;
+  for (const auto& collection : collections())
+    if (collection->name() == record->name() && collection->order() == record->order()) return collection;
+  return nullptr;
+}
+
 std::vector<std::shared_ptr<WPJFMFile>> WPJFMCollection::files() const {
   std::vector<std::shared_ptr<WPJFMFile>> out;
   for (const auto& o : objectsForKey("files"))

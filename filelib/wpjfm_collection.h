@@ -20,6 +20,11 @@ class WPJFMCollection : public store::ManagedObject, public WPJEnsembleGlobalIde
   // several; none for -1, for a value no collection has, or one outside the range of orders. The value
   // is never used as a position in the list.
   static std::shared_ptr<WPJFMCollection> collectionWithOrder(std::int64_t order);
+  // The collection of the current main context that stands for `record`, one handed out before the
+  // main context was replaced: the same collection while the store stays the one in use; after the
+  // store was replaced (a restore), the collection with the same name and order. None when there is
+  // no such collection.
+  static std::shared_ptr<WPJFMCollection> collectionInMainContext(const std::shared_ptr<WPJFMCollection>& record);
 
   std::optional<std::string> name() const { return stringForKey("name"); }
   void setName(const std::optional<std::string>& v) { setValueForKey("name", v ? base::Value(*v) : base::Value()); }

@@ -116,6 +116,21 @@ std::optional<store::ObjectID> WPJFMDataCenter::managedObjectIDForURIRepresentat
   return objectID;
 }
 
+store::ManagedObjectPtr WPJFMDataCenter::sameObjectInMainContext(const store::ManagedObjectPtr& object,
+                                                                bool& storeReplaced) const {
+  storeReplaced = false;
+  std::shared_ptr<store::Context> context = mainManagedObjectContext();
+  const std::shared_ptr<store::Store>& current = context->persistentStore();
+  if (!object || !current) return nullptr;
+  const store::ObjectID& objectID = object->objectID();
+  if (objectID.storeIdentifier != current->identifier()) {
+    storeReplaced = true;
+    return nullptr;
+  }
+  store::ManagedObjectPtr again = context->existingObjectWithID(objectID);
+  return again && !again->isDeleted() ? again : nullptr;
+}
+
 std::shared_ptr<WPJFMFile> WPJFMDataCenter::addFileWithURL(const base::URL& fileURL, const std::string& entityName,
                                                            const base::Dictionary& additionalKeyValues,
                                                            const std::shared_ptr<WPJFMCollection>& collection) {

@@ -72,6 +72,12 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   // the main thread, who get the ID alone (the look-up itself runs on the main queue).
   std::optional<store::ObjectID> managedObjectIDForURIRepresentation(const base::URL& uri) const;
 
+  // For a record handed out before the main context was last replaced: the record of the current main
+  // context with the same object ID, none when it is gone or deleted. When the store itself was
+  // replaced (a restore), an ID from before names nothing in it: then `storeReplaced` is set, and the
+  // caller finds the record again by its own identity. Main thread.
+  store::ManagedObjectPtr sameObjectInMainContext(const store::ManagedObjectPtr& object, bool& storeReplaced) const;
+
   // A new record of `entityName` for the file (not saved): its filename, then every key of
   // `additionalKeyValues`, then the collection.
   std::shared_ptr<WPJFMFile> addFileWithURL(const base::URL& fileURL, const std::string& entityName,

@@ -32,6 +32,15 @@ bool WPJFMFile::fileExistsWithFilename(const std::string& filename, const std::s
   return count && *count != 0;
 }
 
+std::shared_ptr<WPJFMFile> WPJFMFile::fileInMainContext(const std::shared_ptr<WPJFMFile>& record) {
+  bool storeReplaced = false;
+  auto same = std::dynamic_pointer_cast<WPJFMFile>(WPJFMDataCenter::sharedCenter()->sameObjectInMainContext(record, storeReplaced));
+  if (!storeReplaced) return same;
+  std::optional<std::string> filename = record->filename();
+  std::shared_ptr<WPJFMFile> found = filename ? fileByFilename(*filename, record->entity().name()) : nullptr;
+  return found && found->uid() == record->uid() ? found : nullptr;
+}
+
 std::shared_ptr<WPJFMCollection> WPJFMFile::collection() const {
   return std::dynamic_pointer_cast<WPJFMCollection>(objectForKey("collection"));
 }

@@ -18,6 +18,11 @@ class WPJFMFile : public store::ManagedObject, public WPJEnsembleGlobalIdentifie
   // none when there is none or the fetch fails.
   static std::shared_ptr<WPJFMFile> fileByFilename(const std::string& filename, const std::string& entityName = kEntityName);
   static bool fileExistsWithFilename(const std::string& filename, const std::string& entityName = kEntityName);
+  // The record of the current main context that stands for `record`, a record handed out before the
+  // main context was replaced: the same record while the store stays the one in use; after the store
+  // was replaced (a restore), the record of its entity with the same file name, and only when it also
+  // has the same uid (another document may have taken the name). None when there is no such record.
+  static std::shared_ptr<WPJFMFile> fileInMainContext(const std::shared_ptr<WPJFMFile>& record);
 
   std::optional<std::string> filename() const { return stringForKey("filename"); }
   void setFilename(const std::optional<std::string>& v) { setValueForKey("filename", v ? base::Value(*v) : base::Value()); }

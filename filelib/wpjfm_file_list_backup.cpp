@@ -103,7 +103,7 @@ void WPJFMFileListController::restoreFromBackupFile(const std::string& filename)
     WPJFMRunRestore(filename, self->backupRestoreCallbacks(), [weak](const std::optional<base::Error>& failure) {
       auto self = weak.lock();
       if (!self) return;
-      self->reloadFRC();
+      self->mainContextDidChange();
       if (showsFailure(self, failure, "Restoration Failed")) return;
       auto done = WPJAlertController::initWithStyleTitleMessage(
           ui::AlertControllerStyle::Alert, localized("Restoration Finished"),

@@ -66,15 +66,19 @@ void WPJFMFileListController::setUp() {
   else setKeyPathsToSearch({"title", "filename"});
 
   reconciler_ = WPJFMDocumentsReconciler::create(entityName_, std::static_pointer_cast<WPJFMDocumentsReconcilerDelegate>(self));
+  fetchCollections();
+  observeNotifications();
+}
 
+void WPJFMFileListController::fetchCollections() {
+  if (collectionsController_) collectionsController_->setDelegate({});
   auto request = store::FetchRequest::fetchRequestWithEntityName(WPJFMCollection::kEntityName);
   request.sortDescriptors = {{"order", true}};
   collectionsController_ =
       store::FetchedResultsController::initWithFetchRequest(request, mainContext(), std::nullopt, kCollectionsCacheName);
-  collectionsController_->setDelegate(std::static_pointer_cast<store::FetchedResultsControllerDelegate>(self));
+  collectionsController_->setDelegate(
+      std::static_pointer_cast<store::FetchedResultsControllerDelegate>(sharedAs<WPJFMFileListController>()));
   collectionsController_->performFetch();
-
-  observeNotifications();
 }
 
 WPJFMFileListController::~WPJFMFileListController() {
@@ -181,6 +185,19 @@ void WPJFMFileListController::reloadFRC() {
   setFetchedResultsController(nullptr);
   fetchedResultsController();
   if (isViewLoaded()) tableView()->reloadData();
+}
+
+void WPJFMFileListController::mainContextDidChange() {
+  // Records of the old context are found again in the new one (by their identity when the store
+  // itself was replaced), or let go: a stale record would never match the list's changes again.
+  if (selectedFile_) selectedFile_ = WPJFMFile::fileInMainContext(selectedFile_);
+  if (collection_) {
+    collection_ = WPJFMCollection::collectionInMainContext(collection_);
+    setUserSelectedCollection(collection_);
+  }
+  fetchCollections();
+  if (isViewLoaded()) updateNavigationItemTitleView();
+  reloadFRC();
 }
 
 void WPJFMFileListController::updateNavigationItemTitleView() {

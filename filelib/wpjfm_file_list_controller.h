@@ -95,6 +95,10 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   void openLastReadFile(std::shared_ptr<WPJFMFile> file);
   // Builds the list's fetch again, performs it and reloads the table.
   void reloadFRC();
+  // After the data center replaced its main context (a restore, also one that failed): the selected
+  // record and the shown collection are found again in the new context, or let go (the list then
+  // shows by its type), the user-selected collection is stored again, and the list fetches anew.
+  void mainContextDidChange();
   // The records of the selected rows, in the order the table reports them.
   std::vector<std::shared_ptr<WPJFMFile>> filesToEdit();
   std::vector<std::shared_ptr<ui::BarButtonItem>> rightBarButtonItems();
@@ -212,6 +216,8 @@ class WPJFMFileListController : public WPJCoreDataTableViewController,
   // The record's row among the rows shown (the search results while they are shown); none when it
   // has none.
   std::optional<base::IndexPath> indexPathOfFile(const std::shared_ptr<WPJFMFile>& file);
+  // The fetch of every collection, on the current main context.
+  void fetchCollections();
   void backfillSectionNames();
   void observeNotifications();
   void updateEditingCounters();

@@ -65,19 +65,7 @@ std::shared_ptr<CHMFile> existingFile(const CHMDocument& document) {
   std::shared_ptr<CHMFile> linked = file(document);
   if (!linked) return nullptr;
   CHMRegisterRecordClasses();
-  auto context = WPJFMDataCenter::sharedCenter()->mainManagedObjectContext();
-  const std::shared_ptr<store::Store>& current = context->persistentStore();
-  if (!current) return nullptr;
-  const store::ObjectID linkedID = linked->objectID();
-  if (linkedID.storeIdentifier == current->identifier()) {
-    auto again = std::dynamic_pointer_cast<CHMFile>(context->existingObjectWithID(linkedID));
-    return again && !again->isDeleted() ? again : nullptr;
-  }
-  // The store was replaced (a restore): the record's key, its file name, finds it again, and only a
-  // record of this very book will do, never another book that took the name meanwhile.
-  std::optional<std::string> filename = linked->filename();
-  std::shared_ptr<CHMFile> found = filename ? CHMFile::fileByFilename(*filename) : nullptr;
-  return found && found->uid() == linked->uid() ? found : nullptr;
+  return std::dynamic_pointer_cast<CHMFile>(WPJFMFile::fileInMainContext(linked));
 }
 
 std::optional<base::IndexPath> firstVisbleTOCIndexPath(const CHMDocument& document) {

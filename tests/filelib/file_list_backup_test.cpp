@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "filelib/user_selected_collection.h"
 #include "filelib/wpjfm_help_controller.h"
 #include "platform/base/app_paths.h"
 #include "platform/ui/navigation_item.h"
@@ -157,6 +158,47 @@ TEST_F(FileListBackupTest, RestoreTakesTheFirstBackupFileAndSaysHowItWent) {
   EXPECT_EQ(failed->message().rfind("Nothing was restored", 0), 0u) << failed->message();
   EXPECT_EQ(actionTitles(failed), (Titles{"Dismiss"}));
   EXPECT_EQ(shownTitles(), Rows{{"A Novel"}});
+}
+
+// After a restore the list holds the restored store's records: the open book is found again, so
+// deleting it still lets the reading screen go, and the shown collection stays selected everywhere.
+TEST_F(FileListBackupTest, AfterARestoreTheOpenBookAndTheShownCollectionAreTheRestoredOnes) {
+  putBook("novel.epub", "first.epub");
+  putBook("other.epub", "second.epub");
+  showList();
+  auto poems = addCollection(lib, "Poems", 3);
+  poems->addFile(record("first.epub"));
+  poems->addFile(record("second.epub"));
+  ASSERT_TRUE(lib.context()->save());
+  setUserSelectedCollection(poems);
+  list->setCollectionNonCollectionType(poems, 0);
+  std::vector<std::string> letGo;
+  list->setDidDeleteSelectedFile([&](const std::shared_ptr<WPJFMFile>& file) { letGo.push_back(*file->filename()); });
+  list->tableView()->simulateTapRowAtIndexPath({1, 0});
+  ASSERT_EQ(list->selectedFile()->filename(), "second.epub");
+  ASSERT_TRUE(runBackup(list->backupRestoreCallbacks()));
+
+  list->restoreFromBackupFile("Tomelet_Backup.zip");
+  tap("Restore Will Replace All Existing Data!!!", "Restore");
+  tap("Restoration Finished", "Dismiss");
+  ASSERT_TRUE(list->selectedFile());
+  EXPECT_EQ(list->selectedFile(), record("second.epub")) << "the restored store's record";
+  auto selected = userSelectedCollection();
+  ASSERT_TRUE(selected) << "the selection survives the restore";
+  EXPECT_EQ(selected->name(), "Poems");
+  EXPECT_EQ(list->collection(), selected);
+  EXPECT_EQ(list->title(), "Poems");
+
+  // The open book deleted from the list: the reading screen lets it go.
+  list->deleteFiles({record("second.epub")}, nullptr, false);
+  runTurn();
+  EXPECT_EQ(letGo, std::vector<std::string>{"second.epub"});
+  EXPECT_EQ(shownTitles(), Rows{{"A Novel"}});
+  // The collection deleted in the restored store: the list forgets it.
+  lib.context()->deleteObject(selected);
+  ASSERT_TRUE(lib.context()->save());
+  runTurn();
+  EXPECT_FALSE(list->collection());
 }
 
 TEST_F(FileListBackupTest, HelpShowsThePageNamingTheBackupFile) {
