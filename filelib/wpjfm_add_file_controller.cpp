@@ -39,10 +39,11 @@ void WPJFMAddFileController::observeUploads() {
                                      if (self && notification.payload)
                                        self->uploadDidProgress(*std::static_pointer_cast<double>(notification.payload));
                                    });
-  addDeallocRemovalObserverForName(observers_, kWPJFMHTTPConnectionFileDidFinishUploadNotification,
-                                   [weakSelf](const base::Notification&) {
-                                     if (auto self = weakSelf.lock()) self->uploadDidFinish();
-                                   });
+  // An upload that ended, finished or not, gives the screen back.
+  for (const char* ended : {kWPJFMHTTPConnectionFileDidFinishUploadNotification, kWPJFMHTTPConnectionFileDidFailUploadNotification})
+    addDeallocRemovalObserverForName(observers_, ended, [weakSelf](const base::Notification&) {
+      if (auto self = weakSelf.lock()) self->uploadDidEnd();
+    });
 }
 
 void WPJFMAddFileController::viewDidLoad() {
@@ -84,7 +85,7 @@ void WPJFMAddFileController::uploadDidProgress(double fraction) {
   if (auto bar = std::dynamic_pointer_cast<ui::ProgressView>(item->titleView())) bar->setProgress(fraction, true);
 }
 
-void WPJFMAddFileController::uploadDidFinish() {
+void WPJFMAddFileController::uploadDidEnd() {
   const auto& item = navigationItem();
   item->setTitle(title());
   item->setTitleView(nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 // The "Add from Browser" screen, shown while the upload server runs: a grouped table whose one
 // (empty) section has the address to type into a browser on another machine as its footer, the
-// progress of an upload in the navigation bar, and Done, which stops the server. The desktop is kept from idling from the screen's creation until the first upload
-// finishes or the screen goes away. Main thread only.
+// progress of an upload in the navigation bar, and Done, which stops the server; an upload that ends,
+// finished or failed, gives the title and Done back. The desktop is kept from idling from the
+// screen's creation until the first upload ends or the screen goes away. Main thread only.
 #include <memory>
 #include <string>
 
@@ -32,7 +33,7 @@ class WPJFMAddFileController : public ui::TableViewController {
  private:
   void observeUploads();
   void uploadDidProgress(double fraction);
-  void uploadDidFinish();
+  void uploadDidEnd();
 
   std::shared_ptr<WPJFMFileServerManager> manager_;
   std::shared_ptr<ui::BarButtonItem> rightBarButtonItem_;

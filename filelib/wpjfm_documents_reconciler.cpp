@@ -207,6 +207,12 @@ void WPJFMDocumentsReconciler::observeUploads() {
                                      self->uploadDidFinish(notification.userInfo);
                                      if (std::exchange(self->uploadPause_, false)) self->resumeWatching();
                                    });
+  // An upload that left no file: nothing to add, the watcher goes on.
+  addDeallocRemovalObserverForName(observers_, kWPJFMHTTPConnectionFileDidFailUploadNotification,
+                                   [weak](const base::Notification&) {
+                                     auto self = weak.lock();
+                                     if (self && std::exchange(self->uploadPause_, false)) self->resumeWatching();
+                                   });
   addDeallocRemovalObserverForName(observers_, kWPJFMHTTPConnectionFileDidDeleteNotification,
                                    [weak](const base::Notification& notification) {
                                      auto self = weak.lock();

@@ -41,6 +41,12 @@ base::Dictionary uploadUserInfo(const fs::path& destination, std::int64_t order)
           {kWPJFMHTTPConnectioFileCollectionOrderKey, order}};
 }
 
+// An upload that ends without its file: whoever shows its progress stops waiting for it.
+void postUploadDidFail() {
+  dispatch::Queue::main().async(
+      [] { base::NotificationCenter::defaultCenter().post(kWPJFMHTTPConnectionFileDidFailUploadNotification); });
+}
+
 }  // namespace
 
 WPJFMHTTPConnection::WPJFMHTTPConnection(std::shared_ptr<const WPJFMHTTPServerContext> context)
@@ -60,6 +66,26 @@ bool WPJFMHTTPConnection::isBackupFile(std::string_view filename) const {
   for (const std::string& name : context_->configuration.backupFileNames())
     if (name == filename) return true;
   return false;
+}
+
+std::string WPJFMHTTPConnection::fileNameOfPart(std::string_view filenameParameter) {
+  // Browsers send a double quote, CR and LF of a file name as "%22", "%0D" and "%0A" (and nothing
+  // else escaped, so a "%" stays as it is otherwise).
+  const std::string name = base::path::lastPathComponent(std::string(filenameParameter));
+  std::string decoded;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size()) {
+      const std::string code = base::lowercased(std::string_view(name).substr(i + 1, 2));
+      const char byte = code == "22" ? '"' : code == "0d" ? '\r' : code == "0a" ? '\n' : '\0';
+      if (byte) {
+        decoded += byte;
+        i += 2;
+        continue;
+      }
+    }
+    decoded += name[i];
+  }
+  return decoded;
 }
 
 std::int64_t WPJFMHTTPConnection::collectionOrderForFieldName(std::string_view name) {
@@ -108,7 +134,9 @@ void WPJFMHTTPConnection::processBodyData(std::string_view data) {
 }
 
 void WPJFMHTTPConnection::requestDidAbort() {
-  staging_.reset();  // a body cut off midway stores nothing
+  // A body cut off midway stores nothing, and the part that was arriving ends here.
+  if (staging_) postUploadDidFail();
+  staging_.reset();
   parser_.reset();
 }
 
@@ -120,7 +148,7 @@ void WPJFMHTTPConnection::processStartOfPartWithHeader(const http::MultipartPart
   partFailed_ = false;
   std::optional<std::string> filename = header.dispositionParameter("filename");
   if (!filename) return;
-  partFileName_ = base::path::lastPathComponent(*filename);
+  partFileName_ = fileNameOfPart(*filename);
   if (partFileName_.empty()) return;
   const WPJFMConfiguration& configuration = context_->configuration;
   if (!configuration.isSupportedFileFormat(base::path::pathExtension(partFileName_)) && !isBackupFile(partFileName_)) return;
@@ -156,7 +184,10 @@ void WPJFMHTTPConnection::postProgress() {
 void WPJFMHTTPConnection::processEndOfPartWithHeader(const http::MultipartPartHeader& header) {
   std::unique_ptr<WPJFMUploadStaging> staging = std::move(staging_);  // removed on every way out but the move
   std::optional<std::string> fieldName = header.dispositionParameter("name");
-  if (!fieldName || !header.dispositionParameter("filename")) return;
+  if (!fieldName || !header.dispositionParameter("filename")) {
+    if (staging) postUploadDidFail();
+    return;
+  }
   const std::string name = partFileName_;
   const std::string extension = base::path::pathExtension(name);
   if (!context_->configuration.isSupportedFileFormat(extension) && !isBackupFile(name)) {
@@ -169,6 +200,7 @@ void WPJFMHTTPConnection::processEndOfPartWithHeader(const http::MultipartPartHe
   }
   if (partFailed_ || !staging->closeAndHandOn()) {
     setTip(tipNamed(kFailedTip, name));
+    postUploadDidFail();
     return;
   }
   const std::int64_t order = collectionOrderForFieldName(*fieldName);
@@ -184,19 +216,27 @@ void WPJFMHTTPConnection::processEndOfPartWithHeader(const http::MultipartPartHe
     center.post(kWPJFMHTTPConnectionFileWillFinishUploadNotification, nullptr, userInfo);
     std::error_code ec;
     // An existing file of that name is never replaced; whatever was not placed goes.
-    if (!base::files::moveItemWithoutReplacing(staged, destination, ec)) {
+    const bool moved = base::files::moveItemWithoutReplacing(staged, destination, ec);
+    const bool nameTaken = !moved && ec == std::errc::file_exists;
+    if (!moved) {
       std::error_code ignored;
       fs::remove(staged, ignored);
-      tips->set(client, tipNamed(ec == std::errc::file_exists ? kExistsTip : kFailedTip, name));
+      tips->set(client, tipNamed(nameTaken ? kExistsTip : kFailedTip, name));
     }
-    center.post(kWPJFMHTTPConnectionFileDidFinishUploadNotification, nullptr, userInfo);
+    // Finished only with a file in place: the upload, or the document that already had the name.
+    center.post(moved || nameTaken ? kWPJFMHTTPConnectionFileDidFinishUploadNotification
+                                   : kWPJFMHTTPConnectionFileDidFailUploadNotification,
+                nullptr, userInfo);
   });
 }
 
 http::Response WPJFMHTTPConnection::responseForMethod(std::string_view method, std::string_view path) {
   if (base::hasSuffix(path, "upload-file")) {
     // A body cut short leaves its last part unfinished: that part is not stored.
-    if (parser_ && !parser_->isFinished() && staging_) setTip(tipNamed(kFailedTip, partFileName_));
+    if (parser_ && !parser_->isFinished() && staging_) {
+      setTip(tipNamed(kFailedTip, partFileName_));
+      postUploadDidFail();
+    }
     staging_.reset();
     return http::Response::redirect("/");
   }
@@ -245,7 +285,7 @@ http::Response WPJFMHTTPConnection::listingPage(const fs::path& folder) {
   std::optional<http::Response> response =
       page ? http::Response::templateFile(
                  *page, "%%",
-                 {{"list", WPJFMListingTable(WPJFMListingItems(folder))},
+                 {{"list", WPJFMListingTable(documentRoot(), WPJFMListingItems(documentRoot(), folder))},
                   {"title", wpj_stringByEscapingHTML(title)},
                   {"crumbs", WPJFMListingCrumbs(request().path, title)},
                   {"order", std::to_string(part->choice.position)},
@@ -269,17 +309,16 @@ http::Response WPJFMHTTPConnection::notFoundPage() {
 }
 
 void WPJFMHTTPConnection::deleteRequestedFile() {
-  // The body is "file-path=" and the item's file URL, percent-encoded ("+" stays "+").
+  // The body is the form's "file-path=" and the item's path relative to Documents, form-encoded (the
+  // page names no more of the machine's folders than a download link does).
   const std::string& body = request().body;
   if (body.size() <= 10) return;
-  std::optional<std::string> value = base::percentDecode(std::string_view(body).substr(10));
-  std::optional<base::URL> url = value ? base::URL::URLWithString(*value) : std::nullopt;
-  if (!url || !url->isFileURL()) return;
+  std::string encoded(std::string_view(body).substr(10));
+  std::replace(encoded.begin(), encoded.end(), '+', ' ');
+  std::optional<std::string> relative = base::percentDecode(encoded);
+  if (!relative || relative->empty()) return;
   // Only an item below Documents, named without "..", hidden parts or links out, and never Documents itself.
-  const std::string root = documentRoot().string();
-  const std::string path = url->path();
-  if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 || path[root.size()] != '/') return;
-  std::optional<fs::path> item = http::resolvePathUnderRoot(documentRoot(), path.substr(root.size()));
+  std::optional<fs::path> item = http::resolvePathUnderRoot(documentRoot(), "/" + *relative);
   std::error_code ec;
   if (!item || *item == documentRoot() || !fs::exists(fs::symlink_status(*item, ec))) return;
 

@@ -33,6 +33,9 @@ class WPJFMHTTPConnection : public http::Connection, private http::MultipartPars
   static bool isRemoveFileForMethod(std::string_view method, std::string_view path);
   bool isBackupFile(std::string_view filename) const;
 
+  // The name an uploaded part is stored under: the last path component of its "filename" parameter,
+  // with the browsers' escapes of a double quote, CR and LF ("%22", "%0D", "%0A") decoded.
+  static std::string fileNameOfPart(std::string_view filenameParameter);
   // The collection order that a file field's name carries: the first "file(-?\d+)" in it, -1 without
   // one or when the number does not fit.
   static std::int64_t collectionOrderForFieldName(std::string_view name);

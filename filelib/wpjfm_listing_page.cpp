@@ -3,6 +3,7 @@
 #include "filelib/wpjfm_resources.h"
 #include "platform/base/string_format.h"
 #include "platform/base/url.h"
+#include "platform/http/path_resolution.h"
 #include "toolkit/foundation/string_extensions.h"
 
 namespace fs = std::filesystem;
@@ -17,35 +18,36 @@ std::string relativeLink(std::string_view name) {
   return wpj_stringByEscapingHTML(base::percentEncode(name, allowed));
 }
 
+// A name shown isolated from the text around it (dir="auto" isolates it and takes its own direction).
 std::string link(std::string_view target, std::string_view text) {
-  return "<a href=\"" + std::string(target) + "\">" + wpj_stringByEscapingHTML(text) + "</a>";
+  return "<a href=\"" + std::string(target) + "\" dir=\"auto\">" + wpj_stringByEscapingHTML(text) + "</a>";
 }
 
 }  // namespace
 
-std::vector<fs::path> WPJFMListingItems(const fs::path& folder) {
+std::vector<fs::path> WPJFMListingItems(const fs::path& root, const fs::path& folder) {
   std::vector<fs::path> items;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (!name.empty() && name.front() != '.') items.push_back(it->path());
+    const std::string relative = it->path().lexically_relative(root).generic_string();
+    if (http::resolvePathUnderRoot(root, "/" + relative)) items.push_back(it->path());
   }
   return items;
 }
 
-std::string WPJFMListingTable(const std::vector<fs::path>& items) {
+std::string WPJFMListingTable(const fs::path& root, const std::vector<fs::path>& items) {
   if (items.empty())
     return "<div id=\"empty\">" + wpj_stringByEscapingHTML(WPJFMLocalizedString("Folder is Empty")) + "</div>";
   const std::string rowFormat =
-      "<tr><td><a href=\"%@\">%@</a></td><td><form method=\"post\" action=\"%@\"><input type=\"hidden\" value=\"%@\" "
-      "name=\"%@\"><input type=\"submit\" value=\"%@\"></form></td></tr>";
+      "<tr><td><a href=\"%@\" dir=\"auto\">%@</a></td><td><form method=\"post\" action=\"%@\"><input type=\"hidden\" "
+      "value=\"%@\" name=\"%@\"><input type=\"submit\" value=\"%@\"></form></td></tr>";
   const std::string deleteTitle = wpj_stringByEscapingHTML(WPJFMLocalizedString("Delete"));
   std::string html = "<table><tbody>";
   for (const fs::path& item : items) {
     std::string name = item.filename().string();
     html += base::stringWithFormat(
         rowFormat, {relativeLink(name), wpj_stringByEscapingHTML(name), "delete-file",
-                    wpj_stringByEscapingHTML(base::URL::fileURLWithPath(item.string()).absoluteString()), "file-path",
+                    wpj_stringByEscapingHTML(item.lexically_relative(root).generic_string()), "file-path",
                     deleteTitle});
   }
   return html + "</tbody></table>";
@@ -74,7 +76,7 @@ std::string WPJFMListingCrumbs(std::string_view requestPath, std::string_view ti
       for (std::size_t n = 0; n < c - 2 - b; ++n) up += "../";
       html += link(up, components[b]);
     } else {
-      html += wpj_stringByEscapingHTML(components[b]);
+      html += "<bdi>" + wpj_stringByEscapingHTML(components[b]) + "</bdi>";
     }
     if (b + 2 < c) html += " &raquo; ";
   }

@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
-// The folder's top-level items in the order the file system lists them, without hidden ones (so
-// never the library's store folder).
-std::vector<std::filesystem::path> WPJFMListingItems(const std::filesystem::path& folder);
+// The top-level items of `folder` (below `root`) in the order the file system lists them, without
+// what the server would refuse to serve: hidden ones (so never the library's store folder) and links
+// that lead out of `root`.
+std::vector<std::filesystem::path> WPJFMListingItems(const std::filesystem::path& root, const std::filesystem::path& folder);
 
-// "list": a table with one row per item (link, and a delete form carrying the item's file URL), or
-// the empty-folder element.
-std::string WPJFMListingTable(const std::vector<std::filesystem::path>& items);
+// "list": a table with one row per item (a link, and a delete form carrying the item's path relative
+// to `root`), or the empty-folder element. Names are isolated, so that a right-to-left mark in one
+// cannot turn the rest of its row around.
+std::string WPJFMListingTable(const std::filesystem::path& root, const std::vector<std::filesystem::path>& items);
 
 // "crumbs": the trail from the title (linked to "/") to the folder shown, for a request path that
 // ends in "/".

@@ -28,6 +28,10 @@ std::optional<std::string> HeaderFields::value(std::string_view name) const {
   return std::nullopt;
 }
 
+std::size_t HeaderFields::count(std::string_view name) const {
+  return std::count_if(fields_.begin(), fields_.end(), [&](const auto& field) { return sameName(field.first, name); });
+}
+
 void HeaderFields::set(std::string_view name, std::string value) {
   remove(name);
   fields_.emplace_back(std::string(name), std::move(value));

@@ -12,6 +12,8 @@ class HeaderFields {
  public:
   // The first value of the field, none when absent.
   std::optional<std::string> value(std::string_view name) const;
+  // How many times the field was sent.
+  std::size_t count(std::string_view name) const;
   // Replaces every value of the field with this one.
   void set(std::string_view name, std::string value);
   void add(std::string name, std::string value);

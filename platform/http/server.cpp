@@ -56,7 +56,15 @@ void appendNextPiece(SoupServerMessage* msg, FileStream* stream) {
   }
 }
 
+// No page of the server may be shown inside another site's page (clickjacking).
+void forbidFraming(SoupServerMessage* msg) {
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(msg);
+  soup_message_headers_replace(headers, "X-Frame-Options", "DENY");
+  soup_message_headers_replace(headers, "Content-Security-Policy", "frame-ancestors 'none'");
+}
+
 void setPlainStatus(SoupServerMessage* msg, int code) {
+  forbidFraming(msg);
   soup_server_message_set_status(msg, code, nullptr);
   std::string text = std::to_string(code) + " " + soup_status_get_phrase(code) + "\n";
   soup_server_message_set_response(msg, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(), text.size());
@@ -91,6 +99,7 @@ void applyFile(SoupServerMessage* msg, const std::filesystem::path& path, const 
 }
 
 void apply(SoupServerMessage* msg, const Response& response) {
+  forbidFraming(msg);
   switch (response.kind()) {
     case Response::Kind::Status:
       setPlainStatus(msg, response.statusCode());
@@ -169,6 +178,8 @@ struct Server::Impl {
       request.contentLength = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
     if (const char* remote = soup_server_message_get_remote_host(msg)) request.clientAddress = remote;
 
+    // A request naming two hosts is malformed (RFC 9112, 3.2): which one it meant cannot be told.
+    if (request.headers.count("Host") > 1) return refuse(msg, 400);
     std::optional<std::string> host = request.headers.value("Host");
     if (host && !isAcceptedHost(*host, self->acceptedHostNames())) return refuse(msg, 421);
     if (request.method == "POST" &&

@@ -33,7 +33,9 @@ TEST(UploadPage, TheServedFormUploadsTheChosenBookIntoTheChosenCollection) {
     if (std::dynamic_pointer_cast<ui::ProgressView>(screen->navigationItem()->titleView())) progressShown = true;
   });
 
-  const fs::path book = testing_support::sharedFixture("childrens-literature.epub");
+  // A name with what a browser escapes in a form (a double quote) and what a form encodes (blanks, "+", "&").
+  const fs::path book = server.scratch.path() / "say \"hi\" & <b>+1.epub";
+  fs::copy_file(testing_support::sharedFixture("childrens-literature.epub"), book);
   auto webView = testing_support::hostedWebView({{0, 0}, {1000, 700}});
   auto loads = std::make_shared<testing_support::LoadWatcher>();
   webView->setNavigationDelegate(loads);
@@ -87,6 +89,13 @@ TEST(UploadPage, TheServedFormUploadsTheChosenBookIntoTheChosenCollection) {
   EXPECT_EQ(screen->navigationItem()->titleView(), nullptr);
   EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->rightBarButtonItem());
   EXPECT_FALSE(ui::Application::sharedApplication()->isIdleTimerDisabled());
+
+  // The row's Delete button removes the book.
+  webView->evaluateJavaScript("document.querySelector('table input[type=submit]').click()");
+  server.waitFor(kWPJFMHTTPConnectionFileDidDeleteNotification);
+  EXPECT_FALSE(fs::exists(placed));
+  ASSERT_TRUE(turnUntil([&] { return loads->finished + loads->failed > 2; })) << "the redirect after the deletion did not load";
+  EXPECT_EQ(loads->failed, 0) << loads->lastError;
 }
 
 }  // namespace

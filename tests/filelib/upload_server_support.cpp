@@ -24,7 +24,8 @@ UploadServer::UploadServer(std::vector<http::InterfaceAddress> interfaces, std::
   configuration.setBackupFileNames({"Tomelet_Backup.zip", "Tomelet.backup"});
   configuration.setServerTitle(serverTitle);
   for (const char* name : {kWPJFMHTTPConnectionFileUploadProgressNotification, kWPJFMHTTPConnectionFileWillFinishUploadNotification,
-                           kWPJFMHTTPConnectionFileDidFinishUploadNotification, kWPJFMHTTPConnectionFileWillDeleteNotification,
+                           kWPJFMHTTPConnectionFileDidFinishUploadNotification, kWPJFMHTTPConnectionFileDidFailUploadNotification,
+                           kWPJFMHTTPConnectionFileWillDeleteNotification,
                            kWPJFMHTTPConnectionFileDidDeleteNotification}) {
     observers_.push_back(base::NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const base::Notification& n) {
       EXPECT_TRUE(dispatch::isMainThread()) << n.name;

@@ -1,14 +1,22 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
 
 #include "filelib/user_selected_collection.h"
+#include "filelib/wpjfm_add_file_controller.h"
+#include "filelib/wpjfm_documents_reconciler.h"
+#include "filelib/wpjfm_file.h"
 #include "filelib/wpjfm_collection.h"
 #include "filelib/wpjfm_http_notifications.h"
 #include "platform/base/url.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/http/service_announcer.h"
+#include "platform/ui/navigation_item.h"
 #include "tests/filelib/upload_server_support.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +44,29 @@ bool sameContent(const fs::path& a, const fs::path& b) {
 
 std::string fileURL(const fs::path& p) { return base::URL::fileURLWithPath(p.string()).absoluteString(); }
 
-// The delete form's body for an item's file URL, as a browser encodes it.
-std::string deleteBody(const std::string& url) { return "file-path=" + base::percentEncode(url, std::string_view("-._~")) ; }
+// The delete form's body for an item's path relative to Documents, as a browser encodes the form.
+std::string deleteBody(const std::string& relative) {
+  std::string encoded = base::percentEncode(relative, std::string_view("-._~ "));
+  std::replace(encoded.begin(), encoded.end(), ' ', '+');
+  return "file-path=" + encoded;
+}
+
+// The status line the server answers to a request sent byte for byte as given (what curl would tidy).
+std::string rawStatusLine(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n"));
+}
 
 }  // namespace
 
@@ -52,7 +81,11 @@ TEST(UploadServer, ListsDocumentsWithoutHiddenItemsAndRedirectsFoldersToTheirSla
   EXPECT_EQ(root.status, 200);
   EXPECT_NE(root.body.find(">Alpha.chm</a>"), std::string::npos);
   EXPECT_NE(root.body.find("href=\"A\""), std::string::npos);
-  EXPECT_NE(root.body.find("value=\"" + fileURL(server.documents() / "Alpha.chm") + "\" name=\"file-path\""), std::string::npos);
+  EXPECT_NE(root.body.find("<a href=\"Alpha.chm\" dir=\"auto\">Alpha.chm</a>"), std::string::npos) << "the name isolated";
+  EXPECT_NE(root.body.find("value=\"Alpha.chm\" name=\"file-path\""), std::string::npos) << "no folder of the machine named";
+  EXPECT_EQ(root.body.find(server.documents().string()), std::string::npos);
+  EXPECT_EQ(root.header("X-Frame-Options"), "DENY");
+  EXPECT_EQ(root.header("Content-Security-Policy"), "frame-ancestors 'none'");
   EXPECT_EQ(root.body.find(".hidden"), std::string::npos);
   EXPECT_EQ(root.body.find(".wpjfilemanager"), std::string::npos);
   EXPECT_NE(root.body.find("<title>Tomelet Documents</title>"), std::string::npos);
@@ -62,8 +95,11 @@ TEST(UploadServer, ListsDocumentsWithoutHiddenItemsAndRedirectsFoldersToTheirSla
   EXPECT_EQ(folder.status, 302);
   EXPECT_EQ(folder.header("Location"), "/A/B/");
   CurlResult inner = curl({server.url("/A/B/")});
-  EXPECT_NE(inner.body.find("<a href=\"/\">Tomelet Documents</a> &raquo; <a href=\"../\">A</a> &raquo; B"), std::string::npos);
+  EXPECT_NE(inner.body.find("<a href=\"/\" dir=\"auto\">Tomelet Documents</a> &raquo; <a href=\"../\" dir=\"auto\">A</a> &raquo; "
+                            "<bdi>B</bdi>"),
+            std::string::npos);
   EXPECT_NE(inner.body.find(">inner.epub</a>"), std::string::npos);
+  EXPECT_NE(inner.body.find("value=\"A/B/inner.epub\""), std::string::npos);
 
   EXPECT_NE(curl({server.url("/Empty/")}).body.find("<div id=\"empty\">Folder is Empty</div>"), std::string::npos);
   CurlResult missing = curl({server.url("/nothing.chm")});
@@ -187,6 +223,49 @@ TEST(UploadServer, UploadCutOffMidBodyLeavesNothingBehind) {
   EXPECT_TRUE(server.recorded(kWPJFMHTTPConnectionFileWillFinishUploadNotification).empty());
 }
 
+// An upload that ends without its file in place is never announced as finished, so the library adds
+// no record for it; the upload screen gets its title and Done back, whether the upload failed or
+// the browser abandoned it.
+TEST(UploadServer, AnUploadEndingWithoutItsFileIsNoFinishedUploadAndGivesTheScreenBack) {
+  UploadServer server;
+  auto reconciler = WPJFMDocumentsReconciler::create("WPJFMFile");
+  reconciler->setInfoProvider([](const base::URL& url) { return base::Dictionary{{"title", url.lastPathComponent()}}; });
+  auto screen = WPJFMAddFileController::init(server.manager);
+  screen->loadViewIfNeeded();
+  const auto& item = screen->navigationItem();
+  auto screenIsTaken = [&] { return item->titleView() != nullptr; };
+  auto big = server.scratchFile("big.epub", 20u << 20);
+  const fs::path folder = server.documents() / "Gone";
+  fs::create_directories(folder);
+
+  // The folder shown is removed while the file arrives: the file cannot be moved into place.
+  CurlProcess upload({"--limit-rate", "4M", "-F", "file-1=@" + big.string(), server.url("/Gone/upload-file")});
+  ASSERT_TRUE(server.turnUntil(screenIsTaken)) << "no progress shown";
+  fs::remove_all(folder);
+  EXPECT_EQ(upload.wait().status, 302);
+  server.waitFor(kWPJFMHTTPConnectionFileDidFailUploadNotification);
+  EXPECT_TRUE(server.recorded(kWPJFMHTTPConnectionFileDidFinishUploadNotification).empty());
+  ASSERT_EQ(server.recorded(kWPJFMHTTPConnectionFileWillFinishUploadNotification).size(), 1u);
+  EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileDidFailUploadNotification)[0].url(), fileURL(folder / "big.epub"));
+  EXPECT_FALSE(WPJFMFile::fileExistsWithFilename("big.epub")) << "no record for a file that is not there";
+  EXPECT_TRUE(reconciler->isWatching());
+  EXPECT_FALSE(screenIsTaken());
+  EXPECT_EQ(item->rightBarButtonItem(), screen->rightBarButtonItem());
+  EXPECT_NE(curl({server.url("/")}).body.find("could not be stored"), std::string::npos);
+
+  // The browser goes away midway.
+  CurlProcess abandoned({"--limit-rate", "2M", "-F", "file-1=@" + big.string(), server.url("/upload-file")});
+  ASSERT_TRUE(server.turnUntil(screenIsTaken)) << "no progress shown";
+  abandoned.kill();
+  EXPECT_TRUE(server.turnUntil([&] { return !screenIsTaken(); })) << "the screen stays taken";
+  EXPECT_EQ(item->title(), "Add from Browser");
+  EXPECT_EQ(item->rightBarButtonItem(), screen->rightBarButtonItem());
+  EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileDidFailUploadNotification).size(), 2u);
+  EXPECT_TRUE(server.recorded(kWPJFMHTTPConnectionFileDidFinishUploadNotification).empty());
+  EXPECT_TRUE(server.turnUntil([&] { return server.stagingFiles().empty(); }));
+  reconciler->stopWatching();
+}
+
 TEST(UploadServer, StoppingDuringAnUploadAndAListingNeverWaitsForEither) {
   UploadServer server;
   auto big = server.scratchFile("slow.chm", 50u << 20);
@@ -210,7 +289,7 @@ TEST(UploadServer, DeletesOnlyWhatThePageListed) {
   auto folder = server.documents() / "Folder";
   server.lib.put(folder / "inside.chm");
 
-  CurlResult result = curl({"--data-binary", deleteBody(fileURL(book)), server.url("/Sub/delete-file")});
+  CurlResult result = curl({"--data-binary", deleteBody("Sub/Old Book+1.chm"), server.url("/Sub/delete-file")});
   EXPECT_EQ(result.status, 302);
   EXPECT_EQ(result.header("Location"), "/Sub");
   server.waitFor(kWPJFMHTTPConnectionFileDidDeleteNotification);
@@ -219,12 +298,12 @@ TEST(UploadServer, DeletesOnlyWhatThePageListed) {
   ASSERT_EQ(will.size(), 1u);
   EXPECT_EQ(will[0].url(), fileURL(book));
 
-  curl({"--data-binary", deleteBody(fileURL(folder)), server.url("/delete-file")});
+  curl({"--data-binary", deleteBody("Folder"), server.url("/delete-file")});
   server.waitFor(kWPJFMHTTPConnectionFileDidDeleteNotification, 2);
   EXPECT_FALSE(fs::exists(folder));
 
   for (const std::string& body : {std::string("file-path="), std::string("short"), std::string("file-path=%ZZ"),
-                                  std::string("file-path=http://example.com/x.chm")})
+                                  std::string("file-path=http://example.com/x.chm"), deleteBody(fileURL(book))})
     EXPECT_EQ(curl({"--data-binary", body, server.url("/delete-file")}).status, 302) << body;
   dispatch::RunLoop::main().runFor(0.2);
   EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileWillDeleteNotification).size(), 2u);
@@ -241,7 +320,14 @@ TEST(UploadServer, NoRouteReachesOutsideDocumentsOrIntoHiddenItems) {
   server.lib.put(server.documents() / ".wpjfilemanager" / "keep", "secret");
   fs::create_directory_symlink(home / "outside", server.documents() / "link-out");
   fs::create_symlink(home / "secret.chm", server.documents() / "link-file.chm");
+  fs::create_directory_symlink(server.documents() / "Sub", server.documents() / "link-in");
   auto book = server.scratchFile("book.chm", 10);
+
+  // The listing offers only what can be fetched: no link that leads out.
+  const std::string listing = curl({server.url("/")}).body;
+  EXPECT_EQ(listing.find("link-out"), std::string::npos);
+  EXPECT_EQ(listing.find("link-file"), std::string::npos);
+  EXPECT_NE(listing.find(">link-in</a>"), std::string::npos);
 
   // Downloads and listings: raw (sent as written) and percent-encoded.
   for (const char* target : {"/../secret.chm", "/%2e%2e/secret.chm", "/Sub/../../secret.chm", "/Sub/%2E%2E/%2E%2E/secret.chm",
@@ -268,12 +354,11 @@ TEST(UploadServer, NoRouteReachesOutsideDocumentsOrIntoHiddenItems) {
   EXPECT_TRUE(server.stagingFiles().empty());
 
   // Deletions.
-  const std::string docs = fileURL(server.documents());
-  for (const std::string& url : {fileURL(home / "secret.chm"), docs + "/../secret.chm", docs + "/%2e%2e/secret.chm",
-                                 docs + "/Sub/../../secret.chm", docs + "/link-out/secret.chm", docs + "/link-out",
-                                 docs + "/.wpjfilemanager", docs + "/.hidden.chm", docs, docs + "/", docs + "//Sub",
-                                 "file://" + server.documents().string() + "/Sub/%2E%2E/%2E%2E/secret.chm"})
-    curl({"--data-binary", deleteBody(url), server.url("/delete-file")});
+  for (const std::string& relative : std::vector<std::string>{"../secret.chm", "Sub/../../secret.chm", "Sub/./../../secret.chm", "link-out/secret.chm",
+                                      "link-out", ".wpjfilemanager", ".wpjfilemanager/keep", ".hidden.chm", "", "/", ".", "//Sub",
+                                      "Sub//keep.chm", (home / "secret.chm").string(), fileURL(home / "secret.chm")})
+    curl({"--data-binary", deleteBody(relative), server.url("/delete-file")});
+  curl({"--data-binary", "file-path=Sub%2F%2E%2E%2F%2E%2E%2Fsecret.chm", server.url("/delete-file")});
   dispatch::RunLoop::main().runFor(0.5);
   EXPECT_TRUE(server.recorded(kWPJFMHTTPConnectionFileWillDeleteNotification).empty());
   for (const fs::path& kept : {home / "secret.chm", home / "outside" / "secret.chm", server.documents() / ".hidden.chm",
@@ -307,7 +392,7 @@ TEST(UploadServer, UntitledPageShowsItsPathEscaped) {
   std::string page = curl({server.url("/%3Ci%3Ex/")}).body;
   EXPECT_EQ(page.find("<i>"), std::string::npos);
   EXPECT_NE(page.find("<title>/&lt;i&gt;x/</title>"), std::string::npos);
-  EXPECT_NE(page.find("<a href=\"/\">/&lt;i&gt;x/</a> &raquo; &lt;i&gt;x"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"/\" dir=\"auto\">/&lt;i&gt;x/</a> &raquo; <bdi>&lt;i&gt;x</bdi>"), std::string::npos);
 }
 
 TEST(UploadServer, ServesOnlyUnderThisMachinesNames) {
@@ -329,6 +414,10 @@ TEST(UploadServer, ServesOnlyUnderThisMachinesNames) {
                                          {"localhost.attacker.example", 421},
                                          {"[::1", 400}})
     EXPECT_EQ(curl({"-H", "Host: " + c.host, server.url("/")}).status, c.status) << c.host;
+  // Two hosts named: which one is meant cannot be told.
+  EXPECT_EQ(rawStatusLine(server.manager->server()->port(),
+                          "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nHost: attacker.example\r\nConnection: close\r\n\r\n"),
+            "HTTP/1.1 400 Bad Request");
 }
 
 TEST(UploadServer, CrossSitePostsAreRefused) {
@@ -357,7 +446,7 @@ TEST(UploadServer, CrossSitePostsAreRefused) {
       remove.insert(remove.end(), {"-H", h});
     }
     upload.insert(upload.end(), {"-F", "file-1=@" + book.string() + ";filename=" + name, server.url("/upload-file")});
-    remove.insert(remove.end(), {"--data-binary", deleteBody(fileURL(server.documents() / "keep.chm")), server.url("/delete-file")});
+    remove.insert(remove.end(), {"--data-binary", deleteBody("keep.chm"), server.url("/delete-file")});
     EXPECT_EQ(curl(upload).status, cases[i].served ? 302 : 403) << i;
     if (cases[i].served) {
       server.waitFor(kWPJFMHTTPConnectionFileDidFinishUploadNotification, ++served);
@@ -403,6 +492,43 @@ TEST(UploadServer, ReadsTheBoundaryInEveryForm) {
         << contentType;
   dispatch::RunLoop::main().runFor(0.2);
   EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileDidFinishUploadNotification).size(), contentTypes.size());
+}
+
+// Browsers send a double quote, CR and LF of a file name escaped (%22, %0D, %0A) and nothing else:
+// the file is stored under its real name. A name that still holds a NUL is refused.
+TEST(UploadServer, TheBrowsersEscapesInAFileNameAreDecoded) {
+  UploadServer server;
+  struct Case {
+    std::string sent, stored;
+  };
+  const std::vector<Case> cases{{"say %22hi%22 & <b>.epub", "say \"hi\" & <b>.epub"},
+                                {"two%0D%0alines.chm", "two\r\nlines.chm"},
+                                {"50% off %2F %20.chm", "50% off %2F %20.chm"},
+                                {"C:/Books/%22q%22.chm", "\"q\".chm"}};
+  auto post = [&](const std::string& filename) {
+    const std::string body = "--B0undary\r\nContent-Disposition: form-data; name=\"file-1\"; filename=\"" + filename +
+                             "\"\r\nContent-Type: application/octet-stream\r\n\r\nthe book\r\n--B0undary--\r\n";
+    std::ofstream(server.scratch.path() / "body", std::ios::binary) << body;
+    return curl({"-H", "Content-Type: multipart/form-data; boundary=B0undary", "--data-binary",
+                 "@" + (server.scratch.path() / "body").string(), server.url("/upload-file")});
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(post(cases[i].sent).status, 302) << cases[i].sent;
+    server.waitFor(kWPJFMHTTPConnectionFileDidFinishUploadNotification, i + 1);
+    EXPECT_EQ(contentOf(server.documents() / cases[i].stored), "the book") << cases[i].sent;
+    EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileDidFinishUploadNotification).back().url(),
+              fileURL(server.documents() / cases[i].stored));
+  }
+  auto visible = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(server.documents())) count += entry.path().filename().string()[0] != '.';
+    return count;
+  };
+  EXPECT_EQ(visible(), cases.size());
+  EXPECT_EQ(post(std::string("nul\0name.chm", 12)).status, 302);
+  EXPECT_NE(curl({server.url("/")}).body.find("could not be stored"), std::string::npos);
+  EXPECT_EQ(visible(), cases.size());
+  EXPECT_EQ(server.recorded(kWPJFMHTTPConnectionFileWillFinishUploadNotification).size(), cases.size());
 }
 
 TEST(UploadServer, StartingTellsWhyItCannot) {
