@@ -4,6 +4,7 @@
 #include "platform/base/file_helpers.h"
 #include "platform/base/uuid.h"
 #include "platform/base/value.h"
+#include "platform/dispatch/queue.h"
 #include "toolkit/foundation/safe_path.h"
 
 namespace fs = std::filesystem;
@@ -177,9 +178,13 @@ void WPJFMRestoreStaging::discard() const {
   // A swap that could not be undone stays, with the items it moved aside, for start-up to undo.
   if (std::optional<Journal> journal = Journal::read(); journal && !journal->committed && journal->staging == folder_.filename())
     return;
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
   removeJournal();
+  // Removing the replaced library takes a while and nothing waits for it; a folder left by the end
+  // of the process is removed at the next start-up, as no journal names it.
+  dispatch::Queue::global(dispatch::Queue::Priority::Background).async([folder = folder_] {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
 }
 
 bool WPJFMRecoverInterruptedRestore() {

@@ -31,7 +31,8 @@ class WPJFMRestoreStaging {
   // swap that fails is undone at once. True once committed: from then on the new contents stand,
   // whatever happens to the process.
   bool swapIntoDocuments(const std::vector<std::string>& names, base::Error* error);
-  // Removes the staging folder, with the replaced items, and then the journal.
+  // Ends the restore: the journal goes, then the staging folder with the replaced items is removed in
+  // the background.
   void discard() const;
 
  private:

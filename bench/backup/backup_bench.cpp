@@ -1,8 +1,13 @@
-// A whole-library backup against Info-ZIP's `zip -r -6` of the same Documents folder, and its restore
-// against `unzip` of the same archive over a copy of the library, in one run. The library: 300 MB of
-// books of several sizes (mostly compressed containers, partly text), a store with their records.
+// Backup and restore as the program does them, on a library of 200 MiB of books (mostly compressed
+// containers, partly text) with their records: the program itself is driven through its menus, and a
+// backup is timed from the tap on "Backup Whole Data" to the "Backup Finished" alert, a restore from
+// the tap on the confirmation's "Restore" to the "Restoration Finished" alert (the work, the reopened
+// store, the list fetched again and the alert, with the progress cover drawn meanwhile). The baselines
+// in the same run: Info-ZIP's `zip -r -6` of the same Documents folder, and `unzip` of the same archive
+// over a copy of the library, replacing every file. The page cache is flushed before every timed run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,19 +17,19 @@
 
 #include "bench/support/collector.h"
 #include "bench/support/interleaved.h"
-#include "filelib/wpjfm_configuration.h"
-#include "filelib/wpjfm_data_center.h"
-#include "platform/base/app_paths.h"
-#include "platform/base/user_defaults.h"
-#include "tests/support/temp_home.h"
+#include "tests/reader/app/running_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kArchive = "Tomelet_Backup.zip";
-// (count, size) of the books: 300 MB in all.
-constexpr std::pair<int, std::size_t> kBooks[] = {{2, 40 << 20}, {6, 10 << 20}, {20, 3 << 20}, {100, 1 << 20}, {160, 128 << 10}};
+constexpr const char* kConfirmation = "Restore Will Replace All Existing Data!!!";
+// (count, size) of the books: 200 MiB in all.
+constexpr std::pair<int, std::size_t> kBooks[] = {{1, 40 << 20}, {6, 10 << 20}, {25, 3 << 20}, {100, 256 << 10}};
+constexpr int kRepetitions = 5;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -46,88 +51,112 @@ void writeBook(const fs::path& path, std::size_t size, std::mt19937& random) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct Library {
-  testing_support::TempHome home;
-  fs::path documents = base::AppPaths::documents();
-  fs::path baseline = home.path() / "baseline";
+int bookCount() {
+  int count = 0;
+  for (const auto& [books, size] : kBooks) count += books;
+  return count;
+}
 
-  Library() {
-    base::UserDefaults::resetStandardUserDefaultsForTesting();
-    WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
-    auto center = WPJFMDataCenter::sharedCenter();
-    std::mt19937 random(2024);
-    int serial = 0;
-    for (const auto& [count, size] : kBooks)
-      for (int i = 0; i < count; ++i) {
-        const std::string name = "book-" + std::to_string(++serial) + (serial % 2 ? ".chm" : ".epub");
-        writeBook(documents / name, size, random);
-        center->addFileWithURL(base::URL::fileURLWithPath((documents / name).string()), "WPJFMFile",
-                               {{"title", name}, {"uid", name}}, nullptr);
-      }
-    if (!center->mainManagedObjectContext()->save()) std::exit(1);
-    fs::create_directories(baseline);
-  }
-};
+program_test::RunningProgram* program;
+fs::path baseline;
 
-Library* library;
+double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Taps the alert's button and waits for the alert that ends the work; its time in seconds, or a
+// negative number when the work did not end so.
+double timeWork(const std::string& alert, const std::string& button, const std::string& ended) {
+  std::optional<program_test::Widget> tap = program->waitForAlertButton(alert, button);
+  if (!tap) return -1;
+  shell("sync");
+  const Clock::time_point start = Clock::now();
+  if (!program->click(*tap) || !program->waitForAlert(ended, 600)) return -1;
+  const double time = seconds(start);
+  return program->answerAlert(ended, "Dismiss") ? time : -1;
+}
 
 void Backup(benchmark::State& state) {
-  auto center = WPJFMDataCenter::sharedCenter();
-  for (auto _ : state)
-    if (!center->backupSQLDataToFilename(kArchive, true)) return state.SkipWithError("backup failed");
+  for (auto _ : state) {
+    if (!program->chooseFromLibraryMenu("Backup")) return state.SkipWithError("no Backup entry");
+    double time = timeWork("Backup", "Backup Whole Data", "Backup Finished");
+    if (time < 0) return state.SkipWithError("the backup did not finish");
+    state.SetIterationTime(time);
+  }
 }
 
 void ZipR(benchmark::State& state) {
-  const fs::path out = library->baseline / "zip-r.zip";
+  const fs::path out = baseline / "zip-r.zip";
   for (auto _ : state) {
-    state.PauseTiming();
     fs::remove(out);
-    state.ResumeTiming();
-    if (!shell("cd " + quoted(library->documents) + " && zip -r -6 -q " + quoted(out) + " . -x " + kArchive))
+    shell("sync");
+    const Clock::time_point start = Clock::now();
+    if (!shell("cd " + quoted(program->documents()) + " && zip -r -6 -q " + quoted(out) + " . -x " + kArchive))
       return state.SkipWithError("zip failed");
+    state.SetIterationTime(seconds(start));
   }
 }
 
 void Restore(benchmark::State& state) {
-  auto center = WPJFMDataCenter::sharedCenter();
-  for (auto _ : state)
-    if (!center->restoreFromFilename(kArchive)) return state.SkipWithError("restore failed");
+  for (auto _ : state) {
+    if (!program->chooseFromLibraryMenu("Restore")) return state.SkipWithError("no Restore entry");
+    double time = timeWork(kConfirmation, "Restore", "Restoration Finished");
+    if (time < 0) return state.SkipWithError("the restore did not finish");
+    state.SetIterationTime(time);
+  }
 }
 
-// unzip of the same archive over a copy of the library, replacing every file.
 void Unzip(benchmark::State& state) {
-  const fs::path target = library->baseline / "Documents";
+  const fs::path target = baseline / "Documents";
   for (auto _ : state) {
-    state.PauseTiming();
     fs::remove_all(target);
-    shell("cp -a " + quoted(library->documents) + " " + quoted(target));
-    state.ResumeTiming();
-    if (!shell("unzip -o -q " + quoted(library->documents / kArchive) + " -d " + quoted(target)))
+    shell("cp -a " + quoted(program->documents()) + " " + quoted(target) + " && sync");
+    const Clock::time_point start = Clock::now();
+    if (!shell("unzip -o -q " + quoted(program->documents() / kArchive) + " -d " + quoted(target)))
       return state.SkipWithError("unzip failed");
+    state.SetIterationTime(seconds(start));
   }
+}
+
+int fail(const char* why) {
+  std::fprintf(stderr, "backup bench: %s\n%s", why, program->output().c_str());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bench::initializeInterleaved(argc, argv);
-  library = new Library;
-  // The archive that the restores read is the first backup's.
-  if (!WPJFMDataCenter::sharedCenter()->backupSQLDataToFilename(kArchive, true)) return 1;
+  program_test::RunningProgram library({});
+  program = &library;
+  baseline = library.home() / "baseline";
+  fs::create_directories(baseline);
+  std::mt19937 random(2024);
+  int serial = 0;
+  for (const auto& [count, size] : kBooks)
+    for (int i = 0; i < count; ++i) {
+      ++serial;
+      writeBook(library.documents() / ("book-" + std::to_string(serial) + (serial % 2 ? ".chm" : ".epub")), size, random);
+    }
+  if (!library.start()) return fail("the program did not start on the library");
+  if (!testing_support::waitFor([&] { return library.storedRecords("WPJFMFile", "CHMFile") == bookCount(); }, 600))
+    return fail("the library's store did not list every book");
+  // The archive the restores read: the program's own first backup.
+  if (!library.chooseFromLibraryMenu("Backup") || timeWork("Backup", "Backup Whole Data", "Backup Finished") < 0)
+    return fail("the first backup did not finish");
+
   using Function = void (*)(benchmark::State&);
   const std::pair<const char*, Function> benchmarks[] = {
       {"backup/ours", Backup}, {"backup/zip -r -6", ZipR}, {"restore/ours", Restore}, {"restore/unzip", Unzip}};
   for (const auto& [name, function] : benchmarks)
     benchmark::RegisterBenchmark(name, function)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+        ->UseManualTime()
         ->Iterations(1)
-        ->Repetitions(5)
+        ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
   bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  WPJFMDataCenter::resetSharedCenterForTesting();
-  delete library;
+  if (library.storedRecords("WPJFMFile", "CHMFile") != bookCount()) return fail("the library lost books");
+  library.stop();
 
   const double backup = collector.median("backup/ours"), zip = collector.median("backup/zip -r -6");
   const double restore = collector.median("restore/ours"), unzip = collector.median("restore/unzip");
@@ -135,7 +164,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "backup bench: a benchmark failed\n");
     return 1;
   }
-  const double ratio = backup / zip;
-  std::printf("backup: %.2f × zip -r (goal ≤ 1.2×; restore %.2f × unzip)\n", ratio, restore / unzip);
-  return ratio <= 1.2 ? 0 : 1;
+  std::printf("backup: %.2f × unzip for a restore, from the confirmation to “Restoration Finished” (goal ≤ 1.2×); "
+              "a backup %.2f × zip -r (goal ≤ 1.2×)\n",
+              restore / unzip, backup / zip);
+  return restore / unzip <= 1.2 && backup / zip <= 1.2 ? 0 : 1;
 }

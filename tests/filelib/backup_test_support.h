@@ -1,9 +1,11 @@
 #pragma once
 // A library with books, store records, a font and hidden files, and ways to compare libraries.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filelib/wpjfm_file.h"
@@ -56,12 +58,18 @@ inline std::string listing(const fs::path& folder, const std::set<std::string>& 
   return out;
 }
 
-// Staging folders and journals beside Documents, which a finished backup or restore never leaves.
+// Staging folders and journals beside Documents, which a finished backup or restore never leaves
+// (the replaced library goes in the background: its removal is waited for).
 inline std::vector<std::string> leftoverStaging() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(base::AppPaths::temporary())) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("Backup-", 0) == 0 || name.rfind("Restore", 0) == 0) names.push_back(name);
+  for (int attempt = 0; attempt < 300; ++attempt) {
+    names.clear();
+    for (const auto& entry : fs::directory_iterator(base::AppPaths::temporary())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Backup-", 0) == 0 || name.rfind("Restore", 0) == 0) names.push_back(name);
+    }
+    if (names.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return names;
 }

@@ -220,6 +220,38 @@ TEST_F(ProgramTest, AHighlightMadeFromTheSelectionMenuIsDrawnAndKeptAcrossAResta
   EXPECT_EQ(program_.storedRecords("CHMManagedPagePosition", "CHMAnnotation"), 1);
 }
 
+// A restore gives the library the restored store's records: the open book is found again among them,
+// so deleting it from its row's menu closes it on the reading screen.
+TEST_F(ProgramTest, DeletingTheOpenBookAfterARestoreClosesIt) {
+  ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
+  ASSERT_TRUE(program_.chooseFromLibraryMenu("Backup"));
+  ASSERT_TRUE(program_.answerAlert("Backup", "Backup Whole Data"));
+  ASSERT_TRUE(program_.answerAlert("Backup Finished", "Dismiss"));
+  ASSERT_TRUE(program_.chooseFromLibraryMenu("Restore"));
+  ASSERT_TRUE(program_.answerAlert("Restore Will Replace All Existing Data!!!", "Restore"));
+  ASSERT_TRUE(program_.answerAlert("Restoration Finished", "Dismiss"));
+  ASSERT_TRUE(program_.waitForLoadedPage()) << "the book stays open through the restore";
+
+  // The row's menu: its trash item, then the sheet's Delete.
+  auto row = program_.waitForRow("PuTTY User Manual");
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(program_.clickSteady([&](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkImage" && widget.detail("icon") == "view-more-horizontal-symbolic" &&
+           widget.xWindow == row->xWindow && widget.y < row->y + row->height && widget.y + widget.height > row->y;
+  }));
+  ASSERT_TRUE(program_.clickSteady([](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkImage" && widget.detail("icon").find("user-trash-symbolic") != std::string::npos;
+  }));
+  ASSERT_TRUE(program_.clickSteady([](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkLabel" && widget.text == "Delete" && widget.within("GtkPopover");
+  }));
+  EXPECT_TRUE(program_.waitForNoWidget([](const Widget& widget) {
+    return widget.shown() && widget.type == "WebKitWebView" && widget.detail("uri").rfind("tomelet:", 0) == 0;
+  })) << "the deleted book stays open";
+  EXPECT_FALSE(std::filesystem::exists(program_.documents() / "putty.chm"));
+  EXPECT_EQ(program_.storedRecords("WPJFMFile", "CHMFile"), 3);
+}
+
 TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
   auto page = open("PuTTY User Manual");
   ASSERT_TRUE(page) << program_.output();

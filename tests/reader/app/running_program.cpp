@@ -219,6 +219,78 @@ std::optional<Widget> RunningProgram::waitForLoadedPage(double timeoutSeconds) {
       timeoutSeconds);
 }
 
+namespace {
+
+bool samePlace(const Widget& a, const Widget& b) {
+  return a.xWindow == b.xWindow && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+std::function<bool(const Widget&)> isAlert(const std::string& title) {
+  return [title](const Widget& widget) { return widget.mapped && widget.type == "AdwMessageDialog" && widget.text == title; };
+}
+
+std::function<bool(const Widget&)> isAlertButton(const std::string& button) {
+  return [button](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkButton" && widget.text == button && widget.within("AdwMessageDialog");
+  };
+}
+
+}  // namespace
+
+bool RunningProgram::clickSteady(const std::function<bool(const Widget&)>& matches, double timeoutSeconds) {
+  std::optional<Widget> last;
+  std::optional<Widget> steady = waitForWidget(
+      [&](const Widget& widget) {
+        if (!matches(widget)) return false;
+        const bool still = last && samePlace(*last, widget);
+        last = widget;
+        return still;
+      },
+      timeoutSeconds);
+  return steady && click(*steady);
+}
+
+bool RunningProgram::chooseFromLibraryMenu(const std::string& entry) {
+  // The library's More button: the leftmost shown share symbol (the page's own is right of the list).
+  std::optional<Widget> more;
+  testing_support::waitFor(
+      [&] {
+        for (const Widget& widget : widgets())
+          if (widget.shown() && widget.type == "GtkImage" && widget.detail("icon") == "emblem-shared-symbolic" &&
+              (!more || widget.x < more->x))
+            more = widget;
+        return more.has_value();
+      },
+      kDeadline);
+  return more && click(*more) && clickSteady([&](const Widget& widget) {
+           return widget.shown() && widget.type == "GtkLabel" && widget.text == entry && widget.within("GtkPopover");
+         });
+}
+
+std::optional<Widget> RunningProgram::waitForAlert(const std::string& title, double timeoutSeconds) {
+  return waitForWidget(isAlert(title), timeoutSeconds);
+}
+
+std::optional<Widget> RunningProgram::waitForAlertButton(const std::string& title, const std::string& button) {
+  if (!waitForAlert(title)) return std::nullopt;
+  std::optional<Widget> last;
+  return waitForWidget([&](const Widget& widget) {
+    if (!isAlertButton(button)(widget)) return false;
+    const bool still = last && samePlace(*last, widget);
+    last = widget;
+    return still;
+  });
+}
+
+bool RunningProgram::answerAlert(const std::string& title, const std::string& button) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    std::optional<Widget> found = waitForAlertButton(title, button);
+    if (!found || !click(*found)) return false;
+    if (waitForNoWidget(isAlert(title), 5)) return true;
+  }
+  return false;
+}
+
 bool RunningProgram::click(unsigned long xWindow, int x, int y) { return testing_support::xClick(xWindow, x, y); }
 
 bool RunningProgram::doubleClick(unsigned long xWindow, int x, int y) {

@@ -86,6 +86,18 @@ class RunningProgram {
   // The page's web view once it has finished loading an address of a book and been laid out.
   std::optional<Widget> waitForLoadedPage(double timeoutSeconds = kDeadline);
 
+  // Clicks the widget once it stands still (in the same place in two readings in a row: a dialog lays
+  // its buttons out again as it appears); false when none comes.
+  bool clickSteady(const std::function<bool(const Widget&)>& matches, double timeoutSeconds = kDeadline);
+  // Opens the library's More menu and chooses the entry.
+  bool chooseFromLibraryMenu(const std::string& entry);
+  // The program's alert with this title, once shown.
+  std::optional<Widget> waitForAlert(const std::string& title, double timeoutSeconds = kDeadline);
+  // The alert's button, once the alert stands still; then clicked (the alert may be gone after).
+  std::optional<Widget> waitForAlertButton(const std::string& title, const std::string& button);
+  // Clicks the alert's button until the alert has gone.
+  bool answerAlert(const std::string& title, const std::string& button);
+
   // Real clicks at a widget's centre or at a point of its X window.
   bool click(const Widget& widget) { return click(widget.xWindow, widget.centreX(), widget.centreY()); }
   bool click(unsigned long xWindow, int x, int y);
