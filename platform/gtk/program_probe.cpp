@@ -72,8 +72,10 @@ std::string detailsOf(GtkWidget* widget) {
   }
   add("body", stringProperty(widget, "body"));
   if (!gtk_widget_get_can_target(widget)) add("target", "0");
-  // A window or popover that has the keyboard.
-  if (GTK_IS_NATIVE(widget) && (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_FOCUS_WITHIN)) add("focus", "1");
+  // A window or popover that has the keyboard, or the widget in it that takes the keys.
+  if (GTK_IS_NATIVE(widget) ? (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_FOCUS_WITHIN) != 0
+                            : gtk_widget_has_focus(widget))
+    add("focus", "1");
   if (const char* tooltip = gtk_widget_get_tooltip_text(widget)) add("tooltip", tooltip);
   return details;
 }

@@ -7,7 +7,7 @@
 //    each, tab-separated: depth, GTK type name, mapped (1/0), the X window it is drawn in, its
 //    bounds in that X window (x, y, width, height), the text it shows (widget_text.h) and details
 //    ("uri=…;loading=1" for a web view, "icon=…" for an icon, "focus=1" for a window or popover that
-//    has the keyboard);
+//    has the keyboard and for the widget in it that takes the keys);
 //  - "timeline" grows by a line for each of these, as it happens: "<monotonic µs> press" when a mouse
 //    button goes down in a window; "<µs> loading" at the end of the first frame painted with a
 //    loading display (a spinning spinner, or the line "LOADING...") after frames without one; "<µs> page <uri>" at the end of the first frame
