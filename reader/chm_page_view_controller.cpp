@@ -123,6 +123,11 @@ void CHMPageViewController::openDocument() {
   titleView_->textLabel()->setText(CHMLocalizedString("Loading..."));
   loadingWithTitleSubtitle(title.empty() ? " " : title, uppercasedLocalized("Loading..."));
   loadStartPage();
+  givePageTheKeyboard();
+}
+
+void CHMPageViewController::givePageTheKeyboard() {
+  if (document_ && chmWebView_) chmWebView_->becomeFirstResponder();
 }
 
 // One web view serves every book the screen opens: made once, and started afresh for each book, so

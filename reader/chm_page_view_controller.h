@@ -280,6 +280,9 @@ class CHMPageViewController : public WPJWebPageViewController,
   // Opening.
   void openDocument();
   void installWebView();
+  // A book is read with the keys: its page takes the keyboard when the book opens and when the
+  // screen appears.
+  void givePageTheKeyboard();
   // The start page: a request to load, or (none) the page at currentPageIndex.
   void chooseStartPage();
   void loadStartPage();

@@ -236,6 +236,7 @@ void CHMPageViewController::viewDidAppear(bool animated) {
   WPJWebPageViewController::viewDidAppear(animated);
   if (auto window = view()->window()) window->setOverrideUserInterfaceStyle(preferredInterfaceStyle());
   updateStatusBarBgFrame();
+  givePageTheKeyboard();
 }
 
 void CHMPageViewController::viewWillDisappear(bool animated) {

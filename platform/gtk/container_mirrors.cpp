@@ -90,7 +90,19 @@ void ControllerViewMirror::follow(const ui::View& view) {
 // The engine owns its widget; the mirror's reference keeps it valid until the view goes, whatever
 // the engine does meanwhile.
 WebPageMirror::WebPageMirror(web::WebView& page)
-    : Mirror(static_cast<WebKitEngine&>(page.engine()).widget()), scrollView_(page.scrollView().get()) {}
+    : Mirror(static_cast<WebKitEngine&>(page.engine()).widget()),
+      scrollView_(page.scrollView().get()),
+      focus_(gtk_event_controller_focus_new()) {
+  // A click in the page gives it the keys: the model's first responder follows.
+  g_signal_connect_data(focus_, "enter", asCallback(+[](GtkEventController*, gpointer data) {
+                          auto view = heldView(data);
+                          if (!isReconciling() && view && !view->isFirstResponder()) view->becomeFirstResponder();
+                        }),
+                        holdView(page.sharedAs<ui::View>()), releaseHeldView, GConnectFlags(0));
+  gtk_widget_add_controller(widget(), focus_);
+}
+
+WebPageMirror::~WebPageMirror() { gtk_widget_remove_controller(widget(), focus_); }
 
 // A page pulled past its top or bottom edge is drawn moved by the pull, uncovering what lies behind
 // it, as the model's offset beyond the page's range says.

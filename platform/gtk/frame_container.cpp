@@ -160,9 +160,23 @@ void placeChild(GtkWidget* container, GtkWidget* child, const Placement& placeme
   gtk_widget_queue_allocate(container);
 }
 
+namespace {
+
+// GTK hands the keyboard of a widget that goes (hidden or taken out) to the first widget of the Tab
+// order, wherever that is (a button of another column): it is let go of first, so that nothing has
+// it and the presenter gives it back to the model's first responder.
+void letGoOfKeyboard(GtkWidget* widget) {
+  GtkRoot* root = gtk_widget_get_root(widget);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  if (focus && (focus == widget || gtk_widget_is_ancestor(focus, widget))) gtk_root_set_focus(root, nullptr);
+}
+
+}  // namespace
+
 void removeFromParent(GtkWidget* child) {
   GtkWidget* parent = gtk_widget_get_parent(child);
   if (!parent) return;
+  letGoOfKeyboard(child);
   if (GTK_IS_WINDOW(parent))
     gtk_window_set_child(GTK_WINDOW(parent), nullptr);
   else
@@ -171,6 +185,7 @@ void removeFromParent(GtkWidget* child) {
 
 void setShown(GtkWidget* child, bool shown) {
   if (gtk_widget_get_visible(child) == shown) return;
+  if (!shown) letGoOfKeyboard(child);
   gtk_widget_set_visible(child, shown);
   if (GtkWidget* parent = gtk_widget_get_parent(child); shown && parent) gtk_widget_queue_allocate(parent);
 }

@@ -56,11 +56,13 @@ class CellMirror : public ContainerMirror {
 class WebPageMirror : public Mirror {
  public:
   explicit WebPageMirror(web::WebView& page);
+  ~WebPageMirror() override;
   void placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) override;
   const ui::View* movedByBoundsOf() const override { return scrollView_; }
 
  private:
   const ui::View* scrollView_;
+  GtkEventController* focus_;  // the widget's, which outlives the mirror
 };
 
 // --- controls (controls.cpp, text_input.cpp)

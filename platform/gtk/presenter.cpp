@@ -12,6 +12,7 @@
 #include "platform/gtk/find_bar.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/gtk_init.h"
+#include "platform/gtk/key_commands.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/presenter_host.h"
 #include "platform/gtk/webkit_engine.h"
@@ -272,6 +273,7 @@ void Presenter::modelDidChange(const std::vector<ui::Change>& changes) {
   if (dimming) refreshDimming();
   if (styleOverride) services_->interfaceStyleOverrideChanged();
   placeFindBars();
+  for (auto& host : hosts_) giveOwedKeyboard(*host);
 }
 
 
@@ -419,6 +421,20 @@ Presenter::Host& Presenter::hostFor(const std::shared_ptr<ui::Window>& window) {
         if (auto self = link->presenter.lock()) self->hostActivityChanged(*link->host);
       }),
       new Link{weak, raw}, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
+  // The page keeps the keyboard: when nothing has it any more (what had it was hidden or taken out),
+  // it goes back to the model's first responder.
+  host->handlers.push_back(g_signal_connect_data(
+      host->window, "notify::focus-widget", asCallback(+[](GtkWindow* window, GParamSpec*, gpointer data) {
+        auto* link = static_cast<Link*>(data);
+        auto self = link->presenter.lock();
+        if (!self || gtk_root_get_focus(GTK_ROOT(window))) return;
+        link->host->keyboardOwed = true;
+        postToWidget(GTK_WIDGET(window), [weak = link->presenter, host = link->host](GtkWidget*) {
+          if (auto self = weak.lock()) self->giveOwedKeyboard(*host);
+        });
+      }),
+      new Link{weak, raw}, +[](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags(0)));
+  addKeyCommands(host->window);
   hosts_.push_back(std::move(host));
   refreshDimming();
   return *raw;
@@ -573,17 +589,38 @@ void Presenter::syncFocus(const ui::Window& window) {
   auto it = responder ? nodes_.find(responder.get()) : nodes_.end();
   Host* host = hostOf(window);
   if (!host) return;
-  ReconcileScope scope;
   if (it != nodes_.end()) {
-    GtkWidget* target = it->second->mirror->keyboardTarget();
-    if (!gtk_widget_has_focus(target)) gtk_widget_grab_focus(target);
+    host->keyboardOwed = true;
+    giveOwedKeyboard(*host);
     return;
   }
+  ReconcileScope scope;
   GtkWidget* focused = gtk_root_get_focus(GTK_ROOT(host->window));
   // A find bar's entry is not the model's responder: it keeps the keyboard while it shows.
   if (focused && (GTK_IS_TEXT(focused) || GTK_IS_TEXT_VIEW(focused)) &&
       !gtk_widget_get_ancestor(focused, GTK_TYPE_SEARCH_BAR))
     gtk_root_set_focus(GTK_ROOT(host->window), nullptr);
+}
+
+void Presenter::giveOwedKeyboard(Host& host) {
+  if (!host.keyboardOwed) return;
+  if (!std::count_if(hosts_.begin(), hosts_.end(), [&](const auto& h) { return h.get() == &host; })) return;
+  std::shared_ptr<ui::Window> key;
+  for (const auto& member : host.windows) {
+    if (auto window = member.window.lock(); window && window->isKeyWindow()) key = window;
+  }
+  auto responder = key ? std::dynamic_pointer_cast<ui::View>(key->firstResponder()) : nullptr;
+  auto it = responder ? nodes_.find(responder.get()) : nodes_.end();
+  if (it == nodes_.end()) {
+    host.keyboardOwed = false;  // no responder of ours: nothing to give it to
+    return;
+  }
+  // A hidden widget cannot take it; it is owed until the widget shows.
+  GtkWidget* target = it->second->mirror->keyboardTarget();
+  if (!gtk_widget_is_visible(target) || !gtk_widget_is_sensitive(target)) return;
+  host.keyboardOwed = false;
+  ReconcileScope scope;
+  if (gtk_root_get_focus(GTK_ROOT(host.window)) != target) gtk_widget_grab_focus(target);
 }
 
 }  // namespace gtk

@@ -142,6 +142,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void controllerChanged(const ui::View& view);
   void syncChildren(const std::shared_ptr<ui::View>& view);
   void syncFocus(const ui::Window& window);
+  // Gives the keyboard the host owes to its key window's first responder, once that one's widget shows.
+  void giveOwedKeyboard(Host& host);
   // The GtkPopover that shows a presented controller; none when it is not in one.
   GtkWidget* popoverOf(const ui::ViewController& presented) const;
   GtkWidget* documentPickerDialog(const ui::DocumentPickerViewController& picker) const;

@@ -25,6 +25,9 @@ struct Presenter::Host {
     std::weak_ptr<ui::Window> window;
   };
   std::vector<Member> windows;
+  // The keyboard is to go to the model's first responder as soon as its widget shows: the model asked
+  // for it, or GTK's focus went to nothing (its widget was hidden or taken out).
+  bool keyboardOwed = false;
 };
 
 }  // namespace gtk

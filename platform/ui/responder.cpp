@@ -5,7 +5,12 @@
 namespace ui {
 
 bool Responder::becomeFirstResponder() {
-  if (isFirstResponder()) return true;
+  if (isFirstResponder()) {
+    // Asked again: on the desktop the keyboard may have gone elsewhere meanwhile (a click in a list
+    // takes it without any responder's say); it comes back.
+    responderWindow()->firstResponderAskedAgain();
+    return true;
+  }
   if (!canBecomeFirstResponder()) return false;
   auto window = responderWindow();
   if (!window) return false;

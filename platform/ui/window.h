@@ -58,6 +58,8 @@ class Window : public View {
   // Resigns the current first responder and records the new one (none clears it); Responder's
   // becomeFirstResponder and resignFirstResponder come here.
   bool makeFirstResponder(const std::shared_ptr<Responder>& responder);
+  // The first responder asked to be it again: its keyboard is given back to it (the presenter's).
+  void firstResponderAskedAgain() { didChange("firstResponder"); }
 
   std::shared_ptr<Responder> nextResponder() const override;
   std::shared_ptr<Window> responderWindow() const override { return window(); }

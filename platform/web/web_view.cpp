@@ -94,10 +94,16 @@ void WebView::setFindInteractionEnabled(bool enabled) {
     };
     findInteraction_ = ui::FindInteraction::initWithFinder(std::move(finder));
     addInteraction(findInteraction_);
+    // The find command of the keyboard (Ctrl+F) shows the navigator.
+    setActionHandler("find:", [weak](const std::shared_ptr<ui::ModelObject>&) {
+      if (auto self = weak.lock(); self && self->findInteraction_)
+        self->findInteraction_->presentFindNavigatorShowingReplace(false);
+    });
   } else if (!enabled && findInteraction_) {
     findInteraction_->dismissFindNavigator();
     removeInteraction(findInteraction_);
     findInteraction_.reset();
+    setActionHandler("find:", nullptr);
   }
   setProperty(findInteractionEnabled_, enabled, "findInteractionEnabled");
 }

@@ -74,7 +74,7 @@ class WebView : public ui::View, private WebEngineHost {
 
   void findString(const std::string& text, bool backwards, std::function<void(bool)> completion);
   // Whether the user may search the page (the desktop's find bar); off until asked for. While on, the
-  // view holds its find interaction, which searches the page.
+  // view holds its find interaction, which searches the page, and answers the action "find:".
   bool isFindInteractionEnabled() const { return findInteractionEnabled_; }
   void setFindInteractionEnabled(bool enabled);
   const std::shared_ptr<ui::FindInteraction>& findInteraction() const { return findInteraction_; }
@@ -89,6 +89,8 @@ class WebView : public ui::View, private WebEngineHost {
   void printToPDF(const std::filesystem::path& file, std::function<void(bool)> completion);
 
   std::string className() const override { return "WKWebView"; }
+  // The page takes the keys: scrolling, turning at its ends, find.
+  bool canBecomeFirstResponder() const override { return true; }
 
  private:
   bool startSchemeTask(const std::shared_ptr<URLSchemeTask>& task) override;

@@ -388,4 +388,42 @@ TEST_F(ProgramTest, TheContentsListOpensAgainWhereItWasLeft) {
       << "left at " << ::testing::PrintToString(left) << ", opened again at " << ::testing::PrintToString(shown);
 }
 
+// The page's web view once it has the keyboard.
+bool hasKeyboard(const Widget& widget) { return widget.shown() && widget.type == "WebKitWebView" && widget.detail("focus") == "1"; }
+
+// Presses Page Down until the page shown is another one; the address of the new page once loaded.
+std::optional<std::string> pageDownToTheNextPage(RunningProgram& program, const std::string& from) {
+  std::optional<std::string> shown;
+  testing_support::waitFor(
+      [&] {
+        if (!testing_support::xKey("Next")) return false;
+        auto now = program.waitForLoadedPage();
+        if (now && now->detail("uri") != from) shown = now->detail("uri");
+        return shown.has_value();
+      },
+      kDeadline * 2);
+  return shown;
+}
+
+TEST_F(ProgramTest, AnOpenedBookIsReadWithTheKeysAcrossChapterTurns) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  // The row was clicked; the page has the keyboard without a click of its own.
+  ASSERT_TRUE(program_.waitForWidget(hasKeyboard)) << "the opened page does not have the keyboard";
+
+  const std::string first = page->detail("uri");
+  auto second = pageDownToTheNextPage(program_, first);
+  ASSERT_TRUE(second) << "Page Down did not turn the first page";
+  EXPECT_TRUE(program_.waitForWidget(hasKeyboard)) << "the turned page lost the keyboard";
+  auto third = pageDownToTheNextPage(program_, *second);
+  ASSERT_TRUE(third) << "Page Down did not turn the page again after a chapter turn";
+  EXPECT_NE(*third, first);
+
+  // Ctrl+F shows find in page, its entry taking the keys.
+  ASSERT_TRUE(testing_support::xKey("ctrl+f"));
+  EXPECT_TRUE(program_.waitForWidget([](const Widget& widget) {
+    return widget.shown() && widget.within("GtkSearchEntry") && widget.detail("focus") == "1";
+  })) << "Ctrl+F did not show find in page";
+}
+
 }  // namespace
