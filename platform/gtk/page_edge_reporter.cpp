@@ -16,7 +16,9 @@ constexpr const char* kEdgeMessageName = "tomeletPageEdge";
 // Wheel deltas arrive in the page as the engine scrolls them (pixels), or in lines or pages, which
 // the engine turns into 40 px a line and a page step of 7/8 of the view (at most 40 px overlap).
 // Deltas are reported only while the document rests on an edge and no element under the pointer can
-// still scroll that way; Page Up and Page Down only when nothing took the key first.
+// still scroll that way; Page Up and Page Down only when nothing took the key first, at the start or
+// end of the page along its lines' progression: its top and bottom, or for vertical writing (which
+// the engine pages sideways) its right and left edge (left and right for vertical-lr).
 constexpr const char* kEdgeReporterScript = R"JS(
 (function () {
   function post(kind, delta) {
@@ -27,6 +29,30 @@ constexpr const char* kEdgeReporterScript = R"JS(
   function atBottom() {
     var r = root();
     return !r || window.scrollY + window.innerHeight >= r.scrollHeight - 1;
+  }
+  // The page's writing mode is its body's (which the viewport takes), else its root's.
+  function sideways() {
+    var el = document.body || document.documentElement;
+    var mode = el ? window.getComputedStyle(el).writingMode : '';
+    if (/^(vertical|sideways)-rl$|^tb-rl$|^tb$/.test(mode)) return 'rl';
+    if (/^(vertical|sideways)-lr$|^tb-lr$/.test(mode)) return 'lr';
+    return '';
+  }
+  // How far the page is scrolled along its lines' progression, and how far it can be.
+  function sidewaysPlace(direction) {
+    var r = root(), room = r ? Math.max(r.scrollWidth - r.clientWidth, 0) : 0, x = window.scrollX;
+    // Right-to-left pages scroll from 0 at their start to negative offsets.
+    return {at: direction === 'rl' ? -x : x, room: room};
+  }
+  function atPageStart() {
+    var direction = sideways();
+    return direction ? sidewaysPlace(direction).at <= 1 : atTop();
+  }
+  function atPageEnd() {
+    var direction = sideways();
+    if (!direction) return atBottom();
+    var place = sidewaysPlace(direction);
+    return place.at >= place.room - 1;
   }
   function pageStep() {
     var h = window.innerHeight;
@@ -52,8 +78,8 @@ constexpr const char* kEdgeReporterScript = R"JS(
     if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
     var t = e.target;
     if (t && (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName || ''))) return;
-    if (e.key === 'PageDown' && atBottom()) post('page', pageStep());
-    else if (e.key === 'PageUp' && atTop()) post('page', -pageStep());
+    if (e.key === 'PageDown' && atPageEnd()) post('page', pageStep());
+    else if (e.key === 'PageUp' && atPageStart()) post('page', -pageStep());
   });
 })();
 )JS";

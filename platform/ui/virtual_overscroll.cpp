@@ -56,8 +56,10 @@ void VirtualOverscroll::gestureEnded() {
 }
 
 void VirtualOverscroll::pageStepPastEdge(double deltaY) {
+  steppingPage_ = true;
   scrollPastEdge(deltaY);
   if (pulling_) lift();
+  steppingPage_ = false;
 }
 
 void VirtualOverscroll::lift() {

@@ -36,6 +36,8 @@ class VirtualOverscroll {
   void gestureEnded();
   // Page Up or Page Down at an edge: a pull of `deltaY`, lifted at once.
   void pageStepPastEdge(double deltaY);
+  // Whether the drag under way (its release included) is such a page step.
+  bool isSteppingPage() const { return steppingPage_; }
 
   bool isPulling() const { return pulling_; }
   // How far past the edge the content is pulled (negative: past the top).
@@ -52,6 +54,7 @@ class VirtualOverscroll {
   bool pulling_ = false;
   bool pastTop_ = false;
   bool gestureRunning_ = false;
+  bool steppingPage_ = false;
   double overscroll_ = 0;
   dispatch::RunLoop::TimerId quietTimer_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

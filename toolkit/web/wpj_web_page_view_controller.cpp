@@ -425,7 +425,11 @@ WPJWebPageViewController::Pull WPJWebPageViewController::releasedPull() {
 }
 
 void WPJWebPageViewController::scrollViewWillBeginDecelerating(ui::ScrollView& scroll) {
-  if (!isOwnScrollView(scroll) || !pullingView_ || numberOfPages() < 2 || isRtlMode()) return;
+  if (!isOwnScrollView(scroll) || !pullingView_ || numberOfPages() < 2) return;
+  if (isRtlMode()) {
+    turnByPageKey();
+    return;
+  }
   Pull pull = releasedPull();
   if (pull == Pull::None) {
     scrollIndicator_->showAnimated(false);
@@ -443,6 +447,20 @@ void WPJWebPageViewController::scrollViewWillBeginDecelerating(ui::ScrollView& s
   scroll.setUserInteractionEnabled(false);
   scrollIndicator_->hideAnimated(false, true);
   killScroll();
+}
+
+// A right-to-left book's pages are not pulled; Page Down at the end of a page (Page Up at its start)
+// still turns it, at once, as the page navigation control does.
+void WPJWebPageViewController::turnByPageKey() {
+  auto scroll = webView_->scrollView();
+  if (!scroll->overscroll().isSteppingPage()) return;
+  Pull pull = releasedPull();
+  if (pull == Pull::None) return;
+  scroll->setContentOffset(scroll->clampedContentOffset(scroll->contentOffset()), false);
+  if (pull == Pull::Forward)
+    loadNextPage();
+  else
+    loadPreviousPage();
 }
 
 void WPJWebPageViewController::scrollViewDidEndDecelerating(ui::ScrollView& scroll) {

@@ -160,6 +160,7 @@ class WPJWebPageViewController : public ui::ViewController,
   bool isOwnScrollView(const ui::ScrollView& scrollView) const;
   // The turn a release would make now (the hold and the turn test the same).
   Pull releasedPull();
+  void turnByPageKey();
   void setSliderY(double y);
   void loadAdjacentPage(bool forward);
   void cancelLoadingTitles();

@@ -426,4 +426,11 @@ TEST_F(ProgramTest, AnOpenedBookIsReadWithTheKeysAcrossChapterTurns) {
   })) << "Ctrl+F did not show find in page";
 }
 
+TEST_F(ProgramTest, PageDownAtTheEndOfAVerticalPageTurnsIt) {
+  auto page = open("草枕");
+  ASSERT_TRUE(page) << program_.output();
+  ASSERT_TRUE(program_.waitForWidget(hasKeyboard)) << "the opened page does not have the keyboard";
+  EXPECT_TRUE(pageDownToTheNextPage(program_, page->detail("uri"))) << "Page Down did not turn the vertical page";
+}
+
 }  // namespace
