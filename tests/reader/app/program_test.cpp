@@ -257,8 +257,7 @@ TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
   ASSERT_TRUE(page) << program_.output();
   const std::string first = page->detail("uri");
   ASSERT_NE(first.find("/index.html"), std::string::npos) << first;
-  // The keyboard goes to the page once it is clicked (in its margin, off any link).
-  ASSERT_TRUE(program_.click(page->xWindow, page->x + page->width - 40, page->y + page->height / 2));
+  // The opened page has the keyboard: no click is needed (one could land on a link of this page).
   std::string shown = first;
   EXPECT_TRUE(testing_support::waitFor(
       [&] {
