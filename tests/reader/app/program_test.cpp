@@ -252,23 +252,35 @@ TEST_F(ProgramTest, DeletingTheOpenBookAfterARestoreClosesIt) {
   EXPECT_EQ(program_.storedRecords("WPJFMFile", "CHMFile"), 3);
 }
 
+// The page's web view once it has the keyboard.
+bool hasKeyboard(const Widget& widget) { return widget.shown() && widget.type == "WebKitWebView" && widget.detail("focus") == "1"; }
+
+// Presses Page Down until the page starts to turn, one press at a time (a press that reached the
+// next page would turn that one too); the address of the next page once loaded.
+std::optional<std::string> pageDownToTheNextPage(RunningProgram& program, const std::string& from) {
+  auto turning = [&](const Widget& widget) {
+    return widget.shown() && widget.type == "WebKitWebView" && widget.detail("uri") != from;
+  };
+  bool turned = testing_support::waitFor(
+      [&] { return testing_support::xKey("Next") && program.waitForWidget(turning, 5).has_value(); }, kDeadline * 2);
+  if (!turned) return std::nullopt;
+  auto page = program.waitForWidget([&](const Widget& widget) {
+    return widget.shown() && widget.type == "WebKitWebView" && widget.detail("uri").rfind("tomelet:", 0) == 0 &&
+           widget.detail("uri") != from && widget.detail("loading") == "0";
+  });
+  return page ? std::optional(page->detail("uri")) : std::nullopt;
+}
+
 TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
   auto page = open("PuTTY User Manual");
   ASSERT_TRUE(page) << program_.output();
   const std::string first = page->detail("uri");
   ASSERT_NE(first.find("/index.html"), std::string::npos) << first;
   // The opened page has the keyboard: no click is needed (one could land on a link of this page).
-  std::string shown = first;
-  EXPECT_TRUE(testing_support::waitFor(
-      [&] {
-        if (!testing_support::xKey("Next")) return false;
-        auto now = program_.waitForLoadedPage();
-        shown = now ? now->detail("uri") : shown;
-        return shown != first;
-      },
-      kDeadline * 2));
+  auto shown = pageDownToTheNextPage(program_, first);
+  ASSERT_TRUE(shown) << "Page Down did not turn the page";
   // One page on: the spine's second page, not one further.
-  EXPECT_NE(shown.find("/intro.html"), std::string::npos) << shown;
+  EXPECT_NE(shown->find("/intro.html"), std::string::npos) << *shown;
 }
 
 // The share of a library row's title drawn on the selection's colour (the tint, system blue); -1
@@ -385,23 +397,6 @@ TEST_F(ProgramTest, TheContentsListOpensAgainWhereItWasLeft) {
       },
       kDeadline))
       << "left at " << ::testing::PrintToString(left) << ", opened again at " << ::testing::PrintToString(shown);
-}
-
-// The page's web view once it has the keyboard.
-bool hasKeyboard(const Widget& widget) { return widget.shown() && widget.type == "WebKitWebView" && widget.detail("focus") == "1"; }
-
-// Presses Page Down until the page shown is another one; the address of the new page once loaded.
-std::optional<std::string> pageDownToTheNextPage(RunningProgram& program, const std::string& from) {
-  std::optional<std::string> shown;
-  testing_support::waitFor(
-      [&] {
-        if (!testing_support::xKey("Next")) return false;
-        auto now = program.waitForLoadedPage();
-        if (now && now->detail("uri") != from) shown = now->detail("uri");
-        return shown.has_value();
-      },
-      kDeadline * 2);
-  return shown;
 }
 
 TEST_F(ProgramTest, AnOpenedBookIsReadWithTheKeysAcrossChapterTurns) {
