@@ -4,7 +4,7 @@
 // the tap on the confirmation's "Restore" to the "Restoration Finished" alert (the work, the reopened
 // store, the list fetched again and the alert, with the progress cover drawn meanwhile). The baselines
 // in the same run: Info-ZIP's `zip -r -6` of the same Documents folder, and `unzip` of the same archive
-// over a copy of the library, replacing every file. The page cache is flushed before every timed run.
+// over a copy of the library, replacing every file. Written data goes to disk (sync) before every timed run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
