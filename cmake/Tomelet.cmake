@@ -1,10 +1,19 @@
 # Helpers shared by every module's CMakeLists.txt.
 
-# tomelet_module(NAME SOURCES ... [DEPS ...] [PKG ...])
+# The standard headers nearly every source includes, precompiled once per library for the
+# thread-safety check.
+set(TOMELET_CHECKED_HEADERS <algorithm> <atomic> <chrono> <cstdint> <filesystem> <functional> <map> <memory>
+  <mutex> <optional> <set> <string> <string_view> <unordered_map> <variant> <vector>)
+
+# tomelet_module(NAME SOURCES ... [DEPS ...] [PKG ...] [CHECKED_HEADERS ...])
 # One static library per folder; headers are included as "folder/file.h" from the source root.
+# CHECKED_HEADERS: further headers its sources share, precompiled for the thread-safety check.
 function(tomelet_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PKG;CHECKED_HEADERS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
+  if(TOMELET_THREAD_SAFETY)
+    target_precompile_headers(${name} PRIVATE ${TOMELET_CHECKED_HEADERS} ${M_CHECKED_HEADERS})
+  endif()
   set_property(GLOBAL APPEND PROPERTY TOMELET_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
