@@ -182,6 +182,28 @@ std::optional<URL> URL::URLWithString(std::string_view text) {
   return url;
 }
 
+std::optional<URL> URL::URLWithWebEngineString(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  bool inFragment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    bool keep = (isURLCharacter(c) || c == '[' || c == ']') &&
+                (c != '%' || (i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0)) &&
+                (c != '#' || !inFragment);
+    if (c == '#') inFragment = true;
+    if (keep) {
+      escaped += static_cast<char>(c);
+    } else {
+      escaped += '%';
+      escaped += kHex[c >> 4];
+      escaped += kHex[c & 15];
+    }
+  }
+  return URLWithString(escaped);
+}
+
 URL URL::fileURLWithPath(std::string_view path) {
   std::string absolute(path);
   if (absolute.empty() || absolute.front() != '/') {

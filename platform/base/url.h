@@ -22,6 +22,11 @@ class URL {
   // None when the text is not a URL: characters outside printable ASCII, spaces, a bad escape,
   // a second "#", or an authority that is not host[:port].
   static std::optional<URL> URLWithString(std::string_view text);
+  // A URL as a web engine writes it, which may hold what URLWithString refuses: a page's link written
+  // as its file is named ("100%.htm", "a|b.png", "50%off.png") keeps a "%" that begins no escape and
+  // characters a URL may not hold. Those are percent-encoded first ("%25", "%7C"), as the platform's
+  // web view does with the URLs it hands over; a URL is also refused here for its form.
+  static std::optional<URL> URLWithWebEngineString(std::string_view text);
   // A file URL for an absolute path (a relative path is taken against the current folder).
   static URL fileURLWithPath(std::string_view path);
   // Built from parts; the host, path, query and fragment are encoded by their allowed sets.

@@ -166,7 +166,7 @@ struct WebKitEngine::Glue {
   static void schemeRequest(WebKitURISchemeRequest* request, gpointer) {
     std::string uri = webkit_uri_scheme_request_get_uri(request);
     auto it = engines().find(webkit_uri_scheme_request_get_web_view(request));
-    auto url = base::URL::URLWithString(uri);
+    auto url = base::URL::URLWithWebEngineString(uri);
     if (it == engines().end() || !it->second->host_ || !url) {
       GError* error = toGError(unsupportedURLError(uri));
       webkit_uri_scheme_request_finish_error(request, error);
@@ -210,7 +210,7 @@ struct WebKitEngine::Glue {
     WebKitNavigationAction* navigation =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
-    auto url = base::URL::URLWithString(uri ? uri : "");
+    auto url = base::URL::URLWithWebEngineString(uri ? uri : "");
     if (!url || !engine->host_) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -490,7 +490,7 @@ bool WebKitEngine::isLoading() const { return webkit_web_view_is_loading(view_);
 std::optional<base::URL> WebKitEngine::URL() const {
   const char* uri = webkit_web_view_get_uri(view_);
   if (!uri || !*uri) return std::nullopt;
-  return base::URL::URLWithString(uri);
+  return base::URL::URLWithWebEngineString(uri);
 }
 
 void WebKitEngine::evaluateJavaScript(const std::string& script, ScriptCompletion completion) {

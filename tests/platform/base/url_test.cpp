@@ -51,6 +51,27 @@ TEST(URL, TableOfParses) {
   }
 }
 
+// What a web engine hands over as written by a page: what URLWithString refuses is encoded first, and
+// reads back as the page wrote it.
+TEST(URL, URLsAsAWebEngineWritesThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"tomelet://id/100%.htm", "tomelet://id/100%25.htm"},
+      {"tomelet://id/50%off.png", "tomelet://id/50%25off.png"},
+      {"tomelet://id/a|b.png", "tomelet://id/a%7Cb.png"},
+      {"tomelet://id/a%20b.htm#x#y", "tomelet://id/a%20b.htm#x%23y"},
+      {"tomelet://id/\xC3\xA9 ^{}.htm", "tomelet://id/%C3%A9%20%5E%7B%7D.htm"},
+      {"tomelet://id/ok%2F.htm?q=1", "tomelet://id/ok%2F.htm?q=1"},
+      {"tomelet://id/%4", "tomelet://id/%254"},
+  };
+  for (const auto& [written, parsed] : cases) {
+    auto url = URL::URLWithWebEngineString(written);
+    ASSERT_TRUE(url) << written;
+    EXPECT_EQ(url->absoluteString(), parsed);
+  }
+  EXPECT_EQ(URL::URLWithWebEngineString("tomelet://id/100%.htm")->path(), "/100%.htm");
+  EXPECT_FALSE(URL::URLWithWebEngineString("http://host:80x/"));
+}
+
 TEST(URL, PercentEncodingByAllowedSet) {
   const std::string all = " \"#%/:;<>?@[\\]^`{|}~!$&'()*+,=é";
   EXPECT_EQ(base::percentEncode(all, URLCharacterSet::Path),
