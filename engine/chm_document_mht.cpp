@@ -1,12 +1,10 @@
 // MHT pages of a CHM book: copied out of the book, unpacked once into the Library on the document's
 // own queue, then served from disk.
-#include <chm_lib.h>
-
 #include <cstdio>
 #include <memory>
 
+#include "engine/book_budgets.h"
 #include "engine/chm_document.h"
-#include "engine/epub_archive.h"
 #include "engine/mht_folders.h"
 #include "engine/mhtml_unpacker.h"
 #include "engine/sliced_copy.h"
@@ -18,12 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<CHMMHTFolders> foldersFor(CHMDocument& document, std::string_view path) {
-  auto identifier = document.uniqueID();
-  if (!identifier) return std::nullopt;
-  return CHMMHTFolders::forPage(document.mhtExtrationURL().path(), wpj_appCachesURL().path(), *identifier, path);
-}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -46,20 +38,26 @@ std::optional<base::URL> CHMDocument::mhtBookFolderURL() {
   return base::URL::fileURLWithPath(folder->string());
 }
 
+std::optional<CHMMHTFolders> CHMDocument::mhtFoldersForPage(std::string_view path) {
+  auto identifier = uniqueID();
+  if (!identifier) return std::nullopt;
+  return CHMMHTFolders::forPage(mhtExtrationURL().path(), wpj_appCachesURL().path(), *identifier, path);
+}
+
 std::optional<std::string> CHMDocument::pathForExtractedMHT(std::string_view path) {
-  auto folders = foldersFor(*this, path);
+  auto folders = mhtFoldersForPage(path);
   if (!folders) return std::nullopt;
   return folders->pageFile.string();
 }
 
 bool CHMDocument::isMHTAvailableAtPath(std::string_view path) {
-  auto folders = foldersFor(*this, path);
+  auto folders = mhtFoldersForPage(path);
   std::error_code ec;
   return folders && fs::is_regular_file(folders->pageFile, ec);
 }
 
 std::optional<base::Data> CHMDocument::mhtPageDataForPath(std::string_view path) {
-  auto folders = foldersFor(*this, path);
+  auto folders = mhtFoldersForPage(path);
   if (!folders) return std::nullopt;
   return base::files::readWholeFile(folders->pageFile, kCHMMaxObjectLength);
 }
@@ -100,7 +98,7 @@ void CHMDocument::unpackMHT(const std::string& path, const CHMMHTAvailableBlock&
   auto callBack = [&] {
     if (availableBlock) dispatch::Queue::main().async([availableBlock, path] { availableBlock(path); });
   };
-  auto folders = foldersFor(*this, path);
+  auto folders = mhtFoldersForPage(path);
   if (!folders) return callBack();
   std::error_code ec;
   if (fs::is_regular_file(folders->pageFile, ec)) return;
@@ -130,25 +128,23 @@ void CHMDocument::unpackMHT(const std::string& path, const CHMMHTAvailableBlock&
 }
 
 bool CHMDocument::extractRawDataToFile(const std::string& filePath, std::string_view objectPath) {
-  if (bookType_ != CHMBookTypeCHM) return false;
   if (readGate_ && !readGate_->waitForPath(objectPath)) return false;
+  std::optional<CHMObjectSlices> slices;
+  {
+    base::MutexLock guard(lock_);
+    std::optional<std::string> path(objectPath);
+    if (path == "/") path = homePathLocked();
+    auto name = path ? container_->nameOfObjectAtPath(*path) : std::nullopt;
+    if (name) slices = container_->slicesOfObjectNamed(*name);
+  }
+  if (!slices) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath.c_str(), "ab"));
   if (!file) return false;
-  chmUnitInfo info;
-  {
-    base::RecursiveMutexLock guard(lock_);
-    std::string path(objectPath);
-    if (path == "/") path = homePath().value_or("");
-    auto name = objectNameForPath(path);
-    if (!name || !resolveCHMObject(*name, info)) return false;
-  }
   bool copied = CHMCopyInSlices(
-      info.length,
-      [&](std::uint64_t offset, unsigned char* buffer, std::uint64_t length) -> std::uint64_t {
-        base::RecursiveMutexLock guard(lock_);  // a slice at a time, so pages are served between slices
-        LONGINT64 read = chm_retrieve_object(chm_.get(), &info, buffer, static_cast<LONGUINT64>(offset),
-                                             static_cast<LONGINT64>(length));
-        return read < 0 ? 0 : static_cast<std::uint64_t>(read);
+      slices->length,
+      [&](std::uint64_t offset, unsigned char* buffer, std::uint64_t length) {
+        base::MutexLock guard(lock_);  // a slice at a time, so pages are served between slices
+        return slices->readAt(offset, buffer, length);
       },
       [&](const unsigned char* buffer, std::uint64_t length) {
         return std::fwrite(buffer, 1, length, file.get()) == length;

@@ -1,50 +1,55 @@
 // Pages as the web view receives them: prepared with the reader's resources and labelled with an
 // encoding the web engine can read.
 #include "engine/chm_document.h"
-#include "engine/mht_folders.h"
 
 std::vector<std::string> CHMDocument::extraCSSFiles() const {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   return pageResources_.extraCSSFiles;
 }
 
 void CHMDocument::setExtraCSSFiles(std::vector<std::string> names) {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   pageResources_.extraCSSFiles = std::move(names);
   injectedElements_.reset();
 }
 
 std::vector<std::string> CHMDocument::extraJSFiles() const {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   return pageResources_.extraJSFiles;
 }
 
 void CHMDocument::setExtraJSFiles(std::vector<std::string> names) {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   pageResources_.extraJSFiles = std::move(names);
   injectedElements_.reset();
 }
 
 std::optional<std::string> CHMDocument::extraCSS() const {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   return pageResources_.extraCSS;
 }
 
 void CHMDocument::setExtraCSS(std::optional<std::string> css) {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   pageResources_.extraCSS = std::move(css);
   injectedElements_.reset();
 }
 
 bool CHMDocument::extraTextFormatEnabled() const {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   return pageResources_.extraTextFormatEnabled;
 }
 
 void CHMDocument::setExtraTextFormatEnabled(bool enabled) {
-  base::RecursiveMutexLock guard(lock_);
+  base::MutexLock guard(lock_);
   pageResources_.extraTextFormatEnabled = enabled;
   injectedElements_.reset();
+}
+
+std::shared_ptr<const std::string> CHMDocument::injectedElementsLocked() {
+  if (!injectedElements_)
+    injectedElements_ = std::make_shared<const std::string>(CHMInjectedElements(pageResources_, format_->pageContext()));
+  return injectedElements_;
 }
 
 std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data> data, bool onlyHead) {
@@ -52,16 +57,13 @@ std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data>
   std::shared_ptr<const std::string> injected;
   bool hasScripts;
   {
-    base::RecursiveMutexLock guard(lock_);
-    if (!injectedElements_) {
-      injectedElements_ = std::make_shared<const std::string>(
-          CHMInjectedElements(pageResources_, {bookType_ == CHMBookTypeEPUB, isVerticalWritingMode()}));
-    }
-    injected = injectedElements_;
+    base::MutexLock guard(lock_);
+    injected = injectedElementsLocked();
     hasScripts = !pageResources_.extraJSFiles.empty();
   }
+  // Prepared outside the lock: pages are read on other threads meanwhile.
   auto prepared = CHMPreparedHTMLData(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()),
-                                      *injected, hasScripts, bookType_ == CHMBookTypeEPUB);
+                                      *injected, hasScripts, format_->pageContext().isEPUB);
   if (!prepared) return std::nullopt;
   return base::Data(prepared->begin(), prepared->end());
 }
@@ -69,7 +71,7 @@ std::optional<base::Data> CHMDocument::htmlDataForData(std::optional<base::Data>
 std::optional<CHMDocument::PreparedObject> CHMDocument::preparedObjectWithPath(std::optional<std::string_view> path) {
   if (!path) return std::nullopt;
   const bool isMHT = isMHTPath(*path);
-  const bool isPart = bookType_ == CHMBookTypeCHM && path->find(kCHMMHTPartsMarker) != std::string_view::npos;
+  const bool isPart = format_->isMHTPartPath(*path);
   if (isPart || (!isMHT && !isHTMLPath(*path))) {
     auto data = dataWithObjectPath(path);
     if (!data) return std::nullopt;
@@ -84,7 +86,7 @@ std::optional<CHMDocument::PreparedObject> CHMDocument::preparedObjectWithPath(s
   if (!raw) return std::nullopt;
   base::StringEncoding encoding = bestMatchingEncodingForHTMLData(*raw);
   const base::StringEncodingInfo* info = base::stringEncodingInfo(encoding);
-  if (!info || info->webReadable || bookType_ == CHMBookTypeEPUB) {
+  if (!info || info->webReadable) {
     auto data = htmlDataForData(std::move(raw), false);
     if (!data) return std::nullopt;
     return PreparedObject{std::move(*data), encoding};

@@ -17,7 +17,7 @@ std::optional<base::Data> CHMDocument::pageBytesForPlainText(std::string_view pa
   return bytes;
 }
 
-std::optional<std::string> CHMDocument::plainTextForHTMLData(const base::Data& bytes) {
+std::optional<std::string> CHMDocument::plainTextForHTMLData(const base::Data& bytes) const {
   std::string charset = base::IANANameOfStringEncoding(bestMatchingEncodingForHTMLData(bytes)).value_or("UTF-8");
   return CHMPlainTextFromHTML(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), charset);
 }

@@ -1,99 +1,43 @@
-// Building the contents tree, the spine and the path map while a book opens.
-#include <chm_lib.h>
-#include <epub.h>
-
+// The contents tree, the spine and the path map, taken in while a book opens, and the look-ups of a
+// page by its path.
 #include <algorithm>
-#include <vector>
 
+#include "engine/book_paths.h"
 #include "engine/chm_document.h"
-#include "engine/book_budgets.h"
-#include "engine/chm_toc_builder.h"
-#include "platform/base/strings.h"
+#include "platform/base/path.h"
 #include "toolkit/foundation/string_extensions.h"
 
 namespace {
 
-std::optional<std::string> utf8OrNone(const char* text) {
-  if (!text) return std::nullopt;
-  std::string s(text);
-  if (!base::isValidUTF8(s)) return std::nullopt;
-  return s;
+// The fragment of a path (after its last "#", as the book's paths write it), read back.
+std::optional<std::string> fragmentOf(std::string_view path) {
+  auto hash = path.rfind('#');
+  if (hash == std::string_view::npos) return std::nullopt;
+  return CHMObjectNameForPath(path.substr(hash + 1));
 }
 
 }  // namespace
 
-bool CHMDocument::parseCHMTOC() {
-  auto path = tableOfContentsPath();
-  if (!path) return true;
-  // A contents file beyond its budget is refused before anything reads or parses it.
-  chmUnitInfo info;
-  auto decoded = base::percentDecode(*path);
-  if (decoded && resolveCHMObject(*decoded, info) && info.length > kCHMMaxContentsFileLength) return false;
-  auto bytes = dataWithObjectPath(*path);
-  if (!bytes) return true;
-  std::string charset = base::IANANameOfStringEncoding(tableOfContentsEncoding()).value_or("UTF-8");
-  auto toc = CHMParseTOC(std::string(bytes->begin(), bytes->end()), charset,
-                         [this](const std::string& objectPath) { return objectExistsOnPath(objectPath); });
-  if (!toc) return false;
-  rootTOCItem_ = std::make_shared<CHMTOCItem>();
-  if (!toc->empty()) rootTOCItem_->setChildren(std::move(*toc));
-  buildLinearAndMap();
-  return true;
+std::string CHMDocument::keyForPage(std::string_view path) const {
+  // Read back as a name, rooted, "." and ".." resolved (a relative path is taken from the top).
+  return format_->keyForName(base::path::stringByStandardizingPath("/" + CHMObjectNameForPath(path)));
 }
 
-void CHMDocument::parseEPUBTOC() {
-  rootTOCItem_ = std::make_shared<CHMTOCItem>();
-  if (EPUBTOCIteratorPtr points{epub_get_titerator(epub_.get(), TITERATOR_NAVMAP, 0)}) {
-    // The last item at each level, from the root down: a point at depth d goes under the item at
-    // level d - 1 of this path, and a point deeper than the tree has no parent.
-    std::vector<std::shared_ptr<CHMTOCItem>> lastPath{rootTOCItem_};
-    do {
-      if (!epub_tit_curr_valid(points.get())) continue;
-      // A depth below 1 is read as the top level, so the level never underflows.
-      int depth = std::max(1, epub_tit_get_curr_depth(points.get()));
-      CHMMallocBuffer label(epub_tit_get_curr_label(points.get()));
-      CHMMallocBuffer link(epub_tit_get_curr_link(points.get()));
-      auto item = std::make_shared<CHMTOCItem>(utf8OrNone(label.get()), utf8OrNone(link.get()));
-      if (item->path() && !item->path()->empty() && !base::hasPrefix(*item->path(), "/"))
-        item->setPath("/" + *item->path());
-      auto level = static_cast<size_t>(depth - 1);
-      item->setLevel(level);
-      if (level >= lastPath.size()) continue;
-      lastPath[level]->addChild(item);
-      lastPath.resize(level + 1);
-      lastPath.push_back(std::move(item));
-    } while (epub_tit_next(points.get()));
-  }
-
-  if (epubHasSpineItems_) {
-    if (EPUBIteratorPtr pages{epub_get_iterator(epub_.get(), EITERATOR_SPINE, 0)}) {
-      std::vector<std::string> paths;
-      do {
-        // The URL belongs to libepub's manifest; it is copied, never freed.
-        if (auto url = utf8OrNone(epub_it_get_curr_url(pages.get()))) {
-          if (!base::hasPrefix(*url, "/")) url = "/" + *url;
-          paths.push_back(std::move(*url));
-        }
-      } while (epub_it_get_next(pages.get()));
-      if (!paths.empty()) spine_ = std::move(paths);
-    }
-  }
-  buildLinearAndMap();
-}
-
-void CHMDocument::buildLinearAndMap() {
+void CHMDocument::takeContents(CHMBookContents contents) {
+  rootTOCItem_ = std::move(contents.root);
+  if (!rootTOCItem_) return;  // no contents: no spine and no map either
+  spine_ = std::move(contents.spine);
   bool buildSpine = !spine_;
   std::vector<std::string> spine;
   TOCPathItemMap map;
-  if (rootTOCItem_) {
-    for (const auto& item : rootTOCItem_->allExpandedChildren()) {
-      if (!item->path()) continue;
-      const std::string& path = *item->path();
-      map[path] = item;
-      if (buildSpine && !path.empty() &&
-          (spine.empty() || wpj_pathByTrimmingFragment(spine.back()) != wpj_pathByTrimmingFragment(path)))
-        spine.push_back(path);
-    }
+  // Walked in display order, which also leaves every item expanded: the contents start open.
+  for (const auto& item : rootTOCItem_->allExpandedChildren()) {
+    if (!item->path()) continue;
+    const std::string& path = *item->path();
+    map[path] = item;
+    if (buildSpine && !path.empty() &&
+        (spine.empty() || wpj_pathByTrimmingFragment(spine.back()) != wpj_pathByTrimmingFragment(path)))
+      spine.push_back(path);
   }
   if (buildSpine) spine_ = std::move(spine);
 
@@ -104,17 +48,44 @@ void CHMDocument::buildLinearAndMap() {
     if (!map.contains(bare) && !aliases.contains(bare)) aliases.emplace(bare, item);
   }
   map.merge(aliases);
+
+  // The same by key, for paths written another way than the book's (percent-encoded, in other case).
+  for (const auto& [path, item] : map) {
+    std::string key = keyForPage(wpj_pathByTrimmingFragment(path));
+    if (auto fragment = fragmentOf(path)) key += "#" + *fragment;
+    itemsByKey_.emplace(std::move(key), item);
+  }
+  for (const auto& path : *spine_) spineKeys_.push_back({keyForPage(wpj_pathByTrimmingFragment(path)), fragmentOf(path)});
   pathItemMap_ = std::move(map);
 }
 
 std::shared_ptr<CHMTOCItem> CHMDocument::TOCItemAtRelativePath(std::optional<std::string_view> path) const {
   if (!path || !pathItemMap_) return nullptr;
-  auto find = [&](const std::string& key) -> std::shared_ptr<CHMTOCItem> {
-    auto it = pathItemMap_->find(key);
-    return it == pathItemMap_->end() ? nullptr : it->second;
+  if (auto it = pathItemMap_->find(std::string(*path)); it != pathItemMap_->end()) return it->second;
+  auto byKey = [&](const std::string& key) -> std::shared_ptr<CHMTOCItem> {
+    auto it = itemsByKey_.find(key);
+    return it == itemsByKey_.end() ? nullptr : it->second;
   };
-  if (auto item = find(std::string(*path))) return item;
-  if (auto item = find(wpj_normalizedURLPath(*path))) return item;
-  if (auto hash = path->find('#'); hash != std::string_view::npos) return find(std::string(path->substr(0, hash)));
-  return nullptr;
+  std::string page = keyForPage(wpj_pathByTrimmingFragment(*path));
+  if (auto fragment = fragmentOf(*path))
+    if (auto item = byKey(page + "#" + *fragment)) return item;
+  return byKey(page);
+}
+
+std::int64_t CHMDocument::spineIndexForPageURL(const base::URL& url) const {
+  // The URL's path as it carries it: decoded, a name holding "#" would read as a fragment.
+  std::string page = keyForPage(url.percentEncodedPath());
+  std::optional<std::string> fragment;
+  if (url.fragment()) fragment = CHMObjectNameForPath(*url.fragment());
+  auto find = [&](auto matches) -> std::int64_t {
+    auto it = std::find_if(spineKeys_.begin(), spineKeys_.end(), matches);
+    return it == spineKeys_.end() ? -1 : static_cast<std::int64_t>(it - spineKeys_.begin());
+  };
+  std::int64_t index = find([&](const SpineKey& entry) { return entry.page == page && !entry.fragment; });
+  if (index == -1 && fragment)
+    index = find([&](const SpineKey& entry) { return entry.page == page && entry.fragment == fragment; });
+  // A page the spine lists only with a fragment is still that page when reached without it (or
+  // with another one): not a page outside the book's reading order.
+  if (index == -1) index = find([&](const SpineKey& entry) { return entry.page == page; });
+  return index;
 }

@@ -3,9 +3,9 @@
 #include <libxml/HTMLparser.h>
 #include <strings.h>
 
+#include "engine/book_paths.h"
 #include "engine/xml_support.h"
 #include "platform/base/strings.h"
-#include "platform/base/url.h"
 #include "toolkit/foundation/string_extensions.h"
 
 namespace {
@@ -65,8 +65,8 @@ void CHMTOCBuilderContext::takeParam(const char* const* attributes) {
     name_ = *value;
   } else if (equalsASCIIIgnoringCase(*paramName, "Local")) {
     if (++lookups_ > kCHMMaxContentsItems) return;
-    auto candidate = base::percentDecode(wpj_normalizedURLPath(*value));
-    if (candidate && objectExists_(wpj_pathByTrimmingFragment(*candidate))) path_ = *candidate;
+    std::string candidate = CHMPathForLink(*value);
+    if (objectExists_(wpj_pathByTrimmingFragment(candidate))) path_ = std::move(candidate);
   }
 }
 

@@ -18,7 +18,7 @@ class CHMTOCBuilderContext {
   // Open lists deeper than this add no level; their entries join the deepest parent kept.
   static constexpr size_t kMaxDepth = 256;
 
-  // Whether the book has an object at a (decoded) path.
+  // Whether the book has an object at a path (engine/book_paths.h).
   using ObjectExists = std::function<bool(const std::string& path)>;
   explicit CHMTOCBuilderContext(ObjectExists objectExists) : objectExists_(std::move(objectExists)) {}
 

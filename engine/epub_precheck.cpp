@@ -365,21 +365,22 @@ EPUBPrecheck CHMEPUBPrecheck(EPUBArchive& archive) {
     }
   }
 
-  // libepub's spine iterator reads every page it passes whole, and stops at the first it cannot find.
+  // libepub's spine iterator reads every page it passes whole (all but the first), and the engine
+  // passes every item, also one whose page is missing.
   if (!package.spine->empty()) {
     if (!package.manifest) package.manifest.emplace();
     SpineCost cost = spineCost(package, dataPath);
     if (cost.lookupSteps > kCHMMaxSpineLookupSteps) return result;
     for (size_t i = 1; i < cost.pageNames.size(); ++i) {
       auto size = cost.pageNames[i] ? archive.sizeOfEntry(*cost.pageNames[i]) : std::nullopt;
-      if (!size) break;
+      if (!size) continue;
       if (*size > kCHMMaxObjectLength) return result;
       openingReads += *size;
     }
   }
   if (openingReads > kCHMMaxOpeningReadLength) return result;
 
-  result.hasSpineItems = !package.spine->empty();
+  result.spineItems = package.spine->size();
   result.rootFilePath = *rootPath;
   result.safeForLibepub = true;
   return result;

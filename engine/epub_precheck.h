@@ -12,8 +12,9 @@ class EPUBArchive;
 
 struct EPUBPrecheck {
   bool safeForLibepub = false;
-  // libepub's spine iterator must not be asked for a spine without items.
-  bool hasSpineItems = false;
+  // The items of the spine libepub builds: its spine iterator must not be asked for more (nor for a
+  // spine without items).
+  size_t spineItems = 0;
   // The package file libepub opens.
   std::string rootFilePath;
 };

@@ -165,19 +165,7 @@ void CHMPageViewController::loadPageForTOCItem(const CHMTOCItem& item) {
 
 std::int64_t CHMPageViewController::spineIndexForURL(const base::URL& url) {
   if (!document_ || !document_->spine()) return -1;
-  const auto& spine = *document_->spine();
-  auto at = [&](const std::string& path) -> std::int64_t {
-    auto it = std::find(spine.begin(), spine.end(), path);
-    return it == spine.end() ? -1 : static_cast<std::int64_t>(it - spine.begin());
-  };
-  std::int64_t index = at(url.path());
-  if (index == -1 && url.fragment()) index = at(wpj_pathAndFragment(url));
-  if (index != -1) return index;
-  // A page the spine lists only with a fragment is still that page when reached without it (or
-  // with another one): not a page outside the book's reading order.
-  auto same = std::find_if(spine.begin(), spine.end(),
-                           [&](const std::string& entry) { return wpj_pathByTrimmingFragment(entry) == url.path(); });
-  return same == spine.end() ? -1 : static_cast<std::int64_t>(same - spine.begin());
+  return document_->spineIndexForPageURL(url);
 }
 
 bool CHMPageViewController::isCurrentPage(const base::URL& url) const {

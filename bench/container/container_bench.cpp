@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/support/interleaved.h"
+#include "engine/chm_container.h"
 #include "engine/chm_document.h"
 
 namespace fs = std::filesystem;

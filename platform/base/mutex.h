@@ -10,9 +10,7 @@
 
 namespace base {
 
-// A mutex over the standard one it wraps; RecursiveMutex may be taken again by its holder, for
-// objects whose locked operations call one another (the analysis sees no nesting: a function that
-// takes it twice itself is still reported).
+// A mutex over the standard one it wraps.
 template <class Standard>
 class CAPABILITY("mutex") BasicMutex {
  public:
@@ -28,7 +26,6 @@ class CAPABILITY("mutex") BasicMutex {
   Standard mutex_;
 };
 using Mutex = BasicMutex<std::mutex>;
-using RecursiveMutex = BasicMutex<std::recursive_mutex>;
 
 // Held from construction to destruction; unlock() and lock() let go for a while in between.
 template <class M>
@@ -55,7 +52,6 @@ class SCOPED_CAPABILITY BasicMutexLock {
   bool held_ = true;
 };
 using MutexLock = BasicMutexLock<Mutex>;
-using RecursiveMutexLock = BasicMutexLock<RecursiveMutex>;
 
 // Waits on a Mutex the caller holds: the mutex is let go while waiting and held again on return.
 // Callers loop on their condition, so the analysis sees every read of guarded state under the lock.

@@ -21,9 +21,11 @@ std::string EPUBParts::navigation() const {
 }
 
 std::vector<RawZipEntry> EPUBParts::entries() const {
-  return {archive_fixtures::storedEntry("mimetype", "application/epub+zip"), deflated("META-INF/container.xml", container),
-          deflated("OEBPS/content.opf", package()),                          deflated("OEBPS/toc.ncx", navigation()),
-          deflated("OEBPS/one.xhtml", page),                                 deflated("OEBPS/two.xhtml", page)};
+  std::vector<RawZipEntry> entries{archive_fixtures::storedEntry("mimetype", "application/epub+zip"),
+                                   deflated("META-INF/container.xml", container), deflated("OEBPS/content.opf", package()),
+                                   deflated("OEBPS/toc.ncx", navigation())};
+  for (const auto& [name, bytes] : pages) entries.push_back(deflated("OEBPS/" + name, bytes));
+  return entries;
 }
 
 }  // namespace epub_forge

@@ -3,6 +3,7 @@
 // writer (which can also make archives no honest tool writes). Used by the hostile-book tests and
 // the EPUB fuzz target.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/archive/archive_fixtures.h"
@@ -24,10 +25,12 @@ struct EPUBParts {
   std::string navPoints = "<navPoint id=\"p1\" playOrder=\"1\"><navLabel><text>One</text></navLabel>"
                           "<content src=\"one.xhtml\"/></navPoint>";
   std::string page = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>P</title></head><body><p>Text</p></body></html>";
+  // Pages by their name in the archive's "OEBPS" folder, after the package and navigation files.
+  std::vector<std::pair<std::string, std::string>> pages = {{"one.xhtml", page}, {"two.xhtml", page}};
 
   std::string package() const;
   std::string navigation() const;
-  // mimetype (stored), container.xml, content.opf, toc.ncx, one.xhtml, two.xhtml (deflated), in order.
+  // mimetype (stored), container.xml, content.opf, toc.ncx, the pages (deflated), in order.
   std::vector<archive_fixtures::RawZipEntry> entries() const;
 };
 

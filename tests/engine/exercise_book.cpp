@@ -7,6 +7,7 @@
 
 #include "engine/book_walk.h"
 #include "engine/chm_document.h"
+#include "engine/container_handles.h"
 #include "engine/epub_archive.h"
 
 namespace {

@@ -58,12 +58,13 @@ std::string wpj_normalizedURLPath(std::string_view s) {
     pathPart = s.substr(0, hash);
   }
 
+  // A path that cannot be decoded is a name as it stands ("100%.htm"): it is encoded as written, not
+  // dropped, so that its page still has a URL.
   std::string result;
-  if (auto decoded = base::percentDecode(pathPart)) {
-    for (const auto& component : base::path::components(base::path::stringByStandardizingPath(*decoded))) {
-      result += '/';
-      result += base::percentEncode(component, base::URLCharacterSet::Path);
-    }
+  std::string name = base::percentDecode(pathPart).value_or(std::string(pathPart));
+  for (const auto& component : base::path::components(base::path::stringByStandardizingPath(name))) {
+    result += '/';
+    result += base::percentEncode(component, base::URLCharacterSet::Path);
   }
 
   if (fragment) {

@@ -12,7 +12,8 @@ bool wpj_hasCaseInsensitiveSuffix(std::string_view s, std::string_view suffix);
 bool wpj_hasCaseInsensitivePrefix(std::string_view s, std::string_view prefix);
 
 // The normal form used to compare paths inside one book: decoded, standardised, every component
-// re-encoded, always rooted at "/", fragment kept (re-encoded) after "#".
+// re-encoded, always rooted at "/", fragment kept (re-encoded) after "#". A path that does not decode
+// is taken as written.
 std::string wpj_normalizedURLPath(std::string_view s);
 // The text before the last "#"; the text itself without one.
 std::string wpj_pathByTrimmingFragment(std::string_view s);

@@ -10,6 +10,7 @@
 #include "platform/ui/application.h"
 #include "reader/chm_reader_state.h"
 #include "reader/preferences.h"
+#include "tests/engine/epub_forge.h"
 #include "tests/reader/screen/reading_screen.h"
 #include "toolkit/ui/wpj_image_view_controller.h"
 
@@ -111,6 +112,36 @@ TEST_F(ReadingScreenNavigation, AContentsEntryOpensItsPageFoundInTheSpineByPathO
   }
   EXPECT_TRUE(screen->isCurrentPage(*base::URL::URLWithString(screen->chmWebView()->URL()->absoluteString() + "#elsewhere")));
   EXPECT_FALSE(screen->isCurrentPage(screen->document()->protocolURLForPath("/ch1.htm")));
+}
+
+// A package that writes its middle page's href escaped ("t%20wo.xhtml" for "t wo.xhtml") has all
+// three pages in its spine, and the page turned to is found there: previous and next both work.
+TEST_F(ReadingScreenNavigation, AnEPUBPageWhoseHrefIsEscapedIsTurnedToAndFoundInTheSpine) {
+  epub_forge::EPUBParts parts;
+  parts.manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                   "<item id=\"one\" href=\"one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"two\" href=\"t%20wo.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"three\" href=\"three.xhtml\" media-type=\"application/xhtml+xml\"/>";
+  parts.spine = "<itemref idref=\"one\"/><itemref idref=\"two\"/><itemref idref=\"three\"/>";
+  parts.pages = {{"one.xhtml", parts.page}, {"t wo.xhtml", parts.page}, {"three.xhtml", parts.page}};
+  testing_support::TempDir work;
+  archive_fixtures::writeRawZip(work.path() / "escaped.epub", parts.entries());
+  auto book = open(addRecord(work.path() / "escaped.epub", "escaped.epub"));
+  ASSERT_TRUE(book && book->spine());
+  EXPECT_EQ(book->spine()->size(), 3u);
+  ASSERT_TRUE(waitForLoad());
+  EXPECT_EQ(screen->currentPageIndex(), 0);
+
+  auto nav = screen->pageNavControl();
+  nav->simulateTapOnSegment(2);
+  ASSERT_TRUE(waitForLoad());
+  EXPECT_EQ(shownPath(), "/t wo.xhtml");
+  EXPECT_EQ(screen->currentPageIndex(), 1);
+  EXPECT_TRUE(nav->isEnabledForSegmentAtIndex(0));
+  nav->simulateTapOnSegment(2);
+  ASSERT_TRUE(waitForLoad());
+  EXPECT_EQ(shownPath(), "/three.xhtml");
+  EXPECT_EQ(screen->currentPageIndex(), 2);
 }
 
 TEST_F(ReadingScreenNavigation, BarControlsKeepTheirHeightInLowAndTallBarsAndTheToolbarFollowsTheWidth) {

@@ -14,7 +14,8 @@ TEST(NormalizedURLPath, Vectors) {
       {"//a///b.htm", "/a/b.htm"},
       {"../up.htm", "/../up.htm"},
       {"a b/ü.htm", "/a%20b/%C3%BC.htm"},
-      {"%zz.htm#f", "#f"},        // a path that cannot be decoded is empty
+      {"%zz.htm#f", "/%25zz.htm#f"},  // a path that cannot be decoded is a name as written
+      {"/100%.htm", "/100%25.htm"},
       {"%C3%BC.htm", "/%C3%BC.htm"},
       {"p.htm#a%20b c", "/p.htm#a%20b%20c"},
       {"p.htm#%zz", "/p.htm#%25zz"},  // an undecodable fragment is kept as written, encoded
