@@ -11,6 +11,7 @@
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/ui/font.h"
+#include "platform/ui/image.h"
 #include "platform/ui/window.h"
 #include "platform/web/script_call.h"
 #include "engine/chm_toc_item.h"
@@ -21,6 +22,7 @@
 #include "reader/chm_search_view_controller.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
+#include "tests/engine/epub_forge.h"
 #include "tests/reader/reader_environment.h"
 #include "tests/support/deadline.h"
 #include "tests/support/hosted_web_view.h"
@@ -287,6 +289,101 @@ TEST_F(ReadingScreenWebTest, ChoosingWindows1251RereadsAPageWhoseBookSaysOtherwi
   ASSERT_TRUE(until([&] { return pageShown() && text("document.getElementById('text').textContent") == Value("Жук"); }))
       << text("document.getElementById('text').textContent").toJSON();
   EXPECT_EQ(document->userTextEncoding(), base::kWindowsCP1251StringEncoding);
+}
+
+// Names as books hold them: each kind of name reaches its page from the spine and from the contents,
+// by a link of another page as its author wrote it (raw wherever a browser takes it), and its
+// picture is drawn. A CHM book's names ignore case, so a link in other case reaches the page too.
+TEST_F(ReadingScreenWebTest, EveryKindOfNameReachesItsPageAndPictureByEveryRoute) {
+  struct Name {
+    std::string kind, page, picture;
+    // As a link of a page writes them; as the contents and the package write the page.
+    std::string pageLink, pictureLink, listed;
+    bool chmOnly = false;
+  };
+  const std::string nfc = "caf\xC3\xA9", nfd = "cafe\xCC\x81";
+  const std::vector<Name> names = {
+      {"blank", "a b.htm", "a b.png", "a b.htm", "a b.png", "a%20b.htm"},
+      {"percent", "100%.htm", "50%off.png", "100%.htm", "50%off.png", "100%25.htm"},
+      {"number sign", "a#b.htm", "a#b.png", "a%23b.htm", "a%23b.png", "a%23b.htm"},
+      {"plus", "1+1.htm", "1+1.png", "1+1.htm", "1+1.png", "1+1.htm"},
+      {"bar", "a|b.htm", "a|b.png", "a|b.htm", "a|b.png", "a%7Cb.htm"},
+      {"NFC", nfc + ".htm", nfc + ".png", nfc + ".htm", nfc + ".png", "caf%C3%A9.htm"},
+      {"NFD", nfd + ".htm", nfd + ".png", nfd + ".htm", nfd + ".png", "cafe%CC%81.htm"},
+      {"other case", "Case.htm", "Case.png", "CASE.HTM", "cAsE.png", "case.htm", true},
+  };
+  auto png = ui::Image::imageWithPixels(2, 2, 1, std::vector<std::uint8_t>(16, 0x80))->PNGRepresentation();
+  const std::string picture(png->begin(), png->end());
+  // Pages in UTF-8, with text enough for the detector to tell.
+  auto page = [](const std::string& marker, const std::string& body) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + marker + "</title></head><body><p id=\"marker\">" +
+           marker + "</p><p>Grüße aus Köln — naïve Gäste, déjà vu, façade, smörgåsbord.</p>" + body + "</body></html>";
+  };
+
+  for (bool epub : {false, true}) {
+    std::vector<Name> rows;
+    for (const auto& name : names)
+      if (!epub || !name.chmOnly) rows.push_back(name);
+    std::string links;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      links += "<a id=\"link" + std::to_string(i) + "\" href=\"" + rows[i].pageLink + "\">" + rows[i].kind + "</a>";
+    book_fixtures::Files files{{"index.htm", page("index", links)}}, contents{{"Index", "index.htm"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      files.push_back({rows[i].page, page("page " + std::to_string(i), "<img src=\"" + rows[i].pictureLink + "\"/>")});
+      files.push_back({rows[i].picture, picture});
+      contents.push_back({"Entry " + std::to_string(i), rows[i].listed});
+    }
+    std::filesystem::path file;
+    if (epub) {
+      epub_forge::EPUBParts parts;
+      parts.manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+      parts.spine = parts.navPoints = "";
+      for (std::size_t i = 0; i < contents.size(); ++i) {
+        std::string id = "p" + std::to_string(i);
+        parts.manifest += "<item id=\"" + id + "\" href=\"" + contents[i].second + "\" media-type=\"application/xhtml+xml\"/>";
+        parts.spine += "<itemref idref=\"" + id + "\"/>";
+        parts.navPoints += "<navPoint id=\"" + id + "\" playOrder=\"" + std::to_string(i + 1) + "\"><navLabel><text>" +
+                           contents[i].first + "</text></navLabel><content src=\"" + contents[i].second + "\"/></navPoint>";
+      }
+      parts.pages = files;
+      file = work.path() / "names.epub";
+      archive_fixtures::writeRawZip(file, parts.entries());
+    } else {
+      file = book_fixtures::generateCHM(work.path() / "names", files, contents);
+    }
+    auto book = openFile(file);
+    ASSERT_TRUE(book && book->spine()) << file;
+    ASSERT_EQ(book->spine()->size(), contents.size()) << file;
+    auto entries = book->rootTOCItem()->allExpandedChildren();
+    ASSERT_EQ(entries.size(), contents.size()) << file;
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE((epub ? "EPUB, " : "CHM, ") + rows[i].kind);
+      const std::int64_t index = static_cast<std::int64_t>(i) + 1;
+      const Value marker("page " + std::to_string(i));
+      auto shows = [&](const Value& expected) {
+        return until([&] { return pageShown() && text("document.getElementById('marker').textContent") == expected; });
+      };
+      // Spine.
+      screen->loadPageAtIndex(index);
+      ASSERT_TRUE(shows(marker)) << text("document.getElementById('marker').textContent").toJSON();
+      EXPECT_EQ(screen->currentPageIndex(), index);
+      // Contents.
+      screen->loadPageForTOCItem(*entries[i + 1]);
+      ASSERT_TRUE(shows(marker));
+      EXPECT_EQ(screen->currentPageIndex(), index);
+      EXPECT_EQ(screen->titleView()->textLabel()->text(), "Entry " + std::to_string(i));
+      // A link from the first page, then the page's picture.
+      screen->loadPageAtIndex(0);
+      ASSERT_TRUE(shows(Value("index")));
+      eval("document.getElementById('link" + std::to_string(i) + "').click()");
+      ASSERT_TRUE(shows(marker)) << screen->chmWebView()->URL()->absoluteString();
+      EXPECT_EQ(screen->currentPageIndex(), index) << screen->chmWebView()->URL()->absoluteString();
+      EXPECT_EQ(screen->titleView()->textLabel()->text(), "Entry " + std::to_string(i));
+      ASSERT_TRUE(until([&] { return text("document.images[0].complete ? 1 : 0") == Value(1); }));
+      EXPECT_EQ(text("document.images[0].naturalWidth"), Value(2));
+    }
+  }
 }
 
 }  // namespace
