@@ -2,6 +2,7 @@
 
 #include "platform/base/path.h"
 #include "platform/base/url.h"
+#include "toolkit/foundation/string_extensions.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string CHMObjectNameForPath(std::string_view path) {
 
 std::string CHMPathForObjectName(std::string_view name) { return readableAsWritten(name); }
 
-std::string CHMPathForLink(std::string_view link) {
+std::string CHMPathForLink(std::string_view link, std::string_view fromPath) {
   if (link.empty()) return "";
   std::string_view page = link;
   std::string fragment;
@@ -34,8 +35,13 @@ std::string CHMPathForLink(std::string_view link) {
     page = link.substr(0, hash);
     fragment = "#" + readableAsWritten(CHMObjectNameForPath(link.substr(hash + 1)));
   }
-  // Names are absolute inside the book: a ".." above its top stays at the top. A bare fragment names
-  // no object.
-  std::string name = page.empty() ? "" : base::path::stringByStandardizingPath("/" + CHMObjectNameForPath(page));
-  return readableAsWritten(name) + fragment;
+  // A bare fragment names no object.
+  if (page.empty()) return fragment;
+  std::string name = CHMObjectNameForPath(page);
+  if (!page.starts_with("/")) {
+    std::string from = CHMObjectNameForPath(wpj_pathByTrimmingFragment(fromPath));
+    name = base::path::deletingLastPathComponent(from) + "/" + name;
+  }
+  // Names are absolute inside the book: a ".." above its top stays at the top.
+  return readableAsWritten(base::path::stringByStandardizingPath("/" + name)) + fragment;
 }

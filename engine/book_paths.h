@@ -12,9 +12,11 @@
 // The path of an object named as the book stores it (a CHM system string, an enumerated name).
 std::string CHMPathForObjectName(std::string_view name);
 
-// The path a link names: an EPUB href, a contents entry's "Local" value, written percent-encoded as a
-// URL or raw as a name; "/" is put in front and "." and ".." resolved. The empty link gives "".
-std::string CHMPathForLink(std::string_view link);
+// The path a link names: an EPUB href, a contents entry's "Local" value, a page's reference to a
+// picture, written percent-encoded as a URL or raw as a name. A relative link is taken from the folder
+// of the object at `fromPath`; "." and ".." are resolved, never above the book's top. The empty link
+// gives "".
+std::string CHMPathForLink(std::string_view link, std::string_view fromPath = "/");
 
 // The name a path without fragment stands for.
 std::string CHMObjectNameForPath(std::string_view path);

@@ -3,10 +3,9 @@
 #include <climits>
 #include <cstring>
 
+#include "engine/book_paths.h"
 #include "engine/xml_support.h"
-#include "platform/base/path.h"
 #include "platform/base/strings.h"
-#include "platform/base/url.h"
 
 namespace {
 
@@ -63,10 +62,7 @@ std::string CHMObjectPathForReference(std::string_view fromPath, std::string_vie
   if (ref.empty() || ref.starts_with("//")) return "";
   std::size_t colon = ref.find(':');
   if (colon != std::string_view::npos && colon < ref.find('/')) return "";  // has a scheme
-  std::string path = ref.starts_with("/") ? std::string(ref)
-                                          : base::path::deletingLastPathComponent(fromPath) + "/" + std::string(ref);
-  path = base::path::stringByStandardizingPath(path);
-  return base::percentDecode(path).value_or(path);
+  return CHMPathForLink(ref, fromPath);
 }
 
 std::vector<std::string> CHMObjectsLinkedFromStyleSheet(std::string_view sheetPath, std::string_view css) {

@@ -1,8 +1,8 @@
 #pragma once
 // The objects of a book that a page makes the web view fetch as it loads: its pictures, style
 // sheets, scripts, frames and media, and what its styles import or draw. Links to other pages and
-// addresses outside the book are not among them. Paths come out as the web view asks for them: the
-// book's object paths, decoded, without query or fragment.
+// addresses outside the book are not among them. Paths come out as the book's object paths
+// (engine/book_paths.h), without query or fragment.
 #include <string>
 #include <string_view>
 #include <vector>
