@@ -1,8 +1,11 @@
 // Importing 10 000 highlight changes made on another machine (notes and styles edited, highlights
 // made and deleted) into a library of 100 books with 100 000 highlights, against saving the same
 // changes through the store's own context (journal included), in as many transactions. Beside it, the
-// longest time the main thread could not run its loop during the import.
+// longest time the main thread could not run its loop during the import, and during a first import
+// of the whole library (100 000 highlights) by a machine that joins.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,25 +70,26 @@ struct Library {
       }
     }
     // The other machine's changes: edits, new highlights and deletions, spread over the library.
+    const std::string other = base::UUID().UUIDString();
     for (int i = 0; i < kChanges; ++i) {
       const int target = 1 + (i * 7919) % (kBooks * kHighlightsPerBook);
+      const cloud::Clock stamp{1000 + (i >= kChanges / 2), other};
       switch (i % 5) {
         case 0:
         case 1:
         case 2:
           changes.push_back({cloud::Change::Kind::Update, "CHMAnnotation", "ID-" + std::to_string(target),
-                             {{"note", "edited elsewhere " + std::to_string(i)}, {"type", i % 6}}});
+                             {{"note", "edited elsewhere " + std::to_string(i)}, {"type", i % 6}}, stamp});
           break;
         case 3: {
           base::Dictionary values = highlightValues(kBooks * kHighlightsPerBook + i, i % kBooks);
           values["id"] = "NEW-" + std::to_string(i);
-          changes.push_back({cloud::Change::Kind::Insert, "CHMAnnotation", "NEW-" + std::to_string(i), values});
+          changes.push_back({cloud::Change::Kind::Insert, "CHMAnnotation", "NEW-" + std::to_string(i), values, stamp});
           break;
         }
-        case 4: changes.push_back({cloud::Change::Kind::Delete, "CHMAnnotation", "ID-" + std::to_string(target), {}}); break;
+        case 4: changes.push_back({cloud::Change::Kind::Delete, "CHMAnnotation", "ID-" + std::to_string(target), {}, stamp}); break;
       }
     }
-    const std::string other = base::UUID().UUIDString();
     const fs::path folder = container / "Library" / other;
     fs::create_directories(folder);
     for (int part = 0; part < 2; ++part) {
@@ -109,7 +113,41 @@ struct Library {
 };
 
 Library* library;
-double longestStall = 0;
+
+// The main loop's pulse while `work` runs: the longest gap between two beats is the longest stall.
+// Beside its length, how long the main thread itself ran in it: on a busy machine a gap may be the
+// thread waiting for a processor, which a quiet machine does not make it do.
+struct Stall {
+  double seconds = 0, running = 0;
+};
+
+Stall longestStall, longestFirstImportStall;
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+template <class Work>
+Stall longestStallDuring(Work&& work) {
+  auto& loop = dispatch::RunLoop::main();
+  double last = loop.now(), lastRunning = threadSeconds();
+  Stall worst;
+  bool running = true;
+  std::function<void()> beat = [&] {
+    const double now = loop.now(), ran = threadSeconds();
+    if (now - last > worst.seconds) worst = {now - last, ran - lastRunning};
+    last = now;
+    lastRunning = ran;
+    if (running) loop.schedule(0.001, beat);
+  };
+  loop.schedule(0.001, beat);
+  work();
+  running = false;
+  worst.seconds -= 0.001;
+  return worst;
+}
 
 // Holds what an open list of the library keeps: the highlights of a few books, in memory.
 std::vector<store::ManagedObjectPtr> openLists(store::Context& context) {
@@ -119,36 +157,32 @@ std::vector<store::ManagedObjectPtr> openLists(store::Context& context) {
   return context.executeFetchRequest(request);
 }
 
-void SyncImport(benchmark::State& state) {
+// Timed passes of a machine over a copy of the library and its sync folder: the machine is the
+// library's own (`joining` false, with the lists a screen holds open) or one that joins.
+void importPasses(benchmark::State& state, bool joining, Stall& longest) {
   for (auto _ : state) {
     state.PauseTiming();
     auto [home, container] = library->copy();
-    auto machine = Machine::create(home, container);
-    machine->settings.changesPerFile = 5000;
+    auto machine = Machine::create(joining ? home.parent_path() / "joining" : home, container);
     auto held = openLists(*machine->context());
-    // The main loop's pulse: the longest gap between two beats is the longest stall.
-    auto& loop = dispatch::RunLoop::main();
-    double last = loop.now(), worst = 0;
-    bool running = true;
-    std::function<void()> beat = [&] {
-      const double now = loop.now();
-      worst = std::max(worst, now - last);
-      last = now;
-      if (running) loop.schedule(0.001, beat);
-    };
-    loop.schedule(0.001, beat);
     state.ResumeTiming();
-    if (machine->pass()) state.SkipWithError("the import failed");
+    const Stall stall = longestStallDuring([&] {
+      if (machine->pass()) state.SkipWithError("the import failed");
+    });
     state.PauseTiming();
-    running = false;
-    longestStall = std::max(longestStall, worst - 0.001);
+    if (stall.seconds > longest.seconds) longest = stall;
     if (machine->contents().size() != kBooks + kBooks * kHighlightsPerBook + kChanges / 5 - kChanges / 5)
       state.SkipWithError("the import left the wrong records");
+    held.clear();
     machine.reset();
-    loop.runFor(0.01);
+    dispatch::RunLoop::main().runFor(0.01);
     state.ResumeTiming();
   }
 }
+
+void SyncImport(benchmark::State& state) { importPasses(state, false, longestStall); }
+// A machine that joins takes in the whole library from the set.
+void FirstImport(benchmark::State& state) { importPasses(state, true, longestFirstImportStall); }
 
 void LocalSaves(benchmark::State& state) {
   for (auto _ : state) {
@@ -197,6 +231,7 @@ void LocalSaves(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SyncImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LocalSaves)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
@@ -205,15 +240,20 @@ int main(int argc, char** argv) {
   library = &built;
   bench::Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  const double import = collector["SyncImport/iterations:3"], local = collector["LocalSaves/iterations:3"];
-  if (import <= 0 || local <= 0) {
+  const double import = collector["SyncImport/iterations:3"], local = collector["LocalSaves/iterations:3"],
+               first = collector["FirstImport/iterations:1"];
+  if (import <= 0 || local <= 0 || first <= 0) {
     std::fprintf(stderr, "sync bench: a benchmark failed\n");
     return 1;
   }
-  const double stall = longestStall * 1000;
+  const Stall& worst = longestStall.seconds > longestFirstImportStall.seconds ? longestStall : longestFirstImportStall;
+  const double stall = worst.seconds * 1000;
   std::printf("import of %d highlight changes from another machine: %.0f ms; the same changes saved through the context: "
-              "%.0f ms; longest main-thread stall during the import: %.1f ms\n",
-              kChanges, import, local, stall);
+              "%.0f ms; longest main-thread stall during the import: %.1f ms (the thread ran %.1f ms of it)\n",
+              kChanges, import, local, longestStall.seconds * 1000, longestStall.running * 1000);
+  std::printf("first import of the library (%d highlights) by a machine that joins: %.0f ms; longest main-thread stall "
+              "during it: %.1f ms (the thread ran %.1f ms of it)\n",
+              kBooks * kHighlightsPerBook, first, longestFirstImportStall.seconds * 1000, longestFirstImportStall.running * 1000);
   std::printf("sync: %.2f × local saves (goal ≤ 2×; longest main-thread stall beside it: %.1f ms, goal < 50 ms)\n",
               import / local, stall);
   return import <= 2 * local && stall < 50 ? 0 : 1;

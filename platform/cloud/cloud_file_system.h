@@ -18,6 +18,7 @@ enum CloudErrorCode : std::int64_t {
   kCloudFileSystemFailure = 3,     // a file of the sync set could not be written or removed
   kCloudStoreFailure = 4,          // the local store could not be read or written
   kCloudNotAttached = 5,           // a merge of a store that is not attached
+  kCloudSetNotMounted = 6,         // the folder is there, the sync set this machine synced in is not
 };
 base::Error cloudError(CloudErrorCode code, const std::string& description);
 

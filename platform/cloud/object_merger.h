@@ -11,9 +11,9 @@
 // - derived attributes are recomputed by the record class; a per-machine key never replaces a value
 //   that names something present here, and never takes a value another record holds;
 // - rows of one identifier are folded into one (relationships of both kept), except records whose
-//   per-machine keys are both present (two local files of one book stay two records);
-// - what the local journal holds and has not exported yet is left alone: it is exported next with a
-//   later clock and wins then.
+//   per-machine keys are both present (two local files of one book stay two records).
+// Local changes are applied the same way, with the stamps of their saves (the rows hold them already),
+// so that this machine decides every later change as the others will.
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,35 +38,29 @@ struct MergeResults {
   bool empty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
 };
 
-// Local changes in the journal that have not been exported yet, by (root entity, identifier).
-struct LocalPending {
-  std::set<std::pair<std::string, std::string>> inserts, deletes;
-  std::map<std::pair<std::string, std::string>, std::set<std::string>> updates;
-};
-// Adds the local entries written after `sequence` and answers the journal's last sequence, from
-// which the next call goes on (so that a pass reads each entry once).
-std::int64_t addPendingLocalChanges(SyncDatabase& db, std::int64_t sequence, LocalPending& pending);
-
 // Whether a per-machine key's value names something present on this machine.
 using MachineKeyInUse = std::function<bool(const store::Entity& entity, const std::string& key, const base::Value& value)>;
 
 class ObjectMerger {
  public:
-  ObjectMerger(SyncDatabase& db, MachineKeyInUse machineKeyInUse, MergeResults& results, LocalPending pending,
-               std::string storeIdentifier);
+  ObjectMerger(SyncDatabase& db, MachineKeyInUse machineKeyInUse, MergeResults& results, std::string storeIdentifier);
 
-  // Applies one change written at `clock`; false on an SQL failure (roll the transaction back).
-  bool apply(const Change& change, const Clock& clock);
+  // Applies one change at its stamp; false on an SQL failure (roll the transaction back).
+  bool apply(const Change& change);
+  // The latest stamp applied so far: the local clock moves past it.
+  const Clock& highestClock() const { return highest_; }
 
   // Folds the rows of one identifier into one.
   bool foldRows(const store::Entity& root, const std::string& globalIdentifier);
+  // Rows were mapped to other objects outside the merger: relationships are resolved afresh.
+  void mappingsChanged() { targets_.clear(); }
   // A row holds the object now: relationships waiting for it are made.
   bool resolveLinksTo(const store::Entity& root, const std::string& globalIdentifier);
   // Gives duplicate values of the hierarchy's distinct ordinal the next free values, in the order of
   // (value, identifier), as local changes of the journal.
   bool keepOrdinalsDistinct(const store::Entity& root, double now);
-  // Removes one row as the result of a deletion made elsewhere.
-  bool removeRow(const store::Entity& root, std::int64_t primaryKey, const std::string& origin);
+  // Removes one row as the result of a deletion (its children that stay wait for it by identity).
+  bool removeRow(const store::Entity& root, std::int64_t primaryKey);
 
   // The exchanged values of a row: attributes as they stand, to-one relationships as identifiers (a
   // pending one as the identifier it waits for).
@@ -79,30 +73,28 @@ class ObjectMerger {
   bool cascadeToChildren(const store::Entity& entity, const std::string& globalIdentifier, const Clock& clock);
   // A held-back child (alive by its own clocks, its values in `ghost`) comes back when its link no
   // longer names a parent deleted after it.
-  bool release(const store::Entity& entity, const std::string& globalIdentifier, ObjectState& state, const Clock& clock);
-  bool createRow(const store::Entity& entity, const std::string& globalIdentifier, const base::Dictionary& values,
-                 const Clock& clock);
+  bool release(const store::Entity& entity, const std::string& globalIdentifier, ObjectState& state);
+  bool createRow(const store::Entity& entity, const std::string& globalIdentifier, const base::Dictionary& values);
   bool writeValues(const store::Entity& root, std::int64_t primaryKey, const std::string& globalIdentifier,
-                   const base::Dictionary& values, const std::string& origin, bool inserting = false);
+                   const base::Dictionary& values, bool inserting = false);
   // The same for a hierarchy without derived attributes or per-machine keys: no need to read the row
   // first. Falls back to writeValues for a change that names a relationship.
   bool writeValuesDirectly(const store::Entity& entity, std::int64_t primaryKey, const std::string& globalIdentifier,
-                           const base::Dictionary& values, const std::string& origin);
+                           const base::Dictionary& values);
   // The latest deletion of a parent (by a cascading relationship in `values`) that came after the
   // child was linked to it; none when there is none.
   Clock cascadeDeath(const store::Entity& entity, const base::Dictionary& values,
                      const std::function<Clock(const std::string& key)>& linkClock);
+  // A row that is not there any more: it holds no object.
+  bool forgetRow(const store::Entity& root, std::int64_t primaryKey);
   std::optional<std::int64_t> resolveTarget(const store::Relationship& relationship, const std::string& globalIdentifier);
-  bool journal(const store::Entity& entity, const std::string& globalIdentifier, std::int64_t primaryKey, const char* change,
-               std::vector<std::string> keys, const std::string& origin, base::Dictionary values = {});
   store::ObjectID objectID(const store::Entity& entity, std::int64_t primaryKey) const;
-  bool isPending(const std::set<std::pair<std::string, std::string>>& set, const std::string& root, const std::string& gid) const;
 
   SyncDatabase& db_;
   MachineKeyInUse machineKeyInUse_;
   MergeResults& results_;
-  LocalPending pending_;
   std::string storeIdentifier_;
+  Clock highest_;
   std::map<std::pair<const store::Entity*, std::string>, std::int64_t> targets_;  // resolved relationships
 };
 

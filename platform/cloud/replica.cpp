@@ -5,6 +5,7 @@
 
 #include "platform/base/uuid.h"
 #include "platform/cloud/cloud_file_system.h"
+#include "platform/cloud/local_changes.h"
 #include "platform/store/context.h"
 #include "platform/store/journal.h"
 
@@ -12,27 +13,13 @@ namespace cloud {
 
 namespace fs = std::filesystem;
 using store::Entity;
+using Transaction = store::sql::Transaction;
 
 namespace {
 
 // The clock of records a machine that starts again from a baseline already had: lower than every
 // clock a machine writes, so that what the set knows wins, and the mark of records the set no longer has.
 const Clock kFloor{0, "0"};
-
-base::Value integer(std::int64_t v) { return base::Value(static_cast<long long>(v)); }
-
-std::map<std::string, std::int64_t> countsFromJSON(const std::string& text) {
-  std::map<std::string, std::int64_t> out;
-  if (auto json = base::Value::fromJSON(text); json && json->dictionary())
-    for (const auto& [machine, count] : *json->dictionary()) out[machine] = count.integer().value_or(0);
-  return out;
-}
-
-std::string countsToJSON(const std::map<std::string, std::int64_t>& counts) {
-  base::Dictionary d;
-  for (const auto& [machine, count] : counts) d[machine] = integer(count);
-  return base::Value(d).toJSON();
-}
 
 base::Array uris(const std::vector<store::ObjectID>& ids) {
   base::Array out;
@@ -58,121 +45,333 @@ double Replica::now() const {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+void Replica::checkpoint(std::string_view point) {
+  if (hooks_.checkpoint) hooks_.checkpoint(point);
+}
+
 base::Error Replica::storeError() const {
   return cloudError(kCloudStoreFailure, "The library could not be updated for sync: " + (db_ ? db_->db().lastError() : std::string()));
 }
 
-std::optional<base::Error> Replica::open() {
-  if (db_) return std::nullopt;
-  std::string reason;
-  db_ = SyncDatabase::open(storePath_, model_, &reason);
-  if (db_) storeIdentifier_ = db_->storeIdentifier();
-  if (!db_ || storeIdentifier_.empty()) {
-    db_.reset();
-    return cloudError(kCloudStoreFailure, "The library cannot be opened for sync: " + reason);
+base::Error Replica::fileError() const {
+  return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written.");
+}
+
+std::optional<base::Error> Replica::begin() {
+  if (!db_) {
+    std::string reason;
+    db_ = SyncDatabase::open(storePath_, model_, &reason);
+    if (db_) storeIdentifier_ = db_->storeIdentifier();
+    if (!db_ || storeIdentifier_.empty()) {
+      db_.reset();
+      return cloudError(kCloudStoreFailure, "The library cannot be opened for sync: " + reason);
+    }
   }
+  std::optional<SyncMetadata> meta = db_->loadMetadata();
+  if (!meta) return storeError();
+  meta_ = savedMeta_ = std::move(*meta);
   return std::nullopt;
 }
 
 void Replica::close() { db_.reset(); }
 
-std::string Replica::machine() { return open() ? std::string() : db_->metaText("machine"); }
-
-fs::path Replica::ownFolder() { return setFolder_ / db_->metaText("machine"); }
-
-bool Replica::isAttached() {
-  if (open()) return false;
-  return db_->metaInteger("attached") == 1 && db_->metaText("storeIdentifier") == storeIdentifier_ &&
-         db_->metaText("ensemble") == ensembleIdentifier_ && isMachineIdentifier(db_->metaText("machine"));
+bool Replica::attachedHere() const {
+  return meta_.attached && meta_.storeIdentifier == storeIdentifier_ && meta_.ensemble == ensembleIdentifier_ &&
+         isMachineIdentifier(meta_.machine);
 }
 
+SyncMetadata Replica::newAttachment(const std::string& machine, const std::string& setIdentity, bool attached) const {
+  SyncMetadata meta;
+  meta.storeIdentifier = storeIdentifier_;
+  meta.ensemble = ensembleIdentifier_;
+  meta.machine = machine;
+  meta.setIdentity = setIdentity;
+  meta.attached = attached;
+  return meta;
+}
+
+bool Replica::isAttached() {
+  // Only this replica writes the attachment: once read, what it holds is what the store holds.
+  if (!db_ && begin()) return false;
+  return attachedHere();
+}
+
+std::string Replica::machine() { return isAttached() ? meta_.machine : std::string(); }
+
 std::optional<base::Error> Replica::attach() {
-  if (auto error = open()) return error;
-  if (isAttached()) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(setFolder_, ec);
-  if (ec) return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be made: " + ec.message());
-  return startAttachment(Start::Fresh);
+  if (auto error = begin()) return error;
+  if (attachedHere()) return std::nullopt;
+  if (auto error = checkSetFolder(true, nullptr)) return error;
+  return startFresh();
 }
 
 void Replica::detach() {
-  if (open()) return;
-  if (db_->begin()) {
-    if (db_->clearSyncState() && store::setJournalEnabled(db_->db(), false)) db_->commit();
-    else db_->rollback();
-  }
+  if (begin()) return;
+  Transaction transaction(db_->db());
+  if (transaction && db_->clearSyncState() && store::setJournalEnabled(db_->db(), false)) transaction.commit();
   close();
+}
+
+std::optional<base::Error> Replica::checkSetFolder(bool firstAttach, bool* startAgain) {
+  std::optional<std::string> marker = readSetIdentity(setFolder_);
+  std::error_code ec;
+  const bool haveOwnFolder = !firstAttach && fs::is_directory(ownFolder(), ec);
+  if (!marker) {
+    // A machine that has synced in the set finds its marker: without it, this is not the set (an
+    // empty mount point) and nothing is written. An attachment made before sets had markers counts
+    // as having synced once its own folder is there.
+    if (!firstAttach && (!meta_.setIdentity.empty() || !haveOwnFolder))
+      return cloudError(kCloudSetNotMounted, "The sync folder " + setFolder_.parent_path().string() +
+                                                 " holds no sync set “" + ensembleIdentifier_ + "”: is it mounted?");
+    marker = makeSetIdentity(setFolder_, ec);
+    if (!marker)
+      return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be made: " + ec.message());
+  }
+  setIdentity_ = *marker;
+  // Another set under the same name (this one's files were removed and another machine began it
+  // again): this machine joins it as a new one. With its own folder there, it is the same set.
+  if (startAgain) *startAgain = !meta_.setIdentity.empty() && *marker != meta_.setIdentity && !haveOwnFolder;
+  if (!firstAttach) meta_.setIdentity = *marker;
+  return std::nullopt;
+}
+
+std::optional<std::vector<Replica::SnapshotRow>> Replica::snapshot(std::int64_t* journalMark) {
+  std::vector<SnapshotRow> rows;
+  {
+    Transaction read(db_->db(), Transaction::Kind::Deferred);
+    if (!read) return std::nullopt;
+    for (const auto& hierarchy : model_->hierarchies()) {
+      std::optional<std::vector<std::int64_t>> keys = db_->allRows(*hierarchy->root);
+      if (!keys) return std::nullopt;
+      for (std::int64_t pk : *keys)
+        if (std::optional<Row> row = db_->rows().readRow(*hierarchy->root, pk)) rows.push_back({std::move(*row), {}});
+    }
+    std::optional<base::Value> mark = db_->db().value("SELECT COALESCE(MAX(Z_PK), 0) FROM Z_JOURNAL");
+    if (!mark || !read.commit()) return std::nullopt;
+    *journalMark = mark->integer().value_or(0);
+  }
+  constexpr std::size_t kIdentityBatch = 1000;
+  for (std::size_t i = 0; i < rows.size() && hooks_.globalIdentifiers; i += kIdentityBatch) {
+    std::vector<store::ManagedObjectPtr> objects;
+    for (std::size_t j = i; j < std::min(rows.size(), i + kIdentityBatch); ++j)
+      objects.push_back(store::makeDetachedObject(model_, *rows[j].row.entity, rows[j].row.columns, storeIdentifier_, rows[j].row.primaryKey));
+    std::vector<std::string> identifiers = hooks_.globalIdentifiers(objects);
+    for (std::size_t j = 0; j < objects.size() && j < identifiers.size(); ++j) rows[i + j].identifier = identifiers[j];
+  }
+  std::erase_if(rows, [](const SnapshotRow& s) { return s.identifier.empty(); });
+  return rows;
+}
+
+std::optional<base::Error> Replica::mapSnapshot(const std::vector<SnapshotRow>& rows, const Clock& born) {
+  const std::size_t step = settings_.changesPerTransaction * 4;
+  for (std::size_t i = 0; i < rows.size(); i += step) {
+    auto error = transaction([&](ObjectMerger&) {
+      for (std::size_t j = i; j < std::min(rows.size(), i + step); ++j) {
+        const ObjectIdentity object{rows[j].row.entity->root()->name(), rows[j].identifier};
+        ObjectState state = db_->objectState(object);
+        state.known = true;
+        state.entity = rows[j].row.entity->name();
+        state.born = born;
+        if (!db_->mapRow(object, rows[j].row.primaryKey) || !db_->saveObjectState(object, state)) return false;
+      }
+      return true;
+    }, false);
+    if (error) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<base::Error> Replica::startFresh() {
+  const std::string machine = base::UUID().UUIDString();
+  std::error_code ec;
+  fs::create_directories(setFolder_ / machine, ec);
+  if (ec) return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written: " + ec.message());
+  std::int64_t lamport = 0;
+  for (const MachineFolder& m : readSetFolder(setFolder_)) lamport = std::max(lamport, highestClock(m));
+
+  // Journaling starts before the snapshot, so that no save falls between the two.
+  Clock stamp;
+  {
+    Transaction start(db_->db());
+    std::optional<Clock> clock = start && db_->clearSyncState() && store::setJournalEnabled(db_->db(), false) &&
+                                         store::setJournalEnabled(db_->db(), true) && store::setJournalMachine(db_->db(), machine)
+                                     ? store::journalClock(db_->db())
+                                     : std::nullopt;
+    if (!clock) return storeError();
+    stamp = Clock{std::max(lamport, clock->counter) + 1, machine};
+    meta_ = newAttachment(machine, setIdentity_, false);
+    if (!store::raiseJournalClock(db_->db(), stamp.counter) || !db_->saveMetadata(meta_) || !start.commit()) return storeError();
+    savedMeta_ = meta_;
+  }
+
+  std::int64_t mark = 0;
+  std::optional<std::vector<SnapshotRow>> rows = snapshot(&mark);
+  if (!rows) return storeError();
+  std::map<std::pair<const Entity*, std::int64_t>, std::string> identity;
+  for (const SnapshotRow& s : *rows) identity[{s.row.entity->root(), s.row.primaryKey}] = s.identifier;
+
+  // The whole store goes out, later than anything in the set, so that a library that joins keeps
+  // what it has.
+  std::vector<Change> changes;
+  changes.reserve(rows->size());
+  for (const SnapshotRow& s : *rows) {
+    base::Dictionary values;
+    for (const store::Attribute* a : s.row.entity->attributes())
+      if (a->sync != store::SyncRole::Derived) values[a->name] = s.row.columns[a->column];
+    for (const store::Relationship* r : s.row.entity->relationships()) {
+      if (r->toMany) continue;
+      base::Value target;
+      if (std::optional<std::int64_t> pk = s.row.columns[r->column].integer())
+        if (auto it = identity.find({r->destination->root(), *pk}); it != identity.end()) target = it->second;
+      values[r->name] = target;
+    }
+    changes.push_back(Change{Change::Kind::Insert, s.row.entity->name(), s.identifier, std::move(values), stamp});
+  }
+  std::int64_t sequences = 0;
+  for (std::size_t i = 0; i < changes.size(); i += settings_.changesPerFile) {
+    ChangeSet set{machine, ++sequences, stamp.counter, {}};
+    set.changes.assign(changes.begin() + i, changes.begin() + std::min(changes.size(), i + settings_.changesPerFile));
+    if (!writeOwnFile(SyncFileKind::Changes, set.sequence, stamp.counter, encodeChangeSet(set))) return fileError();
+  }
+  checkpoint("attach.written");
+
+  if (auto error = mapSnapshot(*rows, stamp)) return error;
+  return transaction([&](ObjectMerger& merger) {
+    for (const SnapshotRow& s : *rows)  // two local rows of one identity become one, as a merge does
+      if (!merger.foldRows(*s.row.entity->root(), s.identifier)) return false;
+    bool ok = true;
+    for (std::int64_t seq = 1; ok && seq <= sequences; ++seq) ok = db_->markApplied(machine, seq);
+    meta_.changes = meta_.sinceBaseline = sequences;
+    meta_.exportedClock = stamp.counter;
+    meta_.attached = true;
+    return ok && store::removeJournalEntriesThrough(db_->db(), mark);
+  }, false);
+}
+
+std::optional<base::Error> Replica::rejoinInNewFolder() {
+  const std::string machine = base::UUID().UUIDString();
+  std::error_code ec;
+  fs::create_directories(setFolder_ / machine, ec);
+  if (ec) return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written: " + ec.message());
+  // What this machine wrote before stays applied as the old id's: the old folder's other files are
+  // read as another machine's.
+  return transaction([&](ObjectMerger&) {
+    meta_ = newAttachment(machine, meta_.setIdentity, true);
+    meta_.exportedClock = savedMeta_.exportedClock;
+    return store::setJournalMachine(db_->db(), machine) && db_->db().exec("DELETE FROM Z_SYNCFILE");
+  });
+}
+
+std::optional<base::Error> Replica::rejoinFromBaseline() {
+  // Everything saved so far waits to go out, stamped as it was saved.
+  if (auto error = transaction([](ObjectMerger&) { return true; })) return error;
+  const std::string machine = base::UUID().UUIDString();
+  std::error_code ec;
+  fs::create_directories(setFolder_ / machine, ec);
+  if (ec) return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written: " + ec.message());
+  std::int64_t mark = 0;
+  std::optional<std::vector<SnapshotRow>> rows = snapshot(&mark);
+  if (!rows) return storeError();
+  auto error = transaction([&](ObjectMerger&) {
+    meta_ = newAttachment(machine, meta_.setIdentity, true);
+    meta_.lastPublished = 1;  // cut off before the end, the next pass starts this again
+    return db_->clearSyncState(true) && store::setJournalMachine(db_->db(), machine);
+  }, false);
+  if (error) return error;
+  if (auto error = mapSnapshot(*rows, kFloor)) return error;
+  return transaction([&](ObjectMerger& merger) {
+    for (const SnapshotRow& s : *rows)
+      if (!merger.foldRows(*s.row.entity->root(), s.identifier)) return false;
+    // The local changes that have not gone out keep their stamps: a record made here meanwhile stays.
+    std::optional<std::vector<OutgoingChange>> outgoing = db_->outgoing();
+    if (!outgoing) return false;
+    for (const OutgoingChange& o : *outgoing)
+      if (!merger.apply(o.change)) return false;
+    meta_.lastPublished = 0;
+    return true;
+  }, false);
+}
+
+std::optional<base::Error> Replica::dropWhatTheSetForgot() {
+  return transaction([&](ObjectMerger& merger) {
+    std::optional<std::vector<ObjectIdentity>> objects = db_->allObjects();
+    if (!objects) return false;
+    for (const ObjectIdentity& object : *objects) {
+      if (db_->objectState(object).born != kFloor) continue;
+      const Entity* entity = model_->entity(object.root);
+      for (std::int64_t pk : db_->rowsOf(object))
+        if (!entity || !merger.removeRow(*entity, pk)) return false;
+      if (!db_->removeObjectState(object)) return false;
+    }
+    return true;
+  });
 }
 
 void Replica::post(MergeResults& results) {
   if (results.empty() || !hooks_.didSave) return;
-  auto same = [](const store::ObjectID& a, const store::ObjectID& b) {
-    return a.entity->root() == b.entity->root() && a.primaryKey == b.primaryKey;
-  };
-  auto dedupe = [&](std::vector<store::ObjectID>& ids, const std::vector<const std::vector<store::ObjectID>*>& excluded) {
+  // Each object once: deleted before anything else, inserted before updated.
+  auto key = [](const store::ObjectID& id) { return std::make_pair(id.entity->root(), id.primaryKey); };
+  std::set<std::pair<const Entity*, std::int64_t>> seen;
+  auto dedupe = [&](const std::vector<store::ObjectID>& ids) {
     std::vector<store::ObjectID> kept;
-    for (const store::ObjectID& id : ids) {
-      bool skip = std::any_of(kept.begin(), kept.end(), [&](const store::ObjectID& k) { return same(k, id); });
-      for (const auto* list : excluded)
-        skip = skip || std::any_of(list->begin(), list->end(), [&](const store::ObjectID& k) { return same(k, id); });
-      if (!skip) kept.push_back(id);
-    }
-    ids = std::move(kept);
+    for (const store::ObjectID& id : ids)
+      if (seen.insert(key(id)).second) kept.push_back(id);
+    return kept;
   };
-  dedupe(results.inserted, {&results.deleted});
-  dedupe(results.updated, {&results.inserted, &results.deleted});
-  auto changes = std::make_shared<store::ContextChanges>();
-  changes->insertedIDs = results.inserted;
-  changes->updatedIDs = results.updated;
-  changes->deletedIDs = results.deleted;
-  changes->deleted = results.deletedObjects;
-  base::Dictionary userInfo{{store::kInsertedObjectsKey, uris(results.inserted)},
-                            {store::kUpdatedObjectsKey, uris(results.updated)},
-                            {store::kDeletedObjectsKey, uris(results.deleted)}};
-  hooks_.didSave(base::Notification{store::kDidSaveNotification, this, std::move(userInfo), changes});
+  const std::vector<store::ObjectID> deleted = dedupe(results.deleted), inserted = dedupe(results.inserted),
+                                     updated = dedupe(results.updated);
+  // The main context takes each notification in one turn of its loop: a transaction's changes go in
+  // notifications of a few objects each, so that no turn keeps the interface waiting.
+  constexpr std::size_t kObjectsPerNotification = 50;
+  std::size_t d = 0, i = 0, u = 0;
+  for (bool first = true; first || d < deleted.size() || i < inserted.size() || u < updated.size(); first = false) {
+    auto changes = std::make_shared<store::ContextChanges>();
+    if (first) changes->deleted = results.deletedObjects;
+    for (std::size_t room = kObjectsPerNotification; room > 0; --room) {
+      if (d < deleted.size()) changes->deletedIDs.push_back(deleted[d++]);
+      else if (i < inserted.size()) changes->insertedIDs.push_back(inserted[i++]);
+      else if (u < updated.size()) changes->updatedIDs.push_back(updated[u++]);
+      else break;
+    }
+    base::Dictionary userInfo{{store::kInsertedObjectsKey, uris(changes->insertedIDs)},
+                              {store::kUpdatedObjectsKey, uris(changes->updatedIDs)},
+                              {store::kDeletedObjectsKey, uris(changes->deletedIDs)}};
+    hooks_.didSave(base::Notification{store::kDidSaveNotification, this, std::move(userInfo), changes});
+  }
 }
 
-std::optional<base::Error> Replica::transaction(const std::function<bool(ObjectMerger&)>& work, bool protectLocal) {
-  if (!db_->begin()) return storeError();
+std::optional<base::Error> Replica::transaction(const std::function<bool(ObjectMerger&)>& work, bool takeIn) {
+  Transaction transaction(db_->db());
+  if (!transaction) return storeError();
   MergeResults results;
-  ObjectMerger merger(*db_, hooks_.machineKeyInUse, results, protectLocal ? localPending() : LocalPending(), storeIdentifier_);
-  bool ok = work(merger);
-  for (const Entity* root : std::set<const Entity*>(results.touchedRoots))
-    ok = ok && merger.keepOrdinalsDistinct(*root, now());
-  if (ok && hooks_.checkpoint) hooks_.checkpoint("merge.transaction");
-  if (!ok || !db_->commit()) {
+  ObjectMerger merger(*db_, hooks_.machineKeyInUse, results, storeIdentifier_);
+  bool ok = (!takeIn || takeInLocalChanges(*db_, merger, meta_.machine)) && work(merger) &&
+            store::raiseJournalClock(db_->db(), merger.highestClock().counter);
+  // Renumbered ordinals are local changes stamped now, after everything this transaction took in.
+  for (const Entity* root : std::set<const Entity*>(results.touchedRoots)) ok = ok && merger.keepOrdinalsDistinct(*root, now());
+  ok = ok && (meta_ == savedMeta_ || db_->saveMetadata(meta_));
+  if (ok) checkpoint("merge.transaction");
+  if (!ok || !transaction.commit()) {
     base::Error error = storeError();
-    db_->rollback();
+    transaction.rollback();
+    db_->forgetCachedNames();  // names made in the transaction are gone with it
+    meta_ = savedMeta_;
     return error;
   }
+  savedMeta_ = meta_;
   post(results);
   return std::nullopt;
 }
 
-const LocalPending& Replica::localPending() {
-  // The export mark moves only when local changes were exported; then everything is read again.
-  const std::int64_t mark = db_->metaInteger("exportMark");
-  if (pendingMark_ != mark || pendingCursor_ < mark) {
-    pending_ = LocalPending();
-    pendingCursor_ = pendingMark_ = mark;
-  }
-  pendingCursor_ = addPendingLocalChanges(*db_, pendingCursor_, pending_);
-  return pending_;
-}
-
-std::int64_t Replica::setLamport(const std::vector<MachineFolder>& machines) {
-  std::int64_t clock = 0;
-  for (const MachineFolder& m : machines) clock = std::max(clock, highestClock(m));
-  return clock;
-}
-
-std::int64_t Replica::nextSequence(SyncFileKind kind) {
+std::optional<std::int64_t> Replica::nextSequence(SyncFileKind kind) {
   const bool changes = kind == SyncFileKind::Changes;
-  std::int64_t highest = db_->metaInteger(changes ? "changes" : "publication");
-  for (const std::string& name : db_->writtenFiles())
+  std::int64_t highest = changes ? meta_.changes : meta_.publication;
+  std::optional<std::set<std::string>> written = db_->writtenFiles();
+  if (!written) return std::nullopt;
+  for (const std::string& name : *written)
     if (std::optional<SyncFileName> parsed = SyncFileName::parse(name); parsed && (parsed->kind == SyncFileKind::Changes) == changes)
       highest = std::max(highest, parsed->sequence);
-  MachineFolder own = readMachineFolder(ownFolder(), db_->metaText("machine"));
+  MachineFolder own = readMachineFolder(ownFolder(), meta_.machine);
   for (const std::vector<std::int64_t>* list : changes ? std::vector{&own.changes} : std::vector{&own.baselines, &own.states})
     if (!list->empty()) highest = std::max(highest, list->back());
   return highest + 1;
@@ -182,209 +381,106 @@ bool Replica::writeOwnFile(SyncFileKind kind, std::int64_t sequence, std::int64_
   // The name is recorded first: a file found in our folder that we never recorded was written by
   // someone else (a copy of this home), and a crash after the write must not look like that.
   const SyncFileName name{kind, sequence};
-  if (!db_->begin()) return false;
-  if (!db_->setFileWritten(name.name(), true) || !db_->commit()) {
-    db_->rollback();
-    return false;
-  }
+  auto record = [&](bool written) {
+    Transaction transaction(db_->db());
+    return transaction && db_->setFileWritten(name.name(), written) && transaction.commit();
+  };
+  if (!record(true)) return false;
   std::error_code ec;
   if (writeSyncFile(ownFolder(), name, clock, body, ec)) return true;
   // Not written by us after all: a file of that name that is there belongs to another writer, and
   // the next pass tells it as such.
-  if (db_->begin()) {
-    if (db_->setFileWritten(name.name(), false)) db_->commit();
-    else db_->rollback();
-  }
+  record(false);
   return false;
 }
 
-bool Replica::ownFolderIsOurs() {
+std::optional<bool> Replica::ownFolderIsOurs() {
   std::error_code ec;
   if (!fs::is_directory(ownFolder(), ec)) return false;
-  std::set<std::string> written = db_->writtenFiles();
-  for (const std::string& name : readMachineFolder(ownFolder(), db_->metaText("machine")).names)
-    if (!written.count(name)) return false;
+  std::optional<std::set<std::string>> written = db_->writtenFiles();
+  if (!written) return std::nullopt;
+  for (const std::string& name : readMachineFolder(ownFolder(), meta_.machine).names)
+    if (!written->count(name)) return false;
   return true;
 }
 
 bool Replica::isSilentForTooLong() {
-  std::optional<double> published = db_->meta("lastPublished").real();
-  return published && *published > 0 && now() - *published > settings_.silentMachineSeconds - settings_.selfSilenceMarginSeconds;
-}
-
-std::optional<base::Error> Replica::startAttachment(Start start) {
-  const std::string machine = base::UUID().UUIDString();
-  std::error_code ec;
-  fs::create_directories(setFolder_ / machine, ec);
-  if (ec) return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written: " + ec.message());
-  const std::int64_t lamport = std::max(db_->metaInteger("lamport"), setLamport(readSetFolder(setFolder_)));
-  const std::int64_t keptMark = db_->metaInteger("exportMark");
-
-  // Journaling starts before the snapshot, so that no save falls between the two.
-  if (!db_->begin()) return storeError();
-  bool ok = db_->clearSyncState() && db_->setMeta("storeIdentifier", storeIdentifier_) &&
-            db_->setMeta("ensemble", ensembleIdentifier_) && db_->setMeta("machine", machine) && db_->setMeta("attached", 0);
-  if (start == Start::Fresh) ok = ok && store::setJournalEnabled(db_->db(), false) && store::setJournalEnabled(db_->db(), true);
-  else ok = ok && store::setJournalEnabled(db_->db(), true) && db_->setMeta("exportMark", integer(keptMark));
-  if (!ok || !db_->commit()) {
-    base::Error error = storeError();
-    db_->rollback();
-    return error;
-  }
-
-  // The snapshot: every row, with the identity its record class gives it.
-  struct Snapshot {
-    Row row;
-    std::string identifier;
-  };
-  std::vector<Snapshot> rows;
-  std::int64_t mark = 0;
-  if (!db_->db().exec("BEGIN")) return storeError();
-  for (const auto& hierarchy : model_->hierarchies())
-    for (std::int64_t pk : db_->allRows(*hierarchy->root))
-      if (std::optional<Row> row = db_->readRow(*hierarchy->root, pk)) rows.push_back({std::move(*row), {}});
-  if (store::sql::Statement last = db_->db().prepare("SELECT COALESCE(MAX(Z_PK), 0) FROM Z_JOURNAL"); last && last.step() == SQLITE_ROW)
-    mark = last.integer(0);
-  db_->db().exec("COMMIT");
-  constexpr std::size_t kIdentityBatch = 1000;
-  for (std::size_t i = 0; i < rows.size() && hooks_.globalIdentifiers; i += kIdentityBatch) {
-    std::vector<store::ManagedObjectPtr> objects;
-    for (std::size_t j = i; j < std::min(rows.size(), i + kIdentityBatch); ++j)
-      objects.push_back(store::makeDetachedObject(model_, *rows[j].row.entity, rows[j].row.columns, storeIdentifier_, rows[j].row.primaryKey));
-    std::vector<std::string> identifiers = hooks_.globalIdentifiers(objects);
-    for (std::size_t j = 0; j < objects.size() && j < identifiers.size(); ++j) rows[i + j].identifier = identifiers[j];
-  }
-  std::erase_if(rows, [](const Snapshot& s) { return s.identifier.empty(); });
-  std::map<std::pair<const Entity*, std::int64_t>, std::string> identity;
-  for (const Snapshot& s : rows) identity[{s.row.entity->root(), s.row.primaryKey}] = s.identifier;
-
-  const Clock clock = start == Start::Fresh ? Clock{lamport + 1, machine} : kFloor;
-  std::int64_t sequences = 0;
-  if (start == Start::Fresh) {
-    // First attach: the whole store goes out, later than anything in the set, so that a library that
-    // joins keeps what it has.
-    std::vector<Change> changes;
-    changes.reserve(rows.size());
-    for (const Snapshot& s : rows) {
-      base::Dictionary values;
-      for (const store::Attribute* a : s.row.entity->attributes())
-        if (a->sync != store::SyncRole::Derived) values[a->name] = s.row.columns[a->column];
-      for (const store::Relationship* r : s.row.entity->relationships()) {
-        if (r->toMany) continue;
-        base::Value target;
-        if (std::optional<std::int64_t> pk = s.row.columns[r->column].integer())
-          if (auto it = identity.find({r->destination->root(), *pk}); it != identity.end()) target = it->second;
-        values[r->name] = target;
-      }
-      changes.push_back(Change{Change::Kind::Insert, s.row.entity->name(), s.identifier, std::move(values)});
-    }
-    for (std::size_t i = 0; i < changes.size(); i += settings_.changesPerFile) {
-      ChangeSet set{machine, ++sequences, clock.counter, {}};
-      set.changes.assign(changes.begin() + i, changes.begin() + std::min(changes.size(), i + settings_.changesPerFile));
-      if (!writeOwnFile(SyncFileKind::Changes, set.sequence, clock.counter, encodeChangeSet(set)))
-        return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written.");
-    }
-    if (hooks_.checkpoint) hooks_.checkpoint("attach.written");
-  }
-
-  for (std::size_t i = 0; i < rows.size(); i += settings_.changesPerTransaction * 4) {
-    auto error = transaction([&](ObjectMerger&) {
-      for (std::size_t j = i; j < std::min(rows.size(), i + settings_.changesPerTransaction * 4); ++j) {
-        const Entity& root = *rows[j].row.entity->root();
-        ObjectState state = db_->objectState(root.name(), rows[j].identifier);
-        state.known = true;
-        state.entity = rows[j].row.entity->name();
-        state.born = clock;
-        if (!db_->mapRow(root.name(), rows[j].row.primaryKey, rows[j].identifier) ||
-            !db_->saveObjectState(root.name(), rows[j].identifier, state))
-          return false;
-      }
-      return true;
-    }, false);
-    if (error) return error;
-  }
-  return transaction([&](ObjectMerger& merger) {
-    for (const Snapshot& s : rows)  // two local rows of one identity become one, as a merge does
-      if (!merger.foldRows(*s.row.entity->root(), s.identifier)) return false;
-    bool ok = db_->setMeta("lamport", integer(std::max(lamport, clock.counter))) && db_->setMeta("changes", integer(sequences)) &&
-              db_->setMeta("exportMark", integer(start == Start::Fresh ? mark : keptMark)) &&
-              db_->setMeta("sinceBaseline", integer(sequences)) && db_->setMeta("lastPublished", 0) &&
-              db_->setMeta("attached", 1);
-    for (std::int64_t seq = 1; ok && seq <= sequences; ++seq) ok = db_->markApplied(machine, seq);
-    return ok && (start == Start::Rejoin || store::removeJournalEntriesThrough(db_->db(), mark));
-  }, false);
+  return meta_.lastPublished > 0 && now() - meta_.lastPublished > settings_.silentMachineSeconds - settings_.selfSilenceMarginSeconds;
 }
 
 std::optional<base::Error> Replica::merge() {
-  if (auto error = open()) return error;
-  if (!isAttached()) return cloudError(kCloudNotAttached, "The library is not attached to the sync set.");
-  bool changed = false, rejoined = false;
-  if (!ownFolderIsOurs()) {
-    // Our folder holds files we did not write (a copy of this home writes there too) or is gone:
-    // this store takes a new id and sends everything again.
-    if (auto error = startAttachment(Start::Fresh)) return error;
+  if (auto error = begin()) return error;
+  if (!attachedHere()) return cloudError(kCloudNotAttached, "The library is not attached to the sync set.");
+  checkpoint("pass.start");
+  bool startAgain = false, changed = false, fromBaseline = false;
+  if (auto error = checkSetFolder(false, &startAgain)) return error;
+  if (startAgain) {
+    if (auto error = startFresh()) return error;
     changed = true;
-  } else if (isSilentForTooLong()) {
-    // The others have left this machine out of their compaction: it starts again from what they know.
-    if (auto error = startAttachment(Start::Rejoin)) return error;
-    rejoined = changed = true;
+  } else {
+    removeTemporaryFiles(ownFolder());  // left by a write that was cut off
+    std::optional<bool> ours = ownFolderIsOurs();
+    if (!ours) return storeError();
+    if (!*ours) {
+      if (auto error = rejoinInNewFolder()) return error;
+      changed = true;
+    } else if (isSilentForTooLong()) {
+      if (auto error = rejoinFromBaseline()) return error;
+      fromBaseline = changed = true;
+    }
   }
   if (auto error = exportLocal(&changed)) return error;
   if (auto error = importRemote(&changed)) return error;
-  if (rejoined) {
-    const LocalPending pending = localPending();
-    auto error = transaction([&](ObjectMerger& merger) {
-      for (const auto& [root, gid] : db_->allObjects()) {
-        if (db_->objectState(root, gid).born != kFloor || pending.inserts.count({root, gid}) || pending.updates.count({root, gid}))
-          continue;
-        const Entity* entity = model_->entity(root);
-        for (std::int64_t pk : db_->rowsOf(root, gid))
-          if (!entity || !merger.removeRow(*entity, pk, "rejoin")) return false;
-        if (!db_->removeObjectState(root, gid)) return false;
-      }
-      return true;
-    }, false);
-    if (error) return error;
-  }
+  if (fromBaseline)
+    if (auto error = dropWhatTheSetForgot()) return error;
+  checkpoint("pass.imported");
   if (auto error = exportLocal(&changed)) return error;  // what the merge decided locally (distinct ordinals)
   return compact(changed);
 }
 
 std::optional<base::Error> Replica::exportLocal(bool* changed) {
-  const std::int64_t mark = db_->metaInteger("exportMark");
-  MergeResults unused;
-  ObjectMerger reader(*db_, hooks_.machineKeyInUse, unused, {}, storeIdentifier_);
-  if (!db_->db().exec("BEGIN")) return storeError();
-  std::optional<LocalExport> exported = collectLocalChanges(*db_, reader, mark);
-  db_->db().exec("COMMIT");
-  if (!exported) return storeError();
-  if (exported->lastSequence == mark) return std::nullopt;
-
-  const std::string machine = db_->metaText("machine");
-  const Clock clock{db_->metaInteger("lamport") + 1, machine};
-  const std::int64_t first = nextSequence(SyncFileKind::Changes);
-  std::int64_t last = first - 1;
-  for (std::size_t i = 0; i < exported->changes.size(); i += settings_.changesPerFile) {
-    ChangeSet set{machine, ++last, clock.counter, {}};
-    set.changes.assign(exported->changes.begin() + i,
-                       exported->changes.begin() + std::min(exported->changes.size(), i + settings_.changesPerFile));
-    if (!writeOwnFile(SyncFileKind::Changes, set.sequence, clock.counter, encodeChangeSet(set)))
-      return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written.");
+  // Every local change stamped up to the clock's reading in this transaction is in the queue then.
+  std::int64_t taken = 0;
+  if (auto error = transaction([&](ObjectMerger&) {
+        std::optional<Clock> clock = store::journalClock(db_->db());
+        if (clock) taken = clock->counter;
+        return clock.has_value();
+      }))
+    return error;
+  std::optional<std::vector<OutgoingChange>> outgoing = db_->outgoing();
+  if (!outgoing) return storeError();
+  if (outgoing->empty()) {
+    meta_.exportedClock = std::max(meta_.exportedClock, taken);  // saved with the pass's next transaction
+    return std::nullopt;
   }
-  if (last >= first && hooks_.checkpoint) hooks_.checkpoint("export.written");
-  if (last >= first) *changed = true;
-  return transaction([&](ObjectMerger& merger) {
-    bool ok = recordLocalExport(*db_, merger, *exported, clock);
-    for (std::int64_t seq = first; ok && seq <= last; ++seq) ok = db_->markApplied(machine, seq);
-    if (last >= first)
-      ok = ok && db_->setMeta("changes", integer(last)) &&
-           db_->setMeta("sinceBaseline", integer(db_->metaInteger("sinceBaseline") + (last - first + 1)));
+
+  std::int64_t clock = 0;
+  for (const OutgoingChange& o : *outgoing) clock = std::max(clock, o.change.clock.counter);
+  const std::optional<std::int64_t> next = nextSequence(SyncFileKind::Changes);
+  if (!next) return storeError();
+  const std::int64_t first = *next;
+  std::int64_t last = first - 1;
+  for (std::size_t i = 0; i < outgoing->size(); i += settings_.changesPerFile) {
+    ChangeSet set{meta_.machine, ++last, clock, {}};
+    for (std::size_t j = i; j < std::min(outgoing->size(), i + settings_.changesPerFile); ++j) set.changes.push_back((*outgoing)[j].change);
+    if (!writeOwnFile(SyncFileKind::Changes, set.sequence, clock, encodeChangeSet(set))) return fileError();
+  }
+  checkpoint("export.written");
+  *changed = true;
+  return transaction([&](ObjectMerger&) {
+    bool ok = db_->removeOutgoingThrough(outgoing->back().sequence);
+    for (std::int64_t seq = first; ok && seq <= last; ++seq) ok = db_->markApplied(meta_.machine, seq);
+    meta_.changes = last;
+    meta_.sinceBaseline += last - first + 1;
+    meta_.exportedClock = std::max(meta_.exportedClock, taken);
     return ok;
-  }, false);
+  });
 }
 
 std::optional<base::Error> Replica::applyBaselineIfNeeded(const std::vector<MachineFolder>& machines, bool* changed) {
-  std::map<std::string, std::int64_t> marks = db_->watermarks();
+  std::optional<std::map<std::string, std::int64_t>> known = db_->watermarks();
+  if (!known) return storeError();
+  std::map<std::string, std::int64_t>& marks = *known;
   std::map<std::string, PeerState> states;
   bool gap = false;
   for (const MachineFolder& m : machines) {
@@ -421,49 +517,49 @@ std::optional<base::Error> Replica::applyBaselineIfNeeded(const std::vector<Mach
   for (std::size_t i = 0; i < baseline->objects.size(); i += settings_.changesPerTransaction) {
     auto error = transaction([&](ObjectMerger& merger) {
       for (std::size_t j = i; j < std::min(baseline->objects.size(), i + settings_.changesPerTransaction); ++j)
-        for (const auto& [change, clock] : changesRebuilding(baseline->objects[j]))
-          if (!merger.apply(change, clock)) return false;
+        for (const Change& change : changesRebuilding(baseline->objects[j]))
+          if (!merger.apply(change)) return false;
       return true;
-    }, true);
+    });
     if (error) return error;
   }
   *changed = true;
   return transaction([&](ObjectMerger&) {
-    bool ok = db_->setMeta("lamport", integer(std::max(db_->metaInteger("lamport"), baseline->lamport)));
+    bool ok = store::raiseJournalClock(db_->db(), baseline->lamport);
     for (const auto& [machine, covered] : baseline->covers) ok = ok && db_->raiseWatermark(machine, covered);
     return ok;
-  }, false);
+  });
 }
 
 std::optional<base::Error> Replica::importRemote(bool* changed) {
-  const std::string self = db_->metaText("machine");
   std::vector<MachineFolder> machines = readSetFolder(setFolder_);
-  std::erase_if(machines, [&](const MachineFolder& m) { return m.machine == self; });
+  std::erase_if(machines, [&](const MachineFolder& m) { return m.machine == meta_.machine; });
   if (auto error = applyBaselineIfNeeded(machines, changed)) return error;
   for (const MachineFolder& m : machines) {
     for (std::int64_t seq : m.changes) {
-      if (db_->isApplied(m.machine, seq)) continue;
+      std::optional<bool> applied = db_->isApplied(m.machine, seq);
+      if (!applied) return storeError();
+      if (*applied) continue;
       std::optional<SyncFileContents> contents = readSyncFile(m.path(SyncFileKind::Changes, seq), SyncFileKind::Changes);
       if (!contents) continue;  // still being copied in
       std::optional<ChangeSet> set = decodeChangeSet(contents->body, *model_);
       if (!set || set->machine != m.machine || set->sequence != seq) {
         // Complete but not a change set of this machine: passed over for good.
-        if (auto error = transaction([&](ObjectMerger&) { return db_->markApplied(m.machine, seq); }, false)) return error;
+        if (auto error = transaction([&](ObjectMerger&) { return db_->markApplied(m.machine, seq); })) return error;
         continue;
       }
-      const Clock clock{set->clock, set->machine};
       const std::size_t count = set->changes.size(), step = settings_.changesPerTransaction;
       for (std::size_t i = 0; i == 0 || i < count; i += step) {
         const bool last = i + step >= count;
         auto error = transaction([&](ObjectMerger& merger) {
           for (std::size_t j = i; j < std::min(count, i + step); ++j)
-            if (!merger.apply(set->changes[j], clock)) return false;
-          return !last || (db_->markApplied(m.machine, seq) &&
-                           db_->setMeta("lamport", integer(std::max(db_->metaInteger("lamport"), set->clock))) &&
-                           db_->setMeta("sinceBaseline", integer(db_->metaInteger("sinceBaseline") + 1)));
-        }, true);
+            if (!merger.apply(set->changes[j])) return false;
+          if (!last) return true;
+          ++meta_.sinceBaseline;
+          return db_->markApplied(m.machine, seq);
+        });
         if (error) return error;
-        if (hooks_.checkpoint) hooks_.checkpoint("merge.committed");
+        checkpoint("merge.committed");
       }
       *changed = true;
     }
@@ -472,65 +568,77 @@ std::optional<base::Error> Replica::importRemote(bool* changed) {
 }
 
 bool Replica::writeBaseline() {
-  const std::string machine = db_->metaText("machine");
-  Baseline baseline{machine, db_->metaInteger("lamport"), db_->watermarks(), {}};
-  baseline.covers[machine] = db_->metaInteger("changes");
+  std::optional<Clock> clock = store::journalClock(db_->db());
+  std::optional<std::map<std::string, std::int64_t>> marks = db_->watermarks();
+  if (!clock || !marks) return false;
+  Baseline baseline{meta_.machine, clock->counter, *marks, {}};
+  baseline.covers[meta_.machine] = meta_.changes;
   MergeResults unused;
-  ObjectMerger reader(*db_, hooks_.machineKeyInUse, unused, {}, storeIdentifier_);
-  if (!db_->db().exec("BEGIN")) return false;
-  for (const auto& [root, gid] : db_->allObjects()) {
-    ObjectState state = db_->objectState(root, gid);
-    BaselineObject object{state.entity, gid, state.born, state.died, {}, {}, {}};
-    if (state.alive() && !state.ghost.empty()) {  // held back by its parent's deletion: its values wait
-      for (const auto& [key, entry] : state.ghost) {
-        object.values[key] = entry.first;
-        if (entry.second != state.born) object.clocks[key] = entry.second;
+  ObjectMerger reader(*db_, hooks_.machineKeyInUse, unused, storeIdentifier_);
+  {
+    Transaction read(db_->db(), Transaction::Kind::Deferred);
+    std::optional<std::vector<ObjectIdentity>> objects = read ? db_->allObjects() : std::nullopt;
+    if (!objects) return false;
+    for (const ObjectIdentity& id : *objects) {
+      ObjectState state = db_->objectState(id);
+      BaselineObject object{state.entity, id.globalIdentifier, state.born, state.died, {}, {}, {}};
+      if (state.alive() && !state.ghost.empty()) {  // held back by its parent's deletion: its values wait
+        for (const auto& [key, entry] : state.ghost) {
+          object.values[key] = entry.first;
+          if (entry.second != state.born) object.clocks[key] = entry.second;
+        }
+      } else if (state.alive()) {
+        const Entity* entity = model_->entity(id.root);
+        std::optional<Row> row = entity && !state.rows.empty() ? db_->rows().readRow(*entity, state.rows.front()) : std::nullopt;
+        if (!row) continue;  // alive in the set, its row not yet here (a local change decides)
+        object.entity = row->entity->name();
+        object.values = reader.exchangedRowValues(*row, id.globalIdentifier);
+        for (const auto& [key, c] : state.clocks)
+          if (object.values.count(key)) object.clocks[key] = c;
+      } else {
+        object.ghost = state.ghost;
       }
-    } else if (state.alive()) {
-      const Entity* entity = model_->entity(root);
-      std::optional<Row> row = entity && !state.rows.empty() ? db_->readRow(*entity, state.rows.front()) : std::nullopt;
-      if (!row) continue;  // alive in the set, its row not yet here (a local change decides)
-      object.entity = row->entity->name();
-      object.values = reader.exchangedRowValues(*row, gid);
-      for (const auto& [key, clock] : state.clocks)
-        if (object.values.count(key)) object.clocks[key] = clock;
-    } else {
-      object.ghost = state.ghost;
+      if (object.entity.empty()) object.entity = id.root;
+      baseline.objects.push_back(std::move(object));
     }
-    if (object.entity.empty()) object.entity = root;
-    baseline.objects.push_back(std::move(object));
+    if (!read.commit()) return false;
   }
-  db_->db().exec("COMMIT");
-  const std::int64_t sequence = nextSequence(SyncFileKind::Baseline);
-  if (!writeOwnFile(SyncFileKind::Baseline, sequence, baseline.lamport, encodeBaseline(baseline))) return false;
+  const std::optional<std::int64_t> sequence = nextSequence(SyncFileKind::Baseline);
+  if (!sequence || !writeOwnFile(SyncFileKind::Baseline, *sequence, baseline.lamport, encodeBaseline(baseline))) return false;
   return !transaction([&](ObjectMerger&) {
-    return db_->setMeta("publication", integer(sequence)) && db_->setMeta("baselineSequence", integer(sequence)) &&
-           db_->setMeta("baselineCovers", countsToJSON(baseline.covers)) && db_->setMeta("sinceBaseline", 0);
-  }, false);
+    meta_.publication = meta_.baselineSequence = *sequence;
+    meta_.baselineCovers = baseline.covers;
+    meta_.sinceBaseline = 0;
+    return true;
+  });
 }
 
 std::optional<base::Error> Replica::compact(bool changed) {
-  const std::string self = db_->metaText("machine");
+  const std::string self = meta_.machine;
   const double t = now();
-  auto fileFailure = [&] { return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written."); };
   bool wroteBaseline = false;
-  if (db_->metaInteger("sinceBaseline") >= settings_.baselineInterval) {
-    if (!writeBaseline()) return fileFailure();
+  if (meta_.sinceBaseline >= settings_.baselineInterval) {
+    if (!writeBaseline()) return fileError();
     wroteBaseline = changed = true;
   }
 
-  std::map<std::string, std::int64_t> marks = db_->watermarks();
+  std::optional<std::map<std::string, std::int64_t>> knownMarks = db_->watermarks();
+  if (!knownMarks) return storeError();
+  std::map<std::string, std::int64_t>& marks = *knownMarks;
   MachineFolder own = readMachineFolder(ownFolder(), self);
-  const std::optional<double> published = db_->meta("lastPublished").real();
-  if (changed || own.states.empty() || !published || t - *published >= settings_.statePublishSeconds) {
-    PeerState state{self, t, db_->metaInteger("lamport"), db_->metaInteger("changes"), marks,
-                    db_->metaInteger("baselineSequence"), countsFromJSON(db_->metaText("baselineCovers"))};
+  if (changed || own.states.empty() || meta_.lastPublished <= 0 || t - meta_.lastPublished >= settings_.statePublishSeconds) {
+    // The clock published is one every change still to come from here comes after: the local
+    // changes not sent yet are stamped later than it.
+    PeerState state{self, t, meta_.exportedClock, meta_.changes, marks, meta_.baselineSequence, meta_.baselineCovers};
     state.applied[self] = state.changes;
-    const std::int64_t sequence = nextSequence(SyncFileKind::State);
-    if (!writeOwnFile(SyncFileKind::State, sequence, state.lamport, encodePeerState(state))) return fileFailure();
+    const std::optional<std::int64_t> sequence = nextSequence(SyncFileKind::State);
+    if (!sequence) return storeError();
+    if (!writeOwnFile(SyncFileKind::State, *sequence, state.lamport, encodePeerState(state))) return fileError();
     if (auto error = transaction([&](ObjectMerger&) {
-          return db_->setMeta("publication", integer(sequence)) && db_->setMeta("lastPublished", t);
-        }, false))
+          meta_.publication = *sequence;
+          meta_.lastPublished = t;
+          return true;
+        }))
       return error;
     own = readMachineFolder(ownFolder(), self);
   }
@@ -544,13 +652,12 @@ std::optional<base::Error> Replica::compact(bool changed) {
   };
   for (std::size_t i = 0; i + 1 < own.states.size(); ++i) remove(SyncFileKind::State, own.states[i]);
   for (std::int64_t sequence : own.baselines)
-    if (sequence != db_->metaInteger("baselineSequence")) remove(SyncFileKind::Baseline, sequence);
+    if (sequence != meta_.baselineSequence) remove(SyncFileKind::Baseline, sequence);
 
   // Our change sets that every active machine's baseline covers are no longer needed by anyone: a
   // machine that lacks them starts from a baseline. Machines silent for long are left out.
-  std::map<std::string, std::int64_t> ownCovers = countsFromJSON(db_->metaText("baselineCovers"));
-  std::int64_t removable = ownCovers.count(self) ? ownCovers[self] : 0;
-  std::int64_t horizon = db_->metaInteger("lamport");
+  std::int64_t removable = meta_.baselineCovers.count(self) ? meta_.baselineCovers.at(self) : 0;
+  std::int64_t horizon = meta_.exportedClock;
   for (const MachineFolder& m : readSetFolder(setFolder_)) {
     if (m.machine == self) continue;
     std::optional<PeerState> state = latestState(m);
@@ -573,19 +680,23 @@ std::optional<base::Error> Replica::compact(bool changed) {
     for (const std::string& name : removed)
       if (!db_->setFileWritten(name, false)) return false;
     if (!wroteBaseline || horizon <= 0) return true;
-    std::set<std::pair<std::string, std::string>> purged;
-    std::vector<std::pair<std::pair<std::string, std::string>, ObjectState>> held;
-    for (const auto& [root, gid] : db_->allObjects()) {
-      ObjectState state = db_->objectState(root, gid);
-      bool purge = !state.alive() && !state.died.isNone() && state.died.counter < horizon;
-      if (state.born.isNone() && state.died.isNone())
-        purge = std::all_of(state.ghost.begin(), state.ghost.end(), [&](const auto& e) { return e.second.second.counter < horizon; });
-      if (purge) purged.insert({root, gid});
-      else if (state.alive() && !state.ghost.empty()) held.push_back({{root, gid}, std::move(state)});
+    std::optional<std::vector<ObjectIdentity>> objects = db_->allObjects();
+    if (!objects) return false;
+    std::set<ObjectIdentity> purged;
+    std::vector<std::pair<ObjectIdentity, ObjectState>> held;
+    for (const ObjectIdentity& id : *objects) {
+      ObjectState state = db_->objectState(id);
+      // Values written after the deletion wait for an insert that may still come while they are later
+      // than the horizon: the tombstone stays with them.
+      const bool ghostsPast = std::all_of(state.ghost.begin(), state.ghost.end(), [&](const auto& e) { return e.second.second.counter < horizon; });
+      bool purge = !state.alive() && !state.died.isNone() && state.died.counter < horizon && ghostsPast;
+      if (state.born.isNone() && state.died.isNone()) purge = ghostsPast;
+      if (purge) purged.insert(id);
+      else if (state.alive() && !state.ghost.empty()) held.push_back({id, std::move(state)});
     }
     // A parent's tombstone stays while it holds a child back: a machine starting from a baseline needs
     // it to hold the child back too, and a later change may still link the child elsewhere.
-    for (const auto& [identity, state] : held) {
+    for (const auto& [id, state] : held) {
       const Entity* entity = model_->entity(state.entity);
       for (const store::Relationship* r : entity ? entity->relationships() : std::vector<const store::Relationship*>()) {
         auto link = state.ghost.find(r->name);
@@ -594,10 +705,10 @@ std::optional<base::Error> Replica::compact(bool changed) {
           purged.erase({r->destination->root()->name(), *link->second.first.string()});
       }
     }
-    for (const auto& [root, gid] : purged)
-      if (!db_->removeObjectState(root, gid) || !db_->removePendingLinksOf(root, gid)) return false;
+    for (const ObjectIdentity& id : purged)
+      if (!db_->removeObjectState(id) || !db_->removePendingLinksOf(id)) return false;
     return true;
-  }, false);
+  });
 }
 
 }  // namespace cloud

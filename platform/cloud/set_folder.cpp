@@ -1,7 +1,12 @@
 #include "platform/cloud/set_folder.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <random>
+
+#include "platform/base/file_helpers.h"
 #include "platform/base/uuid.h"
 
 namespace cloud {
@@ -45,6 +50,41 @@ std::vector<MachineFolder> readSetFolder(const fs::path& setFolder) {
   }
   std::sort(out.begin(), out.end(), [](const MachineFolder& a, const MachineFolder& b) { return a.machine < b.machine; });
   return out;
+}
+
+std::optional<std::string> readSetIdentity(const fs::path& setFolder) {
+  std::optional<std::string> text = base::files::readWholeTextFile(setFolder / kSetMarkerName, 1024);
+  if (!text) return std::nullopt;
+  std::string identity = text->substr(0, text->find('\n'));
+  if (!isMachineIdentifier(identity)) return std::nullopt;  // a marker cut short is none yet
+  return identity;
+}
+
+std::optional<std::string> makeSetIdentity(const fs::path& setFolder, std::error_code& ec) {
+  if (std::optional<std::string> identity = readSetIdentity(setFolder)) return identity;
+  fs::create_directories(setFolder, ec);
+  if (ec) return std::nullopt;
+  const std::string text = base::UUID().UUIDString() + "\n";
+  std::random_device random;
+  const fs::path temporary = setFolder / ("." + std::string(kSetMarkerName) + "." + std::to_string(random()) + ".tmp"),
+                 marker = setFolder / kSetMarkerName;
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return std::nullopt;
+  }
+  bool written = base::files::writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  // Never over another machine's marker: linking fails when one is there. Where the file system has
+  // no links, renaming after a look is the nearest.
+  if (written && ::link(temporary.c_str(), marker.c_str()) != 0 && errno != EEXIST) {
+    std::error_code exists;
+    written = fs::exists(marker, exists) || ::rename(temporary.c_str(), marker.c_str()) == 0;
+  }
+  ::unlink(temporary.c_str());
+  base::files::synchronizeItem(setFolder);
+  if (!written) ec = std::error_code(errno, std::generic_category());
+  return readSetIdentity(setFolder);
 }
 
 std::optional<PeerState> latestState(const MachineFolder& machine) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/cloud/sync_file.h"
@@ -31,6 +32,16 @@ bool isMachineIdentifier(const std::string& name);
 MachineFolder readMachineFolder(const std::filesystem::path& folder, const std::string& machine);
 // Every machine folder of the set.
 std::vector<MachineFolder> readSetFolder(const std::filesystem::path& setFolder);
+
+// The marker of a set's identity in its folder: a file holding a UUID, written by the set's first
+// machine. A machine that has synced in the set finds it there; one that finds the folder without it
+// is looking at something else (an empty mount point where the share is not mounted).
+inline constexpr const char* kSetMarkerName = "tomelet-set";
+// The identity the marker holds; none when there is no marker (or it cannot be read).
+std::optional<std::string> readSetIdentity(const std::filesystem::path& setFolder);
+// Makes the folder and writes a new identity into it unless a marker is there already (another
+// machine's that came first); answers the identity the folder holds afterwards, none on failure.
+std::optional<std::string> makeSetIdentity(const std::filesystem::path& setFolder, std::error_code& ec);
 
 // The newest complete state of a machine (an older one while the newest is still arriving).
 std::optional<PeerState> latestState(const MachineFolder& machine);

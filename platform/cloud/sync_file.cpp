@@ -33,6 +33,13 @@ const char* kindName(SyncFileKind kind) {
   return "";
 }
 
+// Temporary names: "." + the file's name + "." + a random number + ".tmp".
+constexpr std::string_view kTemporaryPrefix = ".", kTemporarySuffix = ".tmp";
+
+// The header's version: change sets carry a stamp per change since version 2, which an older version
+// must not read as stamped by the set's clock (it waits for them as for files still arriving).
+const char* version(SyncFileKind kind) { return kind == SyncFileKind::Changes ? "2" : "1"; }
+
 std::string hex(std::string_view bytes) {
   auto digest = base::sha256(bytes);
   std::string out;
@@ -77,10 +84,10 @@ std::optional<SyncFileName> SyncFileName::parse(std::string_view name) {
 
 bool writeSyncFile(const fs::path& folder, const SyncFileName& name, std::int64_t clock, std::string_view body,
                    std::error_code& ec) {
-  std::string header = std::string(kMagic) + " 1 " + kindName(name.kind) + " " + std::to_string(clock) + " " +
+  std::string header = std::string(kMagic) + " " + version(name.kind) + " " + kindName(name.kind) + " " + std::to_string(clock) + " " +
                        std::to_string(body.size()) + " " + hex(body) + "\n";
   std::random_device random;
-  fs::path temporary = folder / ("." + name.name() + "." + std::to_string(random()) + ".tmp");
+  fs::path temporary = folder / (std::string(kTemporaryPrefix) + name.name() + "." + std::to_string(random()) + std::string(kTemporarySuffix));
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     ec = std::error_code(errno, std::generic_category());
@@ -120,7 +127,7 @@ std::optional<Header> readHeader(std::istream& in, std::string& line) {
   Header header;
   if (!(fields >> magic >> version >> header.kind >> clockText >> lengthText >> header.checksum)) return std::nullopt;
   std::optional<std::int64_t> clock = number(clockText), length = number(lengthText);
-  if (magic != kMagic || version != "1" || !clock || !length) return std::nullopt;
+  if (magic != kMagic || (version != "1" && version != "2") || !clock || !length) return std::nullopt;
   header.clock = *clock;
   header.length = *length;
   return header;
@@ -149,6 +156,22 @@ std::optional<std::int64_t> syncFileClock(const fs::path& path) {
   std::string line;
   std::optional<Header> header = readHeader(in, line);
   return header ? std::optional<std::int64_t>(header->clock) : std::nullopt;
+}
+
+void removeTemporaryFiles(const fs::path& folder) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string filename = entry.path().filename().string();
+    std::string_view name = filename;
+    if (name.size() <= kTemporaryPrefix.size() + kTemporarySuffix.size() || !name.starts_with(kTemporaryPrefix) ||
+        !name.ends_with(kTemporarySuffix))
+      continue;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || !number(name.substr(dot + 1)) || !SyncFileName::parse(name.substr(0, dot))) continue;
+    fs::remove(entry.path(), ec);
+  }
 }
 
 }  // namespace cloud

@@ -41,4 +41,7 @@ std::optional<SyncFileContents> readSyncFile(const std::filesystem::path& path, 
 // The clock in the file's header alone, unchecked: a cheap upper bound of what the file holds.
 std::optional<std::int64_t> syncFileClock(const std::filesystem::path& path);
 
+// Removes the temporary files that writes cut off (a process killed) left in the folder.
+void removeTemporaryFiles(const std::filesystem::path& folder);
+
 }  // namespace cloud

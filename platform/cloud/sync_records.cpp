@@ -71,14 +71,6 @@ std::optional<base::Value> parseObject(const std::string& textValue) {
 
 }  // namespace
 
-base::Value Clock::toJSON() const { return base::Array{base::Value(static_cast<long long>(counter)), base::Value(machine)}; }
-
-Clock Clock::fromJSON(const base::Value& json) {
-  const base::Array* pair = json.array();
-  if (!pair || pair->size() != 2 || !(*pair)[0].isInteger() || !(*pair)[1].string() || *(*pair)[0].integer() < 0) return {};
-  return Clock{*(*pair)[0].integer(), *(*pair)[1].string()};
-}
-
 base::Dictionary exchangedValues(const store::Entity& entity, const base::Dictionary& values) {
   base::Dictionary out;
   for (const auto& [key, value] : values) {
@@ -91,17 +83,33 @@ base::Dictionary exchangedValues(const store::Entity& entity, const base::Dictio
   return out;
 }
 
+base::Value encodeChange(const Change& change) {
+  base::Dictionary c{{"op", kindName(change.kind)}, {"entity", change.entity}, {"id", change.globalIdentifier},
+                     {"clock", change.clock.toJSON()}};
+  if (change.kind != Change::Kind::Delete) c["values"] = change.values;
+  return c;
+}
+
+std::optional<Change> decodeChange(const base::Value& json, const store::Model& model, const Clock& clock) {
+  std::optional<Change::Kind> kind = kindNamed(text(json, "op"));
+  const store::Entity* entity = model.entity(text(json, "entity"));
+  std::string id = text(json, "id");
+  if (!kind || !entity || id.empty()) return std::nullopt;
+  Change change{*kind, entity->name(), std::move(id),
+                *kind == Change::Kind::Delete ? base::Dictionary() : valuesFromJSON(*entity, json.find("values")), clock};
+  if (const base::Value* stamp = json.find("clock")) change.clock = Clock::fromJSON(*stamp);
+  if (change.clock.isNone() || change.clock.machine.empty()) return std::nullopt;
+  return change;
+}
+
 std::string encodeChangeSet(const ChangeSet& set) {
   base::Array changes;
   changes.reserve(set.changes.size());
-  for (const Change& change : set.changes) {
-    base::Dictionary c{{"op", kindName(change.kind)}, {"entity", change.entity}, {"id", change.globalIdentifier}};
-    if (change.kind != Change::Kind::Delete) c["values"] = change.values;
-    changes.emplace_back(std::move(c));
-  }
-  return base::Value(base::Dictionary{{"machine", set.machine},
-                                      {"sequence", static_cast<long long>(set.sequence)},
-                                      {"clock", static_cast<long long>(set.clock)},
+  for (const Change& change : set.changes) changes.push_back(encodeChange(change));
+  return base::Value(base::Dictionary{{"format", kChangeSetFormat},
+                                      {"machine", set.machine},
+                                      {"sequence", set.sequence},
+                                      {"clock", set.clock},
                                       {"changes", std::move(changes)}})
       .toJSON();
 }
@@ -111,16 +119,13 @@ std::optional<ChangeSet> decodeChangeSet(const std::string& textValue, const sto
   if (!json) return std::nullopt;
   ChangeSet set{text(*json, "machine"), integer(*json, "sequence"), integer(*json, "clock"), {}};
   const base::Array* changes = arrayAt(*json, "changes");
-  if (set.machine.empty() || set.sequence <= 0 || set.clock <= 0 || !changes) return std::nullopt;
+  if (set.machine.empty() || set.sequence <= 0 || set.clock <= 0 || !changes || integer(*json, "format") > kChangeSetFormat)
+    return std::nullopt;
+  // Format 1 stamps every change with the set's clock; format 2 each change with its own.
+  const Clock setClock = json->find("format") ? Clock() : Clock{set.clock, set.machine};
   set.changes.reserve(changes->size());
-  for (const base::Value& c : *changes) {
-    std::optional<Change::Kind> kind = kindNamed(text(c, "op"));
-    const store::Entity* entity = model.entity(text(c, "entity"));
-    std::string id = text(c, "id");
-    if (!kind || !entity || id.empty()) continue;
-    set.changes.push_back(Change{*kind, entity->name(), std::move(id),
-                                 *kind == Change::Kind::Delete ? base::Dictionary() : valuesFromJSON(*entity, c.find("values"))});
-  }
+  for (const base::Value& c : *changes)
+    if (std::optional<Change> change = decodeChange(c, model, setClock)) set.changes.push_back(std::move(*change));
   return set;
 }
 
@@ -209,19 +214,19 @@ std::optional<Baseline> decodeBaseline(const std::string& textValue, const store
   return baseline;
 }
 
-std::vector<std::pair<Change, Clock>> changesRebuilding(const BaselineObject& object) {
+std::vector<Change> changesRebuilding(const BaselineObject& object) {
   // Later values first: they wait for the insert, which then takes them with their own clocks (a
   // child's link clock decides whether a parent's deletion takes it along).
-  std::vector<std::pair<Change, Clock>> out;
+  std::vector<Change> out;
   for (const auto& [key, clock] : object.clocks) {
     auto value = object.values.find(key);
     if (value != object.values.end())
-      out.push_back({Change{Change::Kind::Update, object.entity, object.globalIdentifier, {{key, value->second}}}, clock});
+      out.push_back(Change{Change::Kind::Update, object.entity, object.globalIdentifier, {{key, value->second}}, clock});
   }
   for (const auto& [key, entry] : object.ghost)
-    out.push_back({Change{Change::Kind::Update, object.entity, object.globalIdentifier, {{key, entry.first}}}, entry.second});
-  if (!object.born.isNone()) out.push_back({Change{Change::Kind::Insert, object.entity, object.globalIdentifier, object.values}, object.born});
-  if (!object.died.isNone()) out.push_back({Change{Change::Kind::Delete, object.entity, object.globalIdentifier, {}}, object.died});
+    out.push_back(Change{Change::Kind::Update, object.entity, object.globalIdentifier, {{key, entry.first}}, entry.second});
+  if (!object.born.isNone()) out.push_back(Change{Change::Kind::Insert, object.entity, object.globalIdentifier, object.values, object.born});
+  if (!object.died.isNone()) out.push_back(Change{Change::Kind::Delete, object.entity, object.globalIdentifier, {}, object.died});
   return out;
 }
 

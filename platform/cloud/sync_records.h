@@ -14,40 +14,34 @@
 #include <vector>
 
 #include "platform/base/value.h"
+#include "platform/store/logical_clock.h"
 #include "platform/store/model.h"
 
 namespace cloud {
 
-struct Clock {
-  std::int64_t counter = 0;
-  std::string machine;
+using store::Clock;
 
-  bool isNone() const { return counter == 0 && machine.empty(); }
-  friend std::strong_ordering operator<=>(const Clock& a, const Clock& b) {
-    if (auto order = a.counter <=> b.counter; order != 0) return order;
-    return a.machine.compare(b.machine) <=> 0;
-  }
-  friend bool operator==(const Clock&, const Clock&) = default;
-
-  base::Value toJSON() const;
-  static Clock fromJSON(const base::Value& json);  // none for anything else
-};
-
-// A change of one object, which is named by its entity and global identifier. Values: attributes in
-// their own kinds; to-one relationships as the related object's identifier (or null). An insert
-// carries every exchanged attribute and relationship; derived attributes never travel.
+// A change of one object, which is named by its entity and global identifier, stamped with the clock
+// of the save that made it. Values: attributes in their own kinds; to-one relationships as the related
+// object's identifier (or null). An insert carries every exchanged attribute and relationship; derived
+// attributes never travel.
 struct Change {
   enum class Kind { Insert, Update, Delete };
   Kind kind = Kind::Update;
   std::string entity;
   std::string globalIdentifier;
   base::Dictionary values;
+  Clock clock;
 };
+
+// Change sets carry each change's own stamp (format 2). Those of format 1, written by an older
+// version, stamped every change with the set's clock and machine, which decoding gives them.
+inline constexpr std::int64_t kChangeSetFormat = 2;
 
 struct ChangeSet {
   std::string machine;
   std::int64_t sequence = 0;
-  std::int64_t clock = 0;
+  std::int64_t clock = 0;  // the highest counter of its changes' stamps
   std::vector<Change> changes;
 };
 
@@ -87,6 +81,10 @@ struct Baseline {
 
 // JSON texts. Decoding takes the model: entities and keys it does not know are left out (a newer
 // model elsewhere), values are read in their attributes' kinds; none for a text of another shape.
+base::Value encodeChange(const Change& change);
+// None for a change of an entity the model lacks, or one that is not a change; `clock` is the stamp
+// of one that carries none.
+std::optional<Change> decodeChange(const base::Value& json, const store::Model& model, const Clock& clock = {});
 std::string encodeChangeSet(const ChangeSet& set);
 std::optional<ChangeSet> decodeChangeSet(const std::string& text, const store::Model& model);
 std::string encodePeerState(const PeerState& state);
@@ -94,8 +92,8 @@ std::optional<PeerState> decodePeerState(const std::string& text);
 std::string encodeBaseline(const Baseline& baseline);
 std::optional<Baseline> decodeBaseline(const std::string& text, const store::Model& model);
 
-// The changes that, applied in any order, rebuild the baseline object.
-std::vector<std::pair<Change, Clock>> changesRebuilding(const BaselineObject& object);
+// The changes, each with its stamp, that, applied in any order, rebuild the baseline object.
+std::vector<Change> changesRebuilding(const BaselineObject& object);
 
 // The values of a change restricted to what the entity exchanges, read in their kinds.
 base::Dictionary exchangedValues(const store::Entity& entity, const base::Dictionary& values);

@@ -6,6 +6,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/store/fetch_sql.h"
 #include "platform/store/journal.h"
+#include "platform/store/row_writer.h"
 
 namespace store {
 
@@ -169,14 +170,10 @@ void Context::sweepRegistry() {
 ManagedObjectPtr Context::objectForRow(const Entity& root, std::int64_t primaryKey) {
   if (ManagedObjectPtr registered = registeredObject(root, primaryKey)) return registered;
   if (!store_) return nullptr;
-  sql::Statement row = store_->database().prepare(rowSelectSQL(root));
+  std::optional<Row> row = store_->rows().readRow(root, primaryKey);
   if (!row) return nullptr;
-  row.bind(1, base::Value(static_cast<long long>(primaryKey)));
-  if (row.step() != SQLITE_ROW) return nullptr;
-  const Entity* entity = model_->entity(*row.value(1).string());
-  if (!entity || entity->root() != &root) return nullptr;
-  ManagedObjectPtr object = makeObject(*entity, primaryKey);
-  FetchSupport::readRow(*object, row);
+  ManagedObjectPtr object = makeObject(*row->entity, primaryKey);
+  object->values_ = std::move(row->columns);
   registry_[&root][primaryKey] = object;
   return object;
 }
@@ -298,13 +295,13 @@ bool Context::save(base::Error* error) {
 
   std::unordered_map<const ManagedObject*, std::int64_t> newKeys;
   auto keyOf = [&](const ManagedObjectPtr& target) -> base::Value {
-    if (target->primaryKey_) return base::Value(static_cast<long long>(target->primaryKey_));
+    if (target->primaryKey_) return base::Value(target->primaryKey_);
     auto it = newKeys.find(target.get());
-    return it == newKeys.end() ? base::Value() : base::Value(static_cast<long long>(it->second));
+    return it == newKeys.end() ? base::Value() : base::Value(it->second);
   };
   const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   // The journal records each changed key's value; a to-one relationship as the related record's identity.
-  auto journal = [&](const ManagedObjectPtr& o, std::int64_t key, const char* change) {
+  auto journalEntry = [&](const ManagedObjectPtr& o, std::int64_t key, const char* change) {
     JournalEntry entry;
     entry.entity = o->entity().name();
     if (std::string identifier = o->journalIdentifier(); !identifier.empty()) entry.globalIdentifier = identifier;
@@ -325,39 +322,30 @@ bool Context::save(base::Error* error) {
         }
       }
     }
-    return appendJournalEntry(db, entry);
+    return entry;
   };
 
-  auto write = [&]() -> bool {
-    if (!db.exec("BEGIN IMMEDIATE")) return false;
-    const bool journaling = isJournalEnabled(db);
+  RowWriter& rows = store_->rows();
+  auto write = [&](sql::Transaction& transaction) -> bool {
+    if (!transaction) return false;
     std::vector<std::pair<ManagedObjectPtr, int>> laterLinks;  // to-one links to objects inserted further on
     for (const ManagedObjectPtr& o : inserts) {
-      const Hierarchy& h = o->entity().hierarchy();
-      sql::Statement s = db.prepare(rowInsertSQL(h));
-      if (!s) return false;
-      s.bind(1, o->entity().name());
-      for (std::size_t i = 0; i < h.columns.size(); ++i) {
-        base::Value v = o->values_[i];
-        if (auto t = o->unsavedTargets_.find(static_cast<int>(i)); t != o->unsavedTargets_.end()) {
-          v = keyOf(t->second);
-          if (v.isNull()) laterLinks.emplace_back(o, static_cast<int>(i));
-        }
-        s.bind(static_cast<int>(i) + 2, v);
+      std::vector<base::Value> columns = o->values_;
+      for (const auto& [column, target] : o->unsavedTargets_) {
+        columns[column] = keyOf(target);
+        if (columns[column].isNull()) laterLinks.emplace_back(o, column);
       }
-      if (s.step() != SQLITE_DONE) return false;
-      newKeys[o.get()] = db.lastInsertRowID();
+      std::optional<std::int64_t> key = rows.insertRow(o->entity(), columns);
+      if (!key) return false;
+      newKeys[o.get()] = *key;
     }
     auto update = [&](const ManagedObjectPtr& o, std::int64_t key, const std::vector<int>& columns) {
-      sql::Statement s = db.prepare(rowUpdateSQL(o->entity().hierarchy(), columns));
-      if (!s) return false;
-      int i = 1;
+      std::vector<base::Value> values;
       for (int c : columns) {
         auto t = o->unsavedTargets_.find(c);
-        s.bind(i++, t != o->unsavedTargets_.end() ? keyOf(t->second) : o->values_[c]);
+        values.push_back(t != o->unsavedTargets_.end() ? keyOf(t->second) : o->values_[c]);
       }
-      s.bind(i, base::Value(static_cast<long long>(key)));
-      return s.step() == SQLITE_DONE;
+      return rows.updateRow(o->entity(), key, columns, values);
     };
     for (const auto& [o, column] : laterLinks)
       if (!update(o, newKeys[o.get()], {column})) return false;
@@ -365,30 +353,32 @@ bool Context::save(base::Error* error) {
       std::vector<int> columns;
       for (std::size_t i = 0; i < o->changed_.size(); ++i)
         if (o->changed_[i]) columns.push_back(static_cast<int>(i));
-      if (!columns.empty() && !update(o, o->primaryKey_, columns)) return false;
+      if (!update(o, o->primaryKey_, columns)) return false;
     }
-    for (const ManagedObjectPtr& o : deletes) {
-      sql::Statement s = db.prepare(rowDeleteSQL(*o->entity().root()));
-      if (!s) return false;
-      s.bind(1, base::Value(static_cast<long long>(o->primaryKey_)));
-      if (s.step() != SQLITE_DONE) return false;
+    for (const ManagedObjectPtr& o : deletes)
+      if (!rows.deleteRow(*o->entity().root(), o->primaryKey_)) return false;
+    std::optional<bool> journaling = isJournalEnabled(db);
+    if (!journaling) return false;
+    if (*journaling) {
+      // Deletions first, then changes, then new records: a record that takes the identity of one this
+      // save deleted or renamed comes after it.
+      std::vector<JournalEntry> entries;
+      for (const ManagedObjectPtr& o : deletes) entries.push_back(journalEntry(o, o->primaryKey_, kJournalDelete));
+      for (const ManagedObjectPtr& o : updates) entries.push_back(journalEntry(o, o->primaryKey_, kJournalUpdate));
+      for (const ManagedObjectPtr& o : inserts) entries.push_back(journalEntry(o, newKeys[o.get()], kJournalInsert));
+      if (!appendJournalEntries(db, std::move(entries))) return false;
     }
-    if (journaling) {
-      for (const ManagedObjectPtr& o : inserts)
-        if (!journal(o, newKeys[o.get()], kJournalInsert)) return false;
-      for (const ManagedObjectPtr& o : updates)
-        if (!journal(o, o->primaryKey_, kJournalUpdate)) return false;
-      for (const ManagedObjectPtr& o : deletes)
-        if (!journal(o, o->primaryKey_, kJournalDelete)) return false;
-    }
-    return db.exec("COMMIT");
+    return transaction.commit();
   };
 
-  if (!write()) {
-    base::Error failure = store_->lastError();
-    db.exec("ROLLBACK");
-    if (error) *error = failure;
-    return false;
+  {
+    sql::Transaction transaction(db);
+    if (!write(transaction)) {
+      base::Error failure = store_->lastError();
+      transaction.rollback();
+      if (error) *error = failure;
+      return false;
+    }
   }
 
   // Committed: the objects take their row keys and forget their changes.
@@ -454,12 +444,16 @@ ManagedObjectPtr Context::managedObjectForURIRepresentation(const base::URL& uri
 }
 
 bool Context::refreshFromStore(ManagedObject& object) {
-  sql::Statement row = store_->database().prepare(rowSelectSQL(*object.entity().root()));
-  if (!row) return true;  // keep what memory has
-  row.bind(1, base::Value(static_cast<long long>(object.primaryKey_)));
-  if (row.step() != SQLITE_ROW) return false;
+  const Entity& root = *object.entity().root();
+  std::optional<Row> row = store_->rows().readRow(root, object.primaryKey_);
+  if (!row) {
+    // Only a row known to be gone takes the object away; a read that failed keeps what memory has.
+    std::optional<base::Value> present = store_->database().value(
+        "SELECT 1 FROM " + sql::quoted(root.name()) + " WHERE " + kPrimaryKeyColumn + " = ?", object.primaryKey_);
+    return !present || !present->isNull();
+  }
   for (std::size_t i = 0; i < object.values_.size(); ++i)
-    if (!object.changed_[i]) object.values_[i] = row.value(static_cast<int>(i) + 2);
+    if (!object.changed_[i]) object.values_[i] = row->columns[i];
   return true;
 }
 

@@ -177,25 +177,6 @@ std::string rowSelectSQL(const Entity& root) {
   return "SELECT " + columnList(root) + " FROM " + sql::quoted(root.name()) + " AS t WHERE t." + kPrimaryKeyColumn + " = ?";
 }
 
-std::string rowInsertSQL(const Hierarchy& hierarchy) {
-  std::string columns = kEntityColumn, marks = "?";
-  for (const Column& c : hierarchy.columns) {
-    columns += ", " + sql::quoted(c.name);
-    marks += ", ?";
-  }
-  return "INSERT INTO " + sql::quoted(hierarchy.root->name()) + " (" + columns + ") VALUES (" + marks + ")";
-}
-
-std::string rowUpdateSQL(const Hierarchy& hierarchy, const std::vector<int>& columns) {
-  std::string assignments;
-  for (int c : columns) assignments += (assignments.empty() ? "" : ", ") + sql::quoted(hierarchy.columns[c].name) + " = ?";
-  return "UPDATE " + sql::quoted(hierarchy.root->name()) + " SET " + assignments + " WHERE " + kPrimaryKeyColumn + " = ?";
-}
-
-std::string rowDeleteSQL(const Entity& root) {
-  return "DELETE FROM " + sql::quoted(root.name()) + " WHERE " + kPrimaryKeyColumn + " = ?";
-}
-
 CompiledFetch compileCount(const Entity& entity, const FetchRequest& request) {
   Compiler compiler(entity, request);
   std::string where = compiler.where();

@@ -24,12 +24,6 @@ CompiledFetch compileCount(const Entity& entity, const FetchRequest& request);
 // The same columns for the one row whose key is the single parameter.
 std::string rowSelectSQL(const Entity& root);
 
-// Row writes shared by saves and by sync. Insert: the entity name, then every column of the table in
-// order. Update: the given columns in order, then the row key. Delete: the row key.
-std::string rowInsertSQL(const Hierarchy& hierarchy);
-std::string rowUpdateSQL(const Hierarchy& hierarchy, const std::vector<int>& columns);
-std::string rowDeleteSQL(const Entity& root);
-
 // The in-memory order of fetch results: the sort descriptors, then saved rows by row key, then
 // unsaved objects in the order they were made; the same order as the compiled ORDER BY.
 class ManagedObject;

@@ -1,6 +1,39 @@
 #include "platform/store/sqlite.h"
 
+#include <atomic>
+
+#include "platform/base/mutex.h"
+
 namespace store::sql {
+
+namespace {
+
+// Tests' fault injector; the flag spares every statement the lock while none is set.
+std::atomic<bool> injecting = false;
+base::Mutex injectorMutex;
+std::function<bool(Operation)> injector GUARDED_BY(injectorMutex);
+
+bool faultInjected(Operation operation) {
+  if (!injecting.load(std::memory_order_relaxed)) return false;
+  std::function<bool(Operation)> ask;
+  {
+    base::MutexLock lock(injectorMutex);
+    ask = injector;
+  }
+  return ask && ask(operation);
+}
+
+constexpr const char* kInjectedFault = "disk I/O error (injected)";
+// An extended I/O error code that SQLite itself never answers.
+constexpr int kInjectedStepFailure = SQLITE_IOERR | (99 << 8);
+
+}  // namespace
+
+void setFaultInjectorForTesting(std::function<bool(Operation)> ask) {
+  base::MutexLock lock(injectorMutex);
+  injector = std::move(ask);
+  injecting = static_cast<bool>(injector);
+}
 
 Statement::~Statement() {
   if (stmt_) {
@@ -25,7 +58,16 @@ void Statement::bind(int i, const base::Value& value) {
   }
 }
 
-int Statement::step() { return sqlite3_step(stmt_); }
+int Statement::step() {
+  const int rc = faultInjected(Operation::Step) ? kInjectedStepFailure : sqlite3_step(stmt_);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && owner_) owner_->noteFailure();
+  return rc;
+}
+
+std::string Statement::text(int i) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, i);
+  return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, i)) : std::string();
+}
 
 base::Value Statement::value(int i) const {
   switch (sqlite3_column_type(stmt_, i)) {
@@ -72,31 +114,65 @@ void Database::close() {
 }
 
 bool Database::exec(const std::string& sql) {
-  if (!db_) {
-    lastError_ = "the database is closed";
+  auto failed = [&](std::string reason) {
+    lastError_ = std::move(reason);
+    ++failures_;
     return false;
-  }
+  };
+  if (!db_) return failed("the database is closed");
+  if (faultInjected(Operation::Exec)) return failed(kInjectedFault);
   char* message = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
-  lastError_ = message ? message : sqlite3_errmsg(db_);
+  std::string reason = message ? message : sqlite3_errmsg(db_);
   sqlite3_free(message);
-  return false;
+  return failed(std::move(reason));
 }
 
 Statement Database::prepare(const std::string& sql) {
+  auto failed = [&](std::string reason) {
+    lastError_ = std::move(reason);
+    ++failures_;
+    return Statement(nullptr, this);
+  };
+  if (faultInjected(Operation::Prepare)) return failed(kInjectedFault);
   auto it = cache_.find(sql);
-  if (it != cache_.end()) return Statement(it->second);
-  if (!db_) {
-    lastError_ = "the database is closed";
-    return Statement(nullptr);
-  }
+  if (it != cache_.end()) return Statement(it->second, this);
+  if (!db_) return failed("the database is closed");
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-    lastError_ = sqlite3_errmsg(db_);
-    return Statement(nullptr);
-  }
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   cache_.emplace(sql, stmt);
-  return Statement(stmt);
+  return Statement(stmt, this);
+}
+
+bool Database::finished(int rc) {
+  if (rc == SQLITE_DONE) return true;
+  lastError_ = rc == kInjectedStepFailure ? kInjectedFault : db_ ? sqlite3_errmsg(db_) : "the database is closed";
+  return false;
+}
+
+Transaction::Transaction(Database& db, Kind kind) : db_(db) {
+  open_ = db_.exec(kind == Kind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  failuresAtBegin_ = db_.failures();
+}
+
+Transaction::~Transaction() { rollback(); }
+
+bool Transaction::commit() {
+  if (!open_) return false;
+  if (db_.failures() == failuresAtBegin_ && db_.exec("COMMIT")) {
+    open_ = false;
+    return true;
+  }
+  rollback();
+  return false;
+}
+
+void Transaction::rollback() {
+  if (!open_) return;
+  open_ = false;
+  // A failed statement may already have ended it (SQLite rolls back on some errors). Not through
+  // exec: an injected fault must never keep a transaction open.
+  if (sqlite3* raw = db_.raw(); raw && !sqlite3_get_autocommit(raw)) sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool copyDatabaseSnapshot(const std::filesystem::path& source, const std::filesystem::path& destination,

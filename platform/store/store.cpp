@@ -73,6 +73,7 @@ std::shared_ptr<Store> Store::open(std::shared_ptr<const Model> model, const std
   std::string reason;
   store->db_ = sql::Database::open(path, &reason);
   if (!store->db_) return fail("cannot open " + path.string() + ": " + reason);
+  store->rows_ = std::make_unique<RowWriter>(*store->db_, store->model_);
   sqlite3_create_collation_v2(store->db_->raw(), kLocalizedCollation, SQLITE_UTF8, nullptr, collateLocalized, nullptr);
   if (!store->migrate(freshIdentifier, &reason)) return fail("cannot prepare " + path.string() + ": " + reason);
   return store;
@@ -82,34 +83,25 @@ bool Store::migrate(bool freshIdentifier, std::string* failure) {
   sql::Database& db = *db_;
   auto failed = [&] {
     *failure = db.lastError();
-    db.exec("ROLLBACK");
     return false;
   };
-  if (!db.exec("BEGIN IMMEDIATE")) return failed();
-  if (!db.exec("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)") || !prepareJournal(db))
-    return failed();
+  sql::Transaction transaction(db);
+  if (!transaction) return failed();
+  if (!db.exec("CREATE TABLE IF NOT EXISTS Z_METADATA (key TEXT PRIMARY KEY, value)") || !prepareJournal(db)) return failed();
 
-  auto readMetadata = [&](const char* key) -> base::Value {
-    sql::Statement s = db.prepare("SELECT value FROM Z_METADATA WHERE key = ?");
-    if (!s) return {};
-    s.bind(1, key);
-    return s.step() == SQLITE_ROW ? s.value(0) : base::Value();
-  };
+  auto readMetadata = [&](const char* key) { return db.value("SELECT value FROM Z_METADATA WHERE key = ?", key); };
   auto writeMetadata = [&](const char* key, const base::Value& value) {
-    sql::Statement s = db.prepare("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)");
-    if (!s) return false;
-    s.bind(1, key);
-    s.bind(2, value);
-    return s.step() == SQLITE_DONE;
+    return db.run("INSERT OR REPLACE INTO Z_METADATA (key, value) VALUES (?, ?)", key, value);
   };
 
-  base::Value uuid = readMetadata("uuid");
-  if (!uuid.string() || freshIdentifier) {
+  std::optional<base::Value> uuid = readMetadata("uuid"), version = readMetadata("version");
+  if (!uuid || !version) return failed();
+  if (!uuid->string() || freshIdentifier) {
     uuid = base::UUID().UUIDString();
-    if (!writeMetadata("uuid", uuid)) return failed();
+    if (!writeMetadata("uuid", *uuid)) return failed();
   }
-  identifier_ = *uuid.string();
-  previousVersion_ = readMetadata("version").integer().value_or(0);
+  identifier_ = *uuid->string();
+  previousVersion_ = version->integer().value_or(0);
 
   for (const auto& hierarchy : model_->hierarchies()) {
     const std::string table = sql::quoted(hierarchy->root->name());
@@ -118,12 +110,9 @@ bool Store::migrate(bool freshIdentifier, std::string* failure) {
                  kEntityColumn + " TEXT NOT NULL)"))
       return failed();
     std::set<std::string> existing;
-    {
-      sql::Statement info = db.prepare("SELECT name FROM pragma_table_info(?)");
-      if (!info) return failed();
-      info.bind(1, hierarchy->root->name());
-      while (info.step() == SQLITE_ROW) existing.insert(*info.value(0).string());
-    }
+    if (!db.each("SELECT name FROM pragma_table_info(?)", [&](const sql::Statement& s) { existing.insert(s.text(0)); },
+                 hierarchy->root->name()))
+      return failed();
     for (const Column& column : hierarchy->columns) {
       if (existing.count(column.name)) continue;
       std::string definition = "ALTER TABLE " + table + " ADD COLUMN " + sql::quoted(column.name) + " " + sqlType(column);
@@ -145,10 +134,8 @@ bool Store::migrate(bool freshIdentifier, std::string* failure) {
         return failed();
     }
   }
-  if (model_->version() > previousVersion_ && !writeMetadata("version", base::Value(model_->version())))
-    return failed();
-  if (!writeMetadata("model", model_->name())) return failed();
-  if (!db.exec("COMMIT")) return failed();
+  if (model_->version() > previousVersion_ && !writeMetadata("version", base::Value(model_->version()))) return failed();
+  if (!writeMetadata("model", model_->name()) || !transaction.commit()) return failed();
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/base/error.h"
 #include "platform/store/model.h"
 #include "platform/store/object_id.h"
+#include "platform/store/row_writer.h"
 #include "platform/store/sqlite.h"
 
 namespace store {
@@ -39,6 +40,7 @@ class Store {
   std::optional<ObjectID> managedObjectIDForURIRepresentation(const base::URL& uri) const;
 
   sql::Database& database() { return *db_; }
+  RowWriter& rows() { return *rows_; }
   // Closes the file (before its files are replaced); every later fetch or save fails with an error.
   void close() { db_->close(); }
   base::Error lastError(std::int64_t code = 1) const;
@@ -52,6 +54,7 @@ class Store {
   std::shared_ptr<const Model> model_;
   std::filesystem::path path_;
   std::unique_ptr<sql::Database> db_;
+  std::unique_ptr<RowWriter> rows_;
   std::string identifier_;
   std::int64_t previousVersion_ = 0;
 };

@@ -168,7 +168,7 @@ TEST(WPJFMSync, ABookDeletedByAnotherMachineGoesToTheTrashNotAway) {
   const std::string other = base::UUID().UUIDString();
   const fs::path folder = library.cloud() / "MainStore" / other;
   fs::create_directories(folder);
-  cloud::ChangeSet set{other, 1, 1000, {cloud::Change{cloud::Change::Kind::Delete, "WPJFMFile", "U1", {}}}};
+  cloud::ChangeSet set{other, 1, 1000, {cloud::Change{cloud::Change::Kind::Delete, "WPJFMFile", "U1", {}, {1000, other}}}};
   std::error_code ec;
   ASSERT_TRUE(cloud::writeSyncFile(folder, cloud::SyncFileName{cloud::SyncFileKind::Changes, 1}, 1000, cloud::encodeChangeSet(set), ec));
   center->synchronizeWithCompletion(nullptr);

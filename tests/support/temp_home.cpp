@@ -16,12 +16,20 @@ fs::path scratchRoot() {
   fs::create_directories(root);
   return root;
 }
+
+fs::path memoryRoot() {
+  std::error_code ec;
+  const fs::path root = fs::path("/dev/shm") / "tomelet-tests";
+  if (fs::is_directory("/dev/shm", ec) && (fs::create_directories(root, ec) || fs::is_directory(root, ec))) return root;
+  return scratchRoot();
+}
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(Storage storage) {
   std::random_device rd;
+  const fs::path root = storage == Storage::Memory ? memoryRoot() : scratchRoot();
   for (;;) {
-    path_ = scratchRoot() / ("t" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = root / ("t" + std::to_string(rd()) + std::to_string(rd()));
     std::error_code ec;
     if (fs::create_directory(path_, ec)) break;
   }

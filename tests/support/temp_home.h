@@ -7,7 +7,10 @@ namespace testing_support {
 // A fresh folder under the build tree's scratch area, removed when the object goes away.
 class TempDir {
  public:
-  TempDir();
+  // Where the folder is made: the scratch area, or memory (/dev/shm, when the system has it) for tests
+  // that make thousands of small durable writes and would otherwise wait on a shared disk.
+  enum class Storage { Scratch, Memory };
+  explicit TempDir(Storage storage = Storage::Scratch);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -76,8 +76,9 @@ TEST(SyncRecords, ChangeSetsKeepValuesInTheirKindsAndDropWhatTheModelLacks) {
   ChangeSet set{"M", 3, 9, {}};
   set.changes.push_back(Change{Change::Kind::Insert, "CHMAnnotation", "h1",
                                {{"note", "Ünïcode ✓"}, {"domTextRange", base::Data{0, 255, 7}}, {"type", 3}, {"date", 1.5},
-                                {"file", "book-uid"}, {"pageIndex", -1}}});
-  set.changes.push_back(Change{Change::Kind::Delete, "CHMBookmark", "b1", {}});
+                                {"file", "book-uid"}, {"pageIndex", -1}},
+                               {4, "M"}});
+  set.changes.push_back(Change{Change::Kind::Delete, "CHMBookmark", "b1", {}, {9, "OLD"}});  // stamped under an earlier id
   std::string text = encodeChangeSet(set);
   auto decoded = decodeChangeSet(text, *model);
   ASSERT_TRUE(decoded);
@@ -85,9 +86,12 @@ TEST(SyncRecords, ChangeSetsKeepValuesInTheirKindsAndDropWhatTheModelLacks) {
   EXPECT_EQ(decoded->clock, 9);
   ASSERT_EQ(decoded->changes.size(), 2u);
   EXPECT_EQ(decoded->changes[0].values, set.changes[0].values);
+  EXPECT_EQ(decoded->changes[0].clock, (Clock{4, "M"}));
   EXPECT_EQ(decoded->changes[1].kind, Change::Kind::Delete);
+  EXPECT_EQ(decoded->changes[1].clock, (Clock{9, "OLD"}));
 
-  // A newer model elsewhere: unknown entities and keys are left out; derived values never travel.
+  // A newer model elsewhere: unknown entities and keys are left out; derived values never travel. A
+  // set of the first format stamps its changes with its own clock and machine.
   auto other = decodeChangeSet(
       R"({"machine":"M","sequence":1,"clock":2,"changes":[{"op":"insert","entity":"Shelf","id":"s"},)"
       R"({"op":"update","entity":"CHMFile","id":"u","values":{"title":"T","colour":"red","sectionName":"Z"}}]})",
@@ -95,6 +99,7 @@ TEST(SyncRecords, ChangeSetsKeepValuesInTheirKindsAndDropWhatTheModelLacks) {
   ASSERT_TRUE(other);
   ASSERT_EQ(other->changes.size(), 1u);
   EXPECT_EQ(other->changes[0].values, (base::Dictionary{{"title", "T"}}));
+  EXPECT_EQ(other->changes[0].clock, (Clock{2, "M"}));
   for (const char* broken : {"", "[]", R"({"machine":"","sequence":1,"clock":1,"changes":[]})",
                              R"({"machine":"M","sequence":0,"clock":1,"changes":[]})"})
     EXPECT_FALSE(decodeChangeSet(broken, *model)) << broken;

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   auto machine = sync_testing::Machine::create(argv[1], argv[2]);
   static const std::string point = argv[3];
   static int left = std::atoi(argv[4]);
-  machine->ensemble()->setCheckpointForTesting([](std::string_view reached) {
+  machine->checkpoint = [](std::string_view reached) {
     if (reached == point && --left == 0) std::raise(SIGKILL);
-  });
+  };
   return machine->pass() ? 1 : 0;
 }

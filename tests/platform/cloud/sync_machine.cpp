@@ -78,6 +78,10 @@ void Machine::restartEnsemble() {
   ensemble_->setDelegate(weak_from_this());
   ensemble_->setSettingsForTesting(settings);
   ensemble_->setMonitorTimingForTesting(1, 3600);
+  ensemble_->setCheckpointForTesting([weak = weak_from_this()](std::string_view point) {
+    auto self = weak.lock();
+    if (self && self->checkpoint) self->checkpoint(point);
+  });
   ensemble_->setWallClockForTesting([weak = weak_from_this()] {
     auto self = weak.lock();
     return testWallClock() + (self ? self->wallClockOffset : 0);

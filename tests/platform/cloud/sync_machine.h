@@ -68,6 +68,8 @@ class Machine : public cloud::PersistentStoreEnsembleDelegate, public std::enabl
 
   // Settings every ensemble of this machine gets (small intervals for tests).
   cloud::ReplicaSettings settings;
+  // Called by every ensemble of this machine at the named points of its passes, on its queue.
+  std::function<void(std::string_view point)> checkpoint;
   double wallClockOffset = 0;  // seconds this machine's wall clock is off
 
   std::vector<std::string> persistentStoreEnsembleGlobalIdentifiersForManagedObjects(

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/cloud/cloud_file_system.h"
+#include "platform/dispatch/queue.h"
 #include "tests/platform/cloud/sync_test_support.h"
 
 using namespace sync_testing;
@@ -108,6 +109,37 @@ TEST(Sync, ADeletionStaysWhenAnOlderEditArrivesLaterAndALaterInsertRevives) {
   ASSERT_TRUE(converge({b, c, a})) << differences({a, b, c});
   EXPECT_TRUE(has(*a, "note=\"again\""));
   EXPECT_EQ(a->mainContextContents(), a->contents());
+}
+
+TEST(Sync, ABookDeletedBetweenTwoChangeSetsOfAnotherMachineTakesItsBookmarkEverywhere) {
+  SharedContainer set;
+  auto a = set.machine("a"), b = set.machine("b"), c = set.machine("c");
+  ASSERT_TRUE(converge({a, b, c}));
+  b->addBook("X", "x");
+  ASSERT_FALSE(b->pass());  // the book in one change set
+  b->addBookmark("K", "X");
+  ASSERT_FALSE(b->pass());  // its bookmark in the next
+  // c merges the first one; the book is retitled and deleted on c before it merges the second.
+  bool deleted = false;
+  c->checkpoint = [&](std::string_view point) {
+    if (point != "merge.committed" || deleted) return;
+    deleted = true;
+    dispatch::Queue::main().sync([&] {
+      c->set(c->find("CHMFile", "uid", "X"), "title", "read on c");
+      c->remove(c->find("CHMFile", "uid", "X"));
+    });
+  };
+  ASSERT_FALSE(c->pass());
+  c->checkpoint = nullptr;
+  ASSERT_TRUE(deleted);
+  ASSERT_TRUE(converge({a, b, c})) << differences({a, b, c});
+  // Deleted after the bookmark was made (by the clocks), the book takes it along everywhere.
+  EXPECT_FALSE(has(*c, "\"X\""));
+  EXPECT_FALSE(has(*c, "\"K\""));
+
+  a->addBook("X", "again");  // the bookmark does not come back under it on one machine only
+  ASSERT_TRUE(converge({a, b, c})) << differences({a, b, c});
+  for (const auto& m : {a, b, c}) EXPECT_EQ(m->mainContextContents(), m->contents());
 }
 
 TEST(Sync, WallClocksSkewedByADayChangeNothing) {

@@ -13,7 +13,7 @@ namespace sync_testing {
 
 // Machines sharing one container folder, on the virtual clock.
 struct SharedContainer {
-  SharedContainer() {
+  explicit SharedContainer(testing_support::TempDir::Storage storage = testing_support::TempDir::Storage::Scratch) : dir(storage) {
     dispatch::RunLoop::main().useVirtualClockForTesting();
     std::filesystem::create_directories(container());
   }

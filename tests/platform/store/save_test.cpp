@@ -6,6 +6,7 @@
 #include "platform/store/journal.h"
 #include "platform/store/sqlite.h"
 #include "tests/platform/store/store_test_support.h"
+#include "tests/support/sql_faults.h"
 
 using namespace store;
 using namespace store_testing;
@@ -22,6 +23,26 @@ void rawSQL(const std::filesystem::path& path, const std::string& sql) {
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
   sqlite3_free(message);
   sqlite3_close(db);
+}
+
+// Every committed row of the store file (records, journal without its dates, metadata), read by a
+// connection of its own.
+std::string committedContents(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  std::string out;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return "(cannot open)";
+  for (const char* query : {"SELECT * FROM WPJFMFile ORDER BY Z_PK", "SELECT * FROM CHMManagedPagePosition ORDER BY Z_PK",
+                            "SELECT * FROM WPJFMCollection ORDER BY Z_PK", "SELECT * FROM Z_METADATA WHERE key != 'uuid' ORDER BY key",
+                            "SELECT Z_PK, entity, globalIdentifier, change, keys, primaryKey, vals, stampC, stampM FROM Z_JOURNAL"}) {
+    out += std::string(query) + "\n";
+    sqlite3_exec(db, query, [](void* text, int columns, char** values, char**) {
+      for (int i = 0; i < columns; ++i) *static_cast<std::string*>(text) += std::string(values[i] ? values[i] : "NULL") + "|";
+      *static_cast<std::string*>(text) += "\n";
+      return 0;
+    }, &out, nullptr);
+  }
+  sqlite3_close(db);
+  return out;
 }
 
 // A record class with every hook, to see when each one runs.
@@ -180,6 +201,67 @@ TEST(StoreSave, JournalRecordsValuesWhileOnAndRelationshipsByIdentity) {
   ASSERT_TRUE(setJournalEnabled(f.store->database(), false));  // off empties it
   EXPECT_TRUE(journalEntriesAfter(f.store->database(), f.store->model(), 0)->empty());
   (void)unjournaled;
+}
+
+TEST(StoreSave, JournalStampsFollowTheClockAndComeAfterEveryReadingItWasRaisedTo) {
+  StoreFixture f;
+  sql::Database& db = f.store->database();
+  ASSERT_TRUE(setJournalEnabled(db, true));
+  ASSERT_TRUE(setJournalMachine(db, "M"));
+  auto a = makeFile(*f.context, "a.chm", "A");
+  makeFile(*f.context, "b.chm", "B");
+  ASSERT_TRUE(f.context->save());
+  ASSERT_TRUE(raiseJournalClock(db, 100));  // what sync took in from elsewhere
+  ASSERT_TRUE(raiseJournalClock(db, 50));   // never back
+  a->setValueForKey("title", "later");
+  ASSERT_TRUE(f.context->save());
+  auto entries = journalEntriesAfter(db, f.store->model(), 0);
+  ASSERT_TRUE(entries);
+  std::vector<Clock> stamps;
+  for (const JournalEntry& e : *entries) stamps.push_back(e.stamp);
+  EXPECT_EQ(stamps, (std::vector<Clock>{{1, "M"}, {2, "M"}, {101, "M"}}));
+  EXPECT_EQ(journalClock(db), (Clock{101, "M"}));
+}
+
+TEST(StoreSave, AFailureAtAnyStatementLeavesTheStoreAsItWasAndTheChangesToSaveAgain) {
+  // The same save, made once without faults, then with a fault at each statement in turn.
+  auto run = [](int faultAt, bool* fired) {
+    StoreFixture f;
+    EXPECT_TRUE(setJournalEnabled(f.store->database(), true));
+    auto kept = makeFile(*f.context, "a.chm", "A");
+    auto gone = makeFile(*f.context, "b.chm", "B");
+    makeAnnotation(*f.context, gone, "/p.html", 1);
+    EXPECT_TRUE(f.context->save());
+    const std::string before = committedContents(f.path());
+    kept->setValueForKey("title", "changed");
+    f.context->deleteObject(gone);
+    auto added = makeFile(*f.context, "c.chm", "C");
+    makeAnnotation(*f.context, added, "/q.html", 2);
+    bool saved;
+    {
+      testing_support::SqlFaultAt fault(faultAt);
+      saved = f.context->save();
+      *fired = fault.fired();
+    }
+    if (*fired) {
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(committedContents(f.path()), before);
+      EXPECT_TRUE(f.context->hasChanges());
+      EXPECT_TRUE(f.context->save());  // the same changes, again
+    }
+    EXPECT_TRUE(saved || *fired);
+    return committedContents(f.path());
+  };
+  bool fired = false;
+  const std::string expected = run(0, &fired);
+  int n = 1;
+  for (; n < 200; ++n) {
+    SCOPED_TRACE("fault at statement " + std::to_string(n));
+    EXPECT_EQ(run(n, &fired), expected);
+    if (!fired) break;
+  }
+  EXPECT_GT(n, 10);  // the save reached that many statements
+  EXPECT_LT(n, 200);
 }
 
 TEST(StoreSave, DeleteRulesCascadeToHighlightsAndNullifyCollections) {
