@@ -4,6 +4,7 @@
 
 #include "filelib/file_manager_defaults.h"
 #include "filelib/restore_journal.h"
+#include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 #include "platform/archive/gzip.h"
 #include "platform/archive/serialized_file_wrapper.h"
@@ -181,8 +182,12 @@ bool WPJFMDataCenter::restoreFromFilename(const std::string& filename, base::Err
 }
 
 void WPJFMDataCenter::didFinishRestore() {
+  // The restored library gets a sync set of its own, named in the configuration before sync is set
+  // up for it (also when start-up finishes a restore that was cut off).
+  const std::string identifier = base::UUID().UUIDString();
+  WPJFileManagerDefaults().setEnsembleIdentifier(identifier);
+  WPJFMConfiguration::sharedConfiguration().setEnsembleIdentifier(identifier);
   // The restored store takes a fresh identity before anything uses it: object-ID URIs carry the
   // store's UUID, and a stale one would resolve to another record of the restored library.
   resetMainManagedObjectContextForReplacedStore();
-  WPJFileManagerDefaults().setEnsembleIdentifier(base::UUID().UUIDString());
 }

@@ -1,15 +1,22 @@
 // Restores Documents/Tomelet_Backup.zip of the home in $TOMELET_HOME and kills itself with SIGKILL at
-// the swap step given as its argument (counted from 1). Exits 0 when the restore ran to its end.
+// the swap step given as its argument (counted from 1). Exits 0 when the restore ran to its end. With
+// a second argument "sync", sync is offered and configured from the preferences, as the program does.
 #include <signal.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "filelib/file_manager_defaults.h"
 #include "filelib/restore_journal.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "sync")) return 2;
+  if (argc == 3) {
+    WPJFMConfiguration::sharedConfiguration().setSupportsCloudSync(true);
+    WPJFMConfiguration::sharedConfiguration().setEnsembleIdentifier(WPJFileManagerDefaults().ensembleIdentifier().value_or(""));
+  }
   const int killAt = std::atoi(argv[1]);
   int steps = 0;
   WPJFMSetRestoreStepHookForTesting([&] {

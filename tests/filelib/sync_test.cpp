@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include "filelib/file_manager_defaults.h"
@@ -68,6 +72,16 @@ struct SyncedLibrary {
   std::vector<base::ObserverToken> tokens;
   std::vector<std::string> activity;
 };
+
+// The files in a folder and below it, sorted.
+std::vector<std::string> filesBelow(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); ++it)
+    names.push_back(it->path().lexically_relative(folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace
 
@@ -205,4 +219,53 @@ TEST(WPJFMSync, ARestoreJoinsASyncSetOfItsOwnAndPullsNothingBack) {
   EXPECT_TRUE(WPJFMFile::fileByFilename("a.chm"));
   EXPECT_FALSE(WPJFMFile::fileByFilename("b.chm"));  // the old set does not bring it back
   EXPECT_TRUE(WPJFileManagerDefaults().iCloudSyncEnabled());  // the user's switch is untouched
+}
+
+TEST(WPJFMSync, ARestoreCutOffAfterItsSwapIsFinishedInASyncSetOfItsOwn) {
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    SyncedLibrary library;
+    auto center = library.center();
+    library.addBook("a.chm", "U1");
+    library.settle();
+    ASSERT_TRUE(center->backupSQLDataToFilename("Tomelet_Backup.zip", false));
+    library.addBook("b.chm", "U2");  // in the set, not in the backup
+    library.settle();
+    const fs::path oldSet = library.cloud() / center->ensemble()->ensembleIdentifier();
+    const std::vector<std::string> oldSetFiles = filesBelow(oldSet);
+    center.reset();
+    WPJFMDataCenter::resetSharedCenterForTesting();  // the program quits, a restore is started again
+
+    const std::string argument = std::to_string(step);
+    const pid_t helper = fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+      execl(RESTORE_KILL_HELPER, RESTORE_KILL_HELPER, argument.c_str(), "sync", nullptr);
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(helper, &status, 0);
+    const bool ranToEnd = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(ranToEnd || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+
+    // The next start: the configuration is filled from the preferences, then the library opens.
+    base::UserDefaults::resetStandardUserDefaultsForTesting();
+    const std::string identifier = WPJFileManagerDefaults().ensembleIdentifier().value_or("");
+    WPJFMConfiguration::sharedConfiguration().setEnsembleIdentifier(identifier);
+    center = library.center();
+    ASSERT_TRUE(center->ensemble());
+    const std::string named = WPJFileManagerDefaults().ensembleIdentifier().value_or("");
+    if (!named.empty()) {  // the restore was finished: the library is the restored one
+      EXPECT_EQ(center->ensemble()->ensembleIdentifier(), named);
+      EXPECT_EQ(WPJFMConfiguration::sharedConfiguration().ensembleIdentifier(), named);
+      center->synchronizeWithCompletion(nullptr);
+      library.settle();
+      EXPECT_TRUE(center->ensemble()->isAttached());
+      EXPECT_TRUE(WPJFMFile::fileByFilename("a.chm"));
+      EXPECT_FALSE(WPJFMFile::fileByFilename("b.chm"));  // the old set pulls nothing back
+      EXPECT_EQ(filesBelow(oldSet), oldSetFiles);        // and receives nothing
+    }
+    if (ranToEnd) break;
+    ASSERT_LT(step, 50) << "the restore never ran to its end";
+  }
 }
