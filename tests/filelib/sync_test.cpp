@@ -56,6 +56,15 @@ struct SyncedLibrary {
     EXPECT_TRUE(center()->mainManagedObjectContext()->save());
     return file;
   }
+  // "a.chm" in the backup `filename` and in the set; "b.chm" added after it, in the set only.
+  bool backUpThenAddAnother(const std::string& filename) {
+    addBook("a.chm", "U1");
+    settle();
+    if (!center()->backupSQLDataToFilename(filename, false)) return false;
+    addBook("b.chm", "U2");
+    settle();
+    return true;
+  }
   base::Value machine() const {
     sqlite3* db = nullptr;
     sqlite3_open(center()->localPersistentStoreURL().path().c_str(), &db);
@@ -199,11 +208,7 @@ TEST(WPJFMSync, ABookDeletedByAnotherMachineGoesToTheTrashNotAway) {
 TEST(WPJFMSync, ARestoreJoinsASyncSetOfItsOwnAndPullsNothingBack) {
   SyncedLibrary library;
   auto center = library.center();
-  library.addBook("a.chm", "U1");
-  library.settle();
-  ASSERT_TRUE(center->backupSQLDataToFilename("Library_Backup.zip", false));
-  library.addBook("b.chm", "U2");  // in the set, not in the backup
-  library.settle();
+  ASSERT_TRUE(library.backUpThenAddAnother("Library_Backup.zip"));
   const base::Value before = library.machine();
   const std::string oldSet = center->ensemble()->ensembleIdentifier();
 
@@ -226,11 +231,7 @@ TEST(WPJFMSync, ARestoreCutOffAfterItsSwapIsFinishedInASyncSetOfItsOwn) {
     SCOPED_TRACE("killed at step " + std::to_string(step));
     SyncedLibrary library;
     auto center = library.center();
-    library.addBook("a.chm", "U1");
-    library.settle();
-    ASSERT_TRUE(center->backupSQLDataToFilename("Tomelet_Backup.zip", false));
-    library.addBook("b.chm", "U2");  // in the set, not in the backup
-    library.settle();
+    ASSERT_TRUE(library.backUpThenAddAnother("Tomelet_Backup.zip"));
     const fs::path oldSet = library.cloud() / center->ensemble()->ensembleIdentifier();
     const std::vector<std::string> oldSetFiles = filesBelow(oldSet);
     center.reset();
