@@ -431,8 +431,16 @@ std::vector<CHMOptionListViewController::Section> CHMReadingOptionsController::c
 const std::vector<std::string>& CHMReadingOptionsController::monospaceFonts() {
   if (!monospaceFonts_) {
     std::vector<std::string> families;
+    // A family counts when any of its faces is monospaced: some families keep a fixed-width face
+    // beside proportional ones.
+    auto anyFaceMonospaced = [](const std::string& family) {
+      return std::ranges::any_of(ui::Font::fontNamesForFamilyName(family), [](const std::string& name) {
+        auto font = ui::Font::fontWithName(name, 12);
+        return font && wpj_isMonospace(*font);
+      });
+    };
     for (const auto& family : ui::Font::familyNames())
-      if (auto font = ui::Font::fontWithName(family, 12); font && wpj_isMonospace(*font)) families.push_back(family);
+      if (anyFaceMonospaced(family)) families.push_back(family);
     sortForPeople(families);
     monospaceFonts_ = std::move(families);
   }

@@ -51,7 +51,8 @@ class CHMReadingOptionsController : public ui::TableViewController {
   std::vector<CHMOptionListViewController::Section> headerFonts();
   std::vector<CHMOptionListViewController::Section> bodyFonts();
   std::vector<CHMOptionListViewController::Section> codeFonts();
-  // Installed families with a monospaced face, sorted as people sort; worked out once per screen.
+  // Installed families with at least one monospaced face, sorted as people sort; worked out once per
+  // screen.
   const std::vector<std::string>& monospaceFonts();
   // Two-letter languages with a hyphenation dictionary, sorted by their names in the user's language.
   static std::vector<std::string> supportedHyphenationLanguages();

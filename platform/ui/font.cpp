@@ -87,6 +87,26 @@ std::optional<std::pair<fs::path, int>> findFont(const char* object, std::string
   return found;
 }
 
+// The first value of `object` of every font of the family (of every font with none), each once.
+std::set<std::string> listed(const char* object, std::optional<std::string_view> family = std::nullopt) {
+  std::set<std::string> values;
+  FcPattern* pattern = FcPatternCreate();
+  if (family) {
+    std::string text(*family);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(text.c_str()));
+  }
+  FcObjectSet* objects = FcObjectSetBuild(object, nullptr);
+  if (FcFontSet* set = FcFontList(fontConfig(), pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      if (auto value = fcString(set->fonts[i], object)) values.insert(*value);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return values;
+}
+
 base::Mutex gPreferredSizeMutex;
 std::optional<double> gPreferredSizeForTesting GUARDED_BY(gPreferredSizeMutex);
 
@@ -158,19 +178,12 @@ bool Font::registerFontFiles(const std::vector<fs::path>& files) {
 
 unsigned Font::registrationGeneration() { return gRegistrations; }
 
-std::set<std::string> Font::familyNames() {
-  std::set<std::string> names;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  if (FcFontSet* set = FcFontList(fontConfig(), pattern, objects)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      if (auto family = fcString(set->fonts[i], FC_FAMILY)) names.insert(*family);
-    }
-    FcFontSetDestroy(set);
-  }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return names;
+std::set<std::string> Font::familyNames() { return listed(FC_FAMILY); }
+
+std::vector<std::string> Font::fontNamesForFamilyName(std::string_view family) {
+  if (family.empty()) return {};
+  std::set<std::string> names = listed(FC_POSTSCRIPT_NAME, family);
+  return {names.begin(), names.end()};
 }
 
 namespace {

@@ -48,6 +48,9 @@ class Font {
   static unsigned registrationGeneration();
   // The family names of the installed fonts and the ones this process registered.
   static std::set<std::string> familyNames();
+  // The PostScript names of the family's faces (its regular face, its bold, its italic...), sorted;
+  // empty when no font has that family.
+  static std::vector<std::string> fontNamesForFamilyName(std::string_view family);
 
   // The font whose PostScript name, full name or family name is `name` (in that order of preference);
   // none when no font has that name. A size of 0 means kDefaultPointSize.

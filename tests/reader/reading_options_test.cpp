@@ -7,6 +7,7 @@
 #include "engine/chm_document.h"
 #include "platform/base/hyphenation.h"
 #include "platform/base/notification_center.h"
+#include "platform/ui/font.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/screen.h"
@@ -17,6 +18,7 @@
 #include "reader/chm_reading_options_controller.h"
 #include "reader/chm_user_font_family_names.h"
 #include "tests/reader/reader_environment.h"
+#include "tests/support/font_variant.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/ui_test.h"
 #include "toolkit/ui/wpj_alert_controller.h"
@@ -289,6 +291,24 @@ TEST_F(ReadingOptionsTest, AFontListOffersTheUsersFamiliesFirstAndStoresTheChoic
   EXPECT_NE(std::find(mono.begin(), mono.end(), "DejaVu Sans Mono"), mono.end());
   EXPECT_EQ(std::find(mono.begin(), mono.end(), "DejaVu Sans"), mono.end());
   EXPECT_EQ(options->codeFonts().front().names, mono);
+}
+
+TEST_F(ReadingOptionsTest, AFamilyIsMonospaceWhenAnyOfItsFacesIs) {
+  // The family's regular face is proportional; only its bold face has glyphs all of one width.
+  testing_support::TempDir fonts;
+  using testing_support::dejaVuFont;
+  testing_support::writeFontVariant(dejaVuFont("DejaVuSans.ttf"), fonts.path() / "regular.ttf",
+                                    {.family = "Tomelet Mixed Widths"});
+  testing_support::writeFontVariant(dejaVuFont("DejaVuSansMono.ttf"), fonts.path() / "bold.ttf",
+                                    {.family = "Tomelet Mixed Widths", .style = "Bold", .weightClass = 700});
+  ASSERT_TRUE(ui::Font::registerFontFiles({fonts.path() / "regular.ttf", fonts.path() / "bold.ttf"}));
+  ASSERT_EQ(ui::Font::fontNamesForFamilyName("Tomelet Mixed Widths"),
+            (std::vector<std::string>{"TomeletMixedWidths-Bold", "TomeletMixedWidths-Regular"}));
+
+  show();
+  const auto& mono = options->monospaceFonts();
+  EXPECT_NE(std::find(mono.begin(), mono.end(), "Tomelet Mixed Widths"), mono.end());
+  EXPECT_EQ(std::find(mono.begin(), mono.end(), "DejaVu Sans"), mono.end());
 }
 
 TEST_F(ReadingOptionsTest, TheHyphenationListOffersTheInstalledLanguagesAndDisablingIt) {

@@ -1,5 +1,6 @@
 #include "tests/support/font_variant.h"
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -41,9 +42,14 @@ size_t directoryEntry(const Bytes& font, const char* tag) {
 }
 
 // A name table (format 0) with Windows Unicode names; only ASCII names are needed by the tests.
-Bytes nameTable(const std::string& family) {
+Bytes nameTable(const std::string& family, const std::string& style) {
+  // A PostScript name keeps to letters and digits.
+  auto postScript = [](std::string text) {
+    std::erase_if(text, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+    return text;
+  };
   const std::pair<std::uint16_t, std::string> names[] = {
-      {1, family}, {2, "Regular"}, {4, family}, {6, "TestVariant-Regular"}};
+      {1, family}, {2, style}, {4, family + " " + style}, {6, postScript(family) + "-" + postScript(style)}};
   Bytes table, strings;
   append16(table, 0);
   append16(table, std::size(names));
@@ -78,7 +84,7 @@ void writeFontVariant(const fs::path& source, const fs::path& destination, const
     // The new table goes at the end of the file; the directory entry is pointed at it.
     size_t entry = directoryEntry(font, "name");
     while (font.size() % 4) font.push_back(0);
-    Bytes table = nameTable(*variant.family);
+    Bytes table = nameTable(*variant.family, variant.style);
     put32(font, entry + 8, font.size());
     put32(font, entry + 12, table.size());
     font.insert(font.end(), table.begin(), table.end());

@@ -13,6 +13,8 @@ std::filesystem::path dejaVuFont(const std::string& fileName);  // e.g. "DejaVuS
 
 struct FontVariant {
   std::optional<std::string> family;  // replaces the whole name table (family, style, full and PostScript name)
+  std::string style = "Regular";      // the style name written with a new family; the PostScript name
+                                      // is made of both, so faces of one family differ by their style
   std::optional<std::uint16_t> weightClass;  // OS/2 usWeightClass
   std::optional<double> italicAngle;         // post table, degrees
 };
