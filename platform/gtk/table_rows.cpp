@@ -214,7 +214,9 @@ const std::vector<RowEntry>& rowEntries(GListModel* rows) { return *TML_TABLE_RO
 void followTable(GListModel* rows, ui::TableView& table, const std::vector<ui::TableViewRowsChange>& changes) {
   auto* self = TML_TABLE_ROWS(rows);
   // Where each entry went through the changes: a batch moves rows and sections by its plan; a reload
-  // keeps what still has its place, so that a list that grew or shrank changes only at its end.
+  // keeps what still has its place, so that a list that grew or shrank changes only at its end. A
+  // reloaded row or section keeps its places too: GTK keeps the row widgets, which take the new
+  // cells, and what it shows stays where it is (a row GTK lost would move its scroll anchor).
   std::vector<ui::TableViewBatchPlan> plans;
   std::vector<bool> reloads;
   for (const auto& change : changes) {
@@ -230,7 +232,7 @@ void followTable(GListModel* rows, ui::TableView& table, const std::vector<ui::T
     std::size_t plan = 0;
     for (bool reload : reloads) {
       if (reload) continue;
-      if (path) path = plans[plan].newIndexPath(*path);
+      if (path) path = plans[plan].placeAfter(*path);
       if (section) section = plans[plan].newSection(*section);
       ++plan;
     }

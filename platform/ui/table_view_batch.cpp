@@ -40,7 +40,7 @@ std::string describeIndexPath(const base::IndexPath& path) {
 
 TableViewBatchPlan::TableViewBatchPlan(const std::vector<std::size_t>& rowsBefore, const TableViewBatch& batch,
                                        const std::vector<std::size_t>& rowsAfter)
-    : batch_(batch) {
+    : batch_(batch), rowsAfter_(rowsAfter) {
   checkSections(rowsBefore.size(), rowsAfter.size());
   checkRows(rowsBefore, rowsAfter);
 }
@@ -165,10 +165,20 @@ std::optional<std::size_t> TableViewBatchPlan::newSection(std::size_t oldSection
 }
 
 std::optional<base::IndexPath> TableViewBatchPlan::newIndexPath(const base::IndexPath& old) const {
+  if (batch_.reloadedSections.count(old.section()) || batch_.reloadedRows.count(old)) return std::nullopt;
+  return placeAfter(old);
+}
+
+std::optional<base::IndexPath> TableViewBatchPlan::placeAfter(const base::IndexPath& old) const {
   std::size_t s = old.section(), r = old.row();
-  if (batch_.deletedSections.count(s) || batch_.reloadedSections.count(s)) return std::nullopt;
+  if (batch_.deletedSections.count(s)) return std::nullopt;
+  if (batch_.reloadedSections.count(s)) {
+    std::size_t n = *newSection(s);
+    if (n >= rowsAfter_.size() || r >= rowsAfter_[n]) return std::nullopt;
+    return base::IndexPath{n, r};
+  }
   if (auto moved = rowMovedTo_.find(old); moved != rowMovedTo_.end()) return moved->second;
-  if (batch_.deletedRows.count(old) || batch_.reloadedRows.count(old)) return std::nullopt;
+  if (batch_.deletedRows.count(old)) return std::nullopt;
   std::size_t n = *newSection(s);
   auto gone = rowsGone_.find(s);
   std::size_t rank = r - (gone == rowsGone_.end() ? 0 : countBelow(gone->second, r));

@@ -46,6 +46,10 @@ class TableViewBatchPlan {
   std::optional<std::size_t> newSection(std::size_t oldSection) const;
   // None: the row was deleted or reloaded, or its section deleted or reloaded.
   std::optional<base::IndexPath> newIndexPath(const base::IndexPath& old) const;
+  // Where the row stands after the batch when a reload is taken as new content in the same place:
+  // a reloaded row stays where it is among the others, and a row of a reloaded section keeps its
+  // index while the section still has that many rows. None: the row was deleted or its section was.
+  std::optional<base::IndexPath> placeAfter(const base::IndexPath& old) const;
 
  private:
   void checkSections(std::size_t sectionsBefore, std::size_t sectionsAfter);
@@ -54,6 +58,7 @@ class TableViewBatchPlan {
   static std::size_t freeSlot(std::size_t rank, const std::set<std::size_t>& occupied);
 
   TableViewBatch batch_;
+  std::vector<std::size_t> rowsAfter_;
   std::map<std::size_t, std::size_t> sectionMovedTo_;   // old → new
   std::set<std::size_t> sectionsTaken_;                 // new sections inserted or moved into
   std::set<std::size_t> sectionsGone_;                  // old sections deleted or moved away

@@ -136,6 +136,16 @@ TEST_F(TableRowsTest, BatchesKeepTheItemsOfRowsThatStay) {
        },
        {"b", "bx", "b0", "b1", "a0"}},
       {"a reload keeps the rows that keep their places", [&] { table->reloadData(); }, {"b", "bx", "b0", "b1", "a0"}},
+      // GTK would otherwise move its scroll anchor when it loses the row it anchors on.
+      {"a reloaded row keeps its place and its item",
+       [&] { table->reloadRowsAtIndexPaths({{0, 1}}, ui::TableViewRowAnimation::Automatic); },
+       {"b", "bx", "b0", "b1", "a0"}},
+      {"a reloaded section keeps the rows that keep their places",
+       [&] {
+         source->rows[0].pop_back();
+         table->reloadSections({0}, ui::TableViewRowAnimation::Automatic);
+       },
+       {"b", "bx", "b0", "b1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

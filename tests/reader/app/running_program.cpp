@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/screen_capture.h"
 
 namespace program_test {
@@ -166,6 +168,12 @@ void RunningProgram::stop() {
   program_.reset();
 }
 
+std::optional<std::string> RunningProgram::storedPreference(const std::string& key) const {
+  auto stored = nlohmann::json::parse(fileText(home_.path() / "preferences.json"), nullptr, false);
+  if (!stored.is_object() || !stored.contains(key)) return std::nullopt;
+  return stored[key].dump();
+}
+
 std::string RunningProgram::output() const { return fileText(work_.path() / "program.txt"); }
 
 std::vector<Widget> RunningProgram::widgets() {
@@ -296,6 +304,16 @@ bool RunningProgram::click(unsigned long xWindow, int x, int y) { return testing
 bool RunningProgram::doubleClick(unsigned long xWindow, int x, int y) {
   return testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(xWindow), std::to_string(x),
                                    std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"}) == 0;
+}
+
+bool RunningProgram::wheel(unsigned long xWindow, int x, int y, int notches) {
+  std::vector<std::string> arguments{"xdotool", "mousemove", "--window", std::to_string(xWindow), std::to_string(x),
+                                     std::to_string(y)};
+  for (int i = 0; i < std::abs(notches); ++i) {
+    arguments.emplace_back("click");
+    arguments.emplace_back(notches > 0 ? "5" : "4");
+  }
+  return testing_support::runTool(arguments) == 0;
 }
 
 Picture RunningProgram::picture(unsigned long xWindow) {

@@ -72,6 +72,9 @@ class RunningProgram {
   // How many records of the entity (under the table of its hierarchy's root) the library's store
   // holds now, as another reader of its file sees them; -1 when the store cannot be read.
   int storedRecords(const std::string& table, const std::string& entity) const;
+  // A preference as the program stored it, in JSON ("1.5", "true", "\"PT Mono\""); none when it is not
+  // stored.
+  std::optional<std::string> storedPreference(const std::string& key) const;
   // The program's output so far, for failure messages.
   std::string output() const;
 
@@ -102,6 +105,8 @@ class RunningProgram {
   bool click(const Widget& widget) { return click(widget.xWindow, widget.centreX(), widget.centreY()); }
   bool click(unsigned long xWindow, int x, int y);
   bool doubleClick(unsigned long xWindow, int x, int y);
+  // Turns the mouse wheel at a point of an X window by notches, downwards (negative: upwards).
+  bool wheel(unsigned long xWindow, int x, int y, int notches);
   // What the X window shows now.
   Picture picture(unsigned long xWindow);
 
