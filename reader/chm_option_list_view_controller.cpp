@@ -4,6 +4,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/navigation_item.h"
 #include "reader/chm_localized_string.h"
+#include "reader/font_choices.h"
 
 namespace {
 constexpr const char* kHyphenationKey = "hyphenationForLanguage";
@@ -37,7 +38,10 @@ std::string CHMOptionListViewController::valueAtIndexPath(const base::IndexPath&
 
 std::optional<std::string> CHMOptionListViewController::storedValue() const {
   if (hyphenationList_ && !preferences_.isHyphenationEnabled()) return std::string();
-  return preferences_.defaults().stringForKey(userDefaultsKey_);
+  auto stored = preferences_.defaults().stringForKey(userDefaultsKey_);
+  // A family that is not installed is marked as the one the pages are drawn in.
+  if (fontList_ && stored) return fontFamilyInUse(userDefaultsKey_, *stored);
+  return stored;
 }
 
 std::optional<base::IndexPath> CHMOptionListViewController::indexPathOfValue(const std::string& value) const {
@@ -101,7 +105,7 @@ std::shared_ptr<ui::TableViewCell> CHMOptionListViewController::tableViewCellFor
     cell->textLabel()->setFont(nullptr);
     cell->textLabel()->setText(path.section() == 0 ? CHMLocalizedString("Disable Hyphenation") : base::localeDisplayName(value));
   } else {
-    cell->textLabel()->setFont(ui::Font::fontWithName(value, 17));
+    cell->textLabel()->setFont(fontShowingFamilyName(value, 17));
     cell->textLabel()->setText(value);
   }
   const bool checked = storedValue() == value;

@@ -55,7 +55,8 @@ class CHMOptionListViewController : public ui::TableViewController {
   void tableViewDidSelectRowAtIndexPath(ui::TableView& table, const base::IndexPath& path) override;
 
  private:
-  // The stored value as the rows compare it: "" while a hyphenation list's hyphenation is off.
+  // The stored value as the rows compare it: "" while a hyphenation list's hyphenation is off; for a
+  // font list, the family the pages are drawn in.
   std::optional<std::string> storedValue() const;
   std::optional<base::IndexPath> indexPathOfValue(const std::string& value) const;
 

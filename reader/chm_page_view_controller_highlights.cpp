@@ -22,6 +22,7 @@
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_reader_state.h"
 #include "reader/chm_records.h"
+#include "reader/font_choices.h"
 #include "reader/preferences.h"
 #include "toolkit/foundation/string_extensions.h"
 #include "toolkit/model/property_model.h"
@@ -451,7 +452,7 @@ void CHMPageViewController::addViewBehindBrowserView(const std::shared_ptr<ui::V
 double CHMPageViewController::bodyFontAscender() {
   CHMPreferences preferences;
   double size = preferences.fontSizeFollowsSystem() ? ui::Font::preferredBodyFontSize() : preferences.fontSize();
-  auto font = ui::Font::fontWithName(preferences.bodyFont().value_or(""), size);
+  auto font = ui::Font::fontWithName(fontFamilyInUse("bodyFont", preferences.bodyFont().value_or("")), size);
   if (!font) font = ui::Font::systemFontOfSize(size);
   return font->ascender();
 }

@@ -17,6 +17,7 @@
 #include "reader/chm_localized_string.h"
 #include "reader/chm_reading_option_cells.h"
 #include "reader/chm_user_font_family_names.h"
+#include "reader/font_choices.h"
 #include "toolkit/model/dealloc_removal_observers.h"
 #include "toolkit/ui/font_extensions.h"
 #include "toolkit/ui/view_controller_extensions.h"
@@ -248,9 +249,9 @@ std::shared_ptr<ui::TableViewCell> CHMReadingOptionsController::formattingCell(u
     detail->setText(preferences_.isHyphenationEnabled() ? base::localeDisplayName(*preferences_.hyphenationForLanguage())
                                                         : CHMLocalizedString("Disabled"));
   } else {
-    const std::string family = preferences_.defaults().stringForKey(key).value_or("");
-    auto font = ui::Font::fontWithName(family, 15);
-    detail->setFont(font ? font : ui::Font::systemFontOfSize(15));
+    // A stored family that is not installed is shown as the one the pages fall back to.
+    const std::string family = fontFamilyInUse(key, preferences_.defaults().stringForKey(key).value_or(""));
+    detail->setFont(fontShowingFamilyName(family, 15));
     detail->setText(family);
   }
   return cell;
@@ -400,7 +401,9 @@ void CHMReadingOptionsController::tableViewDidSelectRowAtIndexPath(ui::TableView
 
 // --- the choice lists
 
-std::vector<CHMOptionListViewController::Section> CHMReadingOptionsController::fontSections(std::vector<std::string> recommended) {
+std::vector<CHMOptionListViewController::Section> CHMReadingOptionsController::fontSections(std::vector<std::string> names) {
+  // A family that is not installed would change nothing on the page: it is not offered.
+  std::vector<std::string> recommended = installedFamilies(names);
   const std::set<std::string> taken(recommended.begin(), recommended.end());
   std::vector<std::string> others;
   for (const auto& family : ui::Font::familyNames())

@@ -74,7 +74,8 @@ class CHMReadingOptionsController : public ui::TableViewController {
   std::shared_ptr<ui::TableViewCell> formattingCell(ui::TableView& table, const base::IndexPath& path);
   std::shared_ptr<ui::TableViewCell> fontSizeCell(ui::TableView& table);
   std::shared_ptr<ui::TableViewCell> lineHeightCell(ui::TableView& table);
-  std::vector<CHMOptionListViewController::Section> fontSections(std::vector<std::string> recommended);
+  // "Recommended": the names that are installed families; "Or You'll Like": every other installed family.
+  std::vector<CHMOptionListViewController::Section> fontSections(std::vector<std::string> names);
   void preferencesDidChange(const std::string& key);
 
   CHMPreferences preferences_;

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/base/mutex.h"
+#include "platform/base/strings.h"
 #include "platform/ui/application.h"
 
 namespace ui {
@@ -180,6 +181,33 @@ unsigned Font::registrationGeneration() { return gRegistrations; }
 
 std::set<std::string> Font::familyNames() { return listed(FC_FAMILY); }
 
+std::optional<std::string> Font::installedFamilyName(std::string_view family) {
+  if (family.empty()) return std::nullopt;
+  // Family names compare as fontconfig compares them: blanks and case do not count.
+  auto key = [](std::string_view name) {
+    std::string folded = base::lowercased(name);
+    std::erase(folded, ' ');
+    return folded;
+  };
+  std::string text(family);
+  const std::string wanted = key(family);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(text.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  std::optional<std::string> found;
+  if (FcFontSet* set = FcFontList(fontConfig(), pattern, objects)) {
+    // A font may have several family names ("DejaVu Sans", "DejaVu Sans Condensed"): the one asked for.
+    FcChar8* name = nullptr;
+    for (int i = 0; i < set->nfont && !found; ++i)
+      for (int n = 0; !found && FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n)
+        if (key(reinterpret_cast<const char*>(name)) == wanted) found = reinterpret_cast<const char*>(name);
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 std::vector<std::string> Font::fontNamesForFamilyName(std::string_view family) {
   if (family.empty()) return {};
   std::set<std::string> names = listed(FC_POSTSCRIPT_NAME, family);
@@ -203,24 +231,30 @@ int fcWeight(FontWeight weight) {
   return FC_WEIGHT_REGULAR;
 }
 
-// The file and face index fontconfig picks for the sans-serif family in the weight.
-std::optional<std::pair<fs::path, int>> matchSansSerif(FontWeight weight) {
+// The upright font fontconfig picks for the family in the weight, as the desktop configures it (a
+// generic family such as "serif" gets the desktop's choice); the caller destroys it. None: no font at all.
+FcPattern* bestMatch(const char* family, FontWeight weight) {
   FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, fcWeight(weight));
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcConfigSubstitute(fontConfig(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(fontConfig(), pattern, &result);
-  std::optional<std::pair<fs::path, int>> found;
-  if (match) {
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (auto file = fcString(match, FC_FILE)) found = std::make_pair(fs::path(*file), index);
-    FcPatternDestroy(match);
-  }
   FcPatternDestroy(pattern);
+  return match;
+}
+
+// The file and face index fontconfig picks for the sans-serif family in the weight.
+std::optional<std::pair<fs::path, int>> matchSansSerif(FontWeight weight) {
+  FcPattern* match = bestMatch("sans-serif", weight);
+  if (!match) return std::nullopt;
+  std::optional<std::pair<fs::path, int>> found;
+  int index = 0;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  if (auto file = fcString(match, FC_FILE)) found = std::make_pair(fs::path(*file), index);
+  FcPatternDestroy(match);
   return found;
 }
 
@@ -295,6 +329,14 @@ std::shared_ptr<Font> Font::systemFontOfSize(double pointSize, FontWeight weight
   // Without a face the weight is all that is known.
   if (!system.face) font->weightClass_ = static_cast<unsigned>(fcWeight(weight) >= FC_WEIGHT_BOLD ? 700 : 400);
   return font;
+}
+
+std::string Font::genericFamilyName(std::string_view generic) {
+  FcPattern* match = bestMatch(std::string(generic).c_str(), FontWeight::Regular);
+  if (!match) return "";
+  std::string family = fcString(match, FC_FAMILY).value_or("");
+  FcPatternDestroy(match);
+  return family;
 }
 
 std::shared_ptr<Font> Font::boldSystemFontOfSize(double pointSize) { return systemFontOfSize(pointSize, FontWeight::Bold); }
@@ -375,6 +417,19 @@ std::optional<double> Font::advanceForCharacter(char32_t c) const {
   FT_Fixed advance = 0;
   if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return std::nullopt;
   return static_cast<double>(advance) * pointSize_ / face->units_per_EM;
+}
+
+bool Font::drawsText(std::string_view text) const {
+  if (!face_ || !face_->face) return false;
+  base::MutexLock lock(gFreeTypeMutex);
+  FT_Face face = face_->face;
+  // A symbol font keeps its glyphs at codes of its own, not at the characters' Unicode values.
+  if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) return false;
+  for (const char *p = text.data(), *end = p + text.size(); p < end; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || FT_Get_Char_Index(face, c) == 0) return false;
+  }
+  return true;
 }
 
 double Font::preferredBodyFontSize() {

@@ -48,6 +48,12 @@ class Font {
   static unsigned registrationGeneration();
   // The family names of the installed fonts and the ones this process registered.
   static std::set<std::string> familyNames();
+  // The family's name as the installed fonts spell it, found the way fontconfig compares family names
+  // (ignoring case and blanks); none when no installed or registered font has that family.
+  static std::optional<std::string> installedFamilyName(std::string_view family);
+  // The installed family the desktop draws a generic family ("serif", "monospace") in; empty when no
+  // font is installed.
+  static std::string genericFamilyName(std::string_view generic);
   // The PostScript names of the family's faces (its regular face, its bold, its italic...), sorted;
   // empty when no font has that family.
   static std::vector<std::string> fontNamesForFamilyName(std::string_view family);
@@ -88,6 +94,9 @@ class Font {
   // The face's own metrics at this size (what the real measurer reports).
   FontMetrics designMetrics() const;
 
+  // True when the face has a glyph for every character of the UTF-8 text at the character's own code
+  // (a symbol font, whose glyphs stand at codes of its own, draws no text).
+  bool drawsText(std::string_view text) const;
   // The horizontal advance of the character's glyph in points; none when the font has no glyph for it.
   std::optional<double> advanceForCharacter(char32_t c) const;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "engine/chm_document.h"
 #include "platform/base/hyphenation.h"
@@ -125,7 +126,8 @@ TEST_F(ReadingOptionsTest, ACHMBookHasAnEncodingSectionAndExtraFormattingShowsTh
                                                    "LINEHEIGHT-CELL", "OPTIONFONTCELL", "OPTIONFONTCELL", "OPTIONFONTCELL",
                                                    "OPTIONSWITCHCELL", "OPTIONFONTCELL"}));
   EXPECT_EQ(cell({1, 6})->textLabel()->text(), "Monospace Font");
-  EXPECT_EQ(cell({1, 5})->detailTextLabel()->text(), "Tisa Mobi Pro");
+  // The preset "Tisa Mobi Pro" is not installed: the family the pages fall back to is shown.
+  EXPECT_EQ(cell({1, 5})->detailTextLabel()->text(), ui::Font::genericFamilyName("serif"));
   EXPECT_EQ(detailOf({1, 8}), "English");
   EXPECT_DOUBLE_EQ(cell({1, 3})->textLabel()->minimumScaleFactor(), 0.5);
 
@@ -243,6 +245,10 @@ TEST_F(ReadingOptionsTest, ResetRestoresThePresetsButKeepsTheSyncIdentityAndTheM
 }
 
 TEST_F(ReadingOptionsTest, AFontListOffersTheUsersFamiliesFirstAndStoresTheChoiceAtOnce) {
+  testing_support::TempDir fonts;
+  testing_support::writeFontVariant(testing_support::dejaVuFont("DejaVuSerif.ttf"), fonts.path() / "hand.ttf",
+                                    {.family = "My Hand"});
+  ASSERT_TRUE(ui::Font::registerFontFiles({fonts.path() / "hand.ttf"}));
   setCHMUserFontFamilyNames({"My Hand"});
   show();
   auto list = open<CHMOptionListViewController>({1, 5});
@@ -256,12 +262,16 @@ TEST_F(ReadingOptionsTest, AFontListOffersTheUsersFamiliesFirstAndStoresTheChoic
   EXPECT_EQ(table->headerTitleForSection(1), "Or You'll Like");
   EXPECT_TRUE(table->footerTitleForSection(0)->starts_with("Tips: Tomelet supports custom fonts."));
   EXPECT_EQ(list->valueAtIndexPath({0, 0}), "My Hand");
-  EXPECT_EQ(list->valueAtIndexPath({0, 1}), "Tisa Mobi Pro");
-  EXPECT_EQ(list->indexPathForCheckmark(), (IndexPath{0, 1}));
-  // The others: every installed family not recommended, in the order people sort them.
+  // Only installed families are offered: the preset "Tisa Mobi Pro" is not, and is checked as the
+  // family the pages fall back to.
+  const std::set<std::string> installed = ui::Font::familyNames();
+  for (std::size_t section = 0; section < 2; ++section)
+    for (std::size_t row = 0; row < table->numberOfRowsInSection(section); ++row)
+      EXPECT_TRUE(installed.contains(list->valueAtIndexPath({section, row}))) << list->valueAtIndexPath({section, row});
+  ASSERT_TRUE(list->indexPathForCheckmark());
+  EXPECT_EQ(list->valueAtIndexPath(*list->indexPathForCheckmark()), ui::Font::genericFamilyName("serif"));
   const std::size_t others = table->numberOfRowsInSection(1);
   ASSERT_GT(others, 1u);
-  for (std::size_t row = 0; row < others; ++row) EXPECT_NE(list->valueAtIndexPath({1, row}), "Tisa Mobi Pro");
 
   // A family far down: stored at once, checked, and the list opened again scrolls to it.
   const IndexPath last{1, others - 1};
@@ -309,6 +319,45 @@ TEST_F(ReadingOptionsTest, AFamilyIsMonospaceWhenAnyOfItsFacesIs) {
   const auto& mono = options->monospaceFonts();
   EXPECT_NE(std::find(mono.begin(), mono.end(), "Tomelet Mixed Widths"), mono.end());
   EXPECT_EQ(std::find(mono.begin(), mono.end(), "DejaVu Sans"), mono.end());
+}
+
+TEST_F(ReadingOptionsTest, AFamilyIsShownAsTheOneThePagesAreDrawnInAndInAFaceThatDrawsItsName) {
+  testing_support::TempDir fonts;
+  testing_support::writeFontVariant(testing_support::dejaVuFont("DejaVuSans.ttf"), fonts.path() / "symbols.ttf",
+                                    {.family = "Tomelet Dingbats", .symbolEncoded = true});
+  ASSERT_TRUE(ui::Font::registerFontFiles({fonts.path() / "symbols.ttf"}));
+  const std::string serif = ui::Font::genericFamilyName("serif"), mono = ui::Font::genericFamilyName("monospace");
+  ASSERT_FALSE(serif.empty());
+  ASSERT_FALSE(mono.empty());
+  struct Case {
+    const char* key;
+    std::size_t row;
+    const char* stored;
+    std::string shown, drawnIn;
+  };
+  const std::string interface = ui::Font::systemFontOfSize(15)->familyName();
+  const Case cases[] = {
+      {"bodyFont", 5, "Tisa Mobi Pro", serif, serif},  // the preset, not installed
+      {"headingFont", 4, "Tisa Mobi Pro", serif, serif},
+      {"codeFont", 6, "No Such Mono", mono, mono},
+      {"bodyFont", 5, "dejavu  sans mono", "DejaVu Sans Mono", "DejaVu Sans Mono"},  // spelled as installed
+      {"headingFont", 4, "Tomelet Dingbats", "Tomelet Dingbats", interface},  // its glyphs are symbols
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.stored);
+    defaults().setObject(c.stored, c.key);
+    show();
+    auto row = cell({1, c.row});
+    EXPECT_EQ(row->detailTextLabel()->text(), c.shown);
+    EXPECT_EQ(row->detailTextLabel()->font()->familyName(), c.drawnIn);
+
+    auto list = open<CHMOptionListViewController>({1, c.row});
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->indexPathForCheckmark());
+    const IndexPath checked = *list->indexPathForCheckmark();
+    EXPECT_EQ(list->valueAtIndexPath(checked), c.shown);
+    EXPECT_EQ(list->tableView()->cellForRowAtIndexPath(checked)->textLabel()->font()->familyName(), c.drawnIn);
+  }
 }
 
 TEST_F(ReadingOptionsTest, TheHyphenationListOffersTheInstalledLanguagesAndDisablingIt) {

@@ -67,6 +67,30 @@ Bytes nameTable(const std::string& family, const std::string& style) {
   return table;
 }
 
+// A cmap of one symbol-encoded (3, 0) subtable: glyphs 1 to 95 at the codes U+F020 to U+F07E, where
+// symbol fonts keep their glyphs; no character has a glyph at its own code.
+Bytes symbolCmap() {
+  Bytes table;
+  for (std::uint16_t v : {0, 1, 3, 0}) append16(table, v);  // version, one subtable: Windows, symbol
+  append16(table, 0);
+  append16(table, 12);
+  // Format 4 with two segments, the second the closing U+FFFF.
+  for (std::uint16_t v : {4, 32, 0, 4, 4, 1, 0}) append16(table, v);  // format, length, language, search fields
+  for (std::uint16_t v : {0xF07E, 0xFFFF, 0, 0xF020, 0xFFFF}) append16(table, v);  // ends, pad, starts
+  append16(table, static_cast<std::uint16_t>(1 - 0xF020));  // idDelta: U+F020 is glyph 1
+  for (std::uint16_t v : {1, 0, 0}) append16(table, v);
+  return table;
+}
+
+// Points the table's directory entry at a new table at the end of the file.
+void replaceTable(Bytes& font, const char* tag, const Bytes& table) {
+  size_t entry = directoryEntry(font, tag);
+  while (font.size() % 4) font.push_back(0);
+  put32(font, entry + 8, font.size());
+  put32(font, entry + 12, table.size());
+  font.insert(font.end(), table.begin(), table.end());
+}
+
 }  // namespace
 
 fs::path dejaVuFont(const std::string& fileName) { return fs::path("/usr/share/fonts/truetype/dejavu") / fileName; }
@@ -80,15 +104,8 @@ void writeFontVariant(const fs::path& source, const fs::path& destination, const
     put32(font, read32(font, directoryEntry(font, "post") + 8) + 4,
           static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(*variant.italicAngle * 65536))));
   }
-  if (variant.family) {
-    // The new table goes at the end of the file; the directory entry is pointed at it.
-    size_t entry = directoryEntry(font, "name");
-    while (font.size() % 4) font.push_back(0);
-    Bytes table = nameTable(*variant.family, variant.style);
-    put32(font, entry + 8, font.size());
-    put32(font, entry + 12, table.size());
-    font.insert(font.end(), table.begin(), table.end());
-  }
+  if (variant.family) replaceTable(font, "name", nameTable(*variant.family, variant.style));
+  if (variant.symbolEncoded) replaceTable(font, "cmap", symbolCmap());
   std::ofstream(destination, std::ios::binary).write(reinterpret_cast<const char*>(font.data()), font.size());
 }
 

@@ -17,6 +17,7 @@ struct FontVariant {
                                       // is made of both, so faces of one family differ by their style
   std::optional<std::uint16_t> weightClass;  // OS/2 usWeightClass
   std::optional<double> italicAngle;         // post table, degrees
+  bool symbolEncoded = false;  // a symbol font's cmap: its glyphs at codes of its own, none at a character's
 };
 
 // Writes the variant of a TrueType file to `destination`; throws when the source is not TrueType.

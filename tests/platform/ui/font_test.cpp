@@ -85,6 +85,38 @@ TEST(Font, FindsFontsByPostScriptOrFamilyNameAndMeasuresGlyphs) {
   EXPECT_FALSE(Font::fontWithName(""));
 }
 
+TEST(Font, FamiliesAreFoundAsFontconfigComparesThemAndGenericsAsTheDesktopFillsThem) {
+  EXPECT_EQ(Font::installedFamilyName("DejaVu Sans Mono"), "DejaVu Sans Mono");
+  EXPECT_EQ(Font::installedFamilyName("dejavusans mono"), "DejaVu Sans Mono");  // case and blanks do not count
+  EXPECT_FALSE(Font::installedFamilyName("No Such Font Family"));
+  EXPECT_FALSE(Font::installedFamilyName("DejaVu"));  // no family by a part of its name
+  EXPECT_FALSE(Font::installedFamilyName(""));
+
+  // A generic name is not a family, but the desktop draws it in an installed one.
+  EXPECT_FALSE(Font::installedFamilyName("serif"));
+  for (const char* generic : {"serif", "monospace"}) {
+    std::string family = Font::genericFamilyName(generic);
+    EXPECT_TRUE(Font::installedFamilyName(family)) << generic << ": " << family;
+  }
+}
+
+TEST(Font, ASymbolFontOrAMissingGlyphDrawsNoText) {
+  testing_support::TempDir dir;
+  writeFontVariant(dejaVuFont("DejaVuSans.ttf"), dir.path() / "symbols.ttf",
+                   FontVariant{.family = "Tomelet Symbol Codes", .symbolEncoded = true});
+  ASSERT_TRUE(Font::registerFontFiles({dir.path() / "symbols.ttf"}));
+  auto symbols = Font::fontWithName("Tomelet Symbol Codes");
+  ASSERT_TRUE(symbols);
+  EXPECT_FALSE(symbols->drawsText("Tomelet Symbol Codes"));
+
+  auto sans = Font::fontWithName("DejaVu Sans");
+  ASSERT_TRUE(sans);
+  EXPECT_TRUE(sans->drawsText("DejaVu Sans \u00e9\u0436"));  // Latin, accented and Cyrillic
+  EXPECT_TRUE(sans->drawsText(""));
+  EXPECT_FALSE(sans->drawsText("\u6587\u5b57"));  // no Han glyphs
+  EXPECT_FALSE(sans->drawsText("ab\xff"));         // not UTF-8
+}
+
 TEST(Font, PreferredBodySizeIsSeventeenUnlessTheDesktopScalesText) {
   ::setenv("GSETTINGS_BACKEND", "memory", 1);  // the schema's defaults, not this machine's settings
   EXPECT_EQ(Font::preferredBodyFontSize(), 17.0);
