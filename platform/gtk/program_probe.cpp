@@ -188,6 +188,7 @@ void installProgramProbe() {
   if (!dir || !*dir || !gDir.empty()) return;
   gDir = dir;
   g_unix_signal_add(SIGUSR2, writeWidgets, nullptr);
+  writeWhole("ready", "");
   GListModel* windows = gtk_window_get_toplevels();
   g_signal_connect(windows, "items-changed", G_CALLBACK(watchWindows), nullptr);
   watchWindows(windows, 0, 0, 0, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // What the program's own tests and the window benchmark read of a running program from outside it,
 // enabled only by $TOMELET_PROBE_DIR (a folder the reader made). With it set:
+//  - "ready" is written once the probe answers SIGUSR2 (before, the signal ends the program);
 //  - "first-frame" is written once, holding the monotonic clock in microseconds (CLOCK_MONOTONIC, as
 //    g_get_monotonic_time) at the end of the first frame a window painted with a list row's text in it;
 //  - on SIGUSR2, "widgets" is written (whole, by a rename): every GTK widget of every window, one line

@@ -7,38 +7,21 @@
 #include <filesystem>
 #include <utility>
 
-#include "tests/reader/app/running_program.h"
+#include "tests/reader/app/program_fixture.h"
 
 namespace {
 
+using program_test::highlightPixels;
 using program_test::kDeadline;
+using program_test::kTitles;
 using program_test::Picture;
+using program_test::ProgramTest;
 using program_test::RunningProgram;
 using program_test::Widget;
-
-// The fixture books and the titles the library shows for them, in the list's order.
-const std::vector<std::string> kBooks{"putty.chm", "kusamakura.epub", "childrens-literature.epub",
-                                      "regime-anticancer-arabic.epub"};
-const std::vector<std::string> kTitles{"草枕", "Children's Literature", "Le Vrai Régime anti-cancer", "PuTTY User Manual"};
 
 bool isRowLabel(const Widget& widget) {
   return widget.shown() && widget.type == "GtkLabel" && widget.within("GtkListView") && !widget.text.empty();
 }
-
-class ProgramTest : public ::testing::Test {
- protected:
-  explicit ProgramTest(const std::vector<std::string>& books = kBooks) : program_(books) {}
-  void SetUp() override { ASSERT_TRUE(program_.start()) << program_.output(); }
-
-  // Opens the book of the row with the title by a click on it; the page's web view once loaded.
-  std::optional<Widget> open(const std::string& title) {
-    auto row = program_.waitForRow(title);
-    if (!row || !program_.click(*row)) return std::nullopt;
-    return program_.waitForLoadedPage();
-  }
-
-  RunningProgram program_;
-};
 
 TEST_F(ProgramTest, TheLibraryRowsShowTheBooksTitlesInTheirOrder) {
   std::vector<std::string> shown;
@@ -128,82 +111,11 @@ TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape)
   EXPECT_TRUE(program_.waitForNoWidget(isPopover)) << "Escape left the popover";
 }
 
-// The middle of the widest word of the page's first paragraph, found in the picture: on the second
-// line of text (the first is the book's heading), words being runs of inked columns (dark in every
-// channel, so not a link's blue) with less than a space between them. The page's right edge, where
-// the scroll indicator shows, is left out.
-std::optional<std::pair<int, int>> pointOnAWord(const Picture& picture, const Widget& page) {
-  constexpr int kIndicator = 40;
-  const int bottomEdge = std::min(page.y + page.height, picture.height),
-            rightEdge = std::min(page.x + page.width - kIndicator, picture.width);
-  auto ink = [&](int x, int y) {
-    const std::uint8_t* p = picture.at(x, y);
-    return p[0] < 150 && p[1] < 150 && p[2] < 150;
-  };
-  auto inkedRow = [&](int y) {
-    for (int x = page.x; x < rightEdge; ++x)
-      if (ink(x, y)) return true;
-    return false;
-  };
-  int lines = 0;
-  for (int y = page.y; y < bottomEdge; ++y) {
-    if (!inkedRow(y)) continue;
-    // A line's rows, across the gaps of a row or two that thin strokes leave.
-    int bottom = y;
-    while ((bottom + 1 < bottomEdge && inkedRow(bottom + 1)) || (bottom + 2 < bottomEdge && inkedRow(bottom + 2))) ++bottom;
-    if (++lines < 2) {
-      y = bottom;
-      continue;
-    }
-    auto inkedColumn = [&](int x) {
-      for (int row = y; row <= bottom; ++row)
-        if (ink(x, row)) return true;
-      return false;
-    };
-    constexpr int kSpace = 4;
-    int bestLeft = -1, bestRight = -1;
-    for (int x = page.x; x < rightEdge; ++x) {
-      if (!inkedColumn(x)) continue;
-      int right = x;
-      for (int next = x + 1; next < rightEdge && next <= right + kSpace; ++next)
-        if (inkedColumn(next)) right = next;
-      if (right - x > bestRight - bestLeft) bestLeft = x, bestRight = right;
-      x = right;
-    }
-    if (bestLeft < 0) return std::nullopt;
-    return std::pair{(bestLeft + bestRight) / 2, (y + bottom) / 2};
-  }
-  return std::nullopt;
-}
-
-// The highlight's colour (the first style's) in the page area.
-int highlightPixels(RunningProgram& program, const Widget& page) {
-  Picture picture = program.picture(page.xWindow);
-  return picture.empty() ? 0 : picture.countNear(page.x, page.y, page.width, page.height, 255, 236, 64, 12);
-}
-
 TEST_F(ProgramTest, AHighlightMadeFromTheSelectionMenuIsDrawnAndKeptAcrossARestart) {
   auto page = open("PuTTY User Manual");
   ASSERT_TRUE(page) << program_.output();
-  std::optional<std::pair<int, int>> word;
-  ASSERT_TRUE(testing_support::waitFor(
-      [&] {
-        Picture picture = program_.picture(page->xWindow);
-        word = picture.empty() ? std::nullopt : pointOnAWord(picture, *page);
-        return word.has_value();
-      },
-      kDeadline))
-      << "no line of text on the page";
   EXPECT_EQ(highlightPixels(program_, *page), 0);
-
-  // A double click selects the word; the page's selection menu shows, its first item highlights.
-  ASSERT_TRUE(program_.doubleClick(page->xWindow, word->first, word->second));
-  auto highlight = program_.waitForWidget([](const Widget& widget) {
-    return widget.shown() && widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
-           widget.detail("icon").find("radio-checked-symbolic") != std::string::npos;
-  });
-  ASSERT_TRUE(highlight) << "the selection menu did not show its highlight item";
-  ASSERT_TRUE(program_.click(*highlight));
+  ASSERT_TRUE(highlightAWord(*page)) << "no word of the page could be highlighted through its selection menu";
   EXPECT_TRUE(testing_support::waitFor([&] { return program_.storedRecords("CHMManagedPagePosition", "CHMAnnotation") == 1; },
                                        kDeadline))
       << "the highlight was not stored";

@@ -155,10 +155,16 @@ bool RunningProgram::start() {
       std::map<std::string, std::string>{{"TOMELET_HOME", home_.path().string()},
                                          {"TOMELET_PROBE_DIR", probe.string()},
                                          {"DBUS_SESSION_BUS_ADDRESS", address}});
-  // The probe answers once its window is painted with the library's rows in it.
-  return testing_support::waitFor([&] { return fs::exists(probe / "first-frame") || program_->hasExited(); },
-                                  kDeadline) &&
-         !program_->hasExited();
+  // The probe answers once its window is painted with the library's rows in it; an empty library has
+  // none: its window is enough.
+  bool empty = fs::is_empty(documents());
+  auto shown = [&] {
+    if (!empty) return fs::exists(probe / "first-frame");
+    if (!fs::exists(probe / "ready")) return false;
+    auto all = widgets();
+    return std::any_of(all.begin(), all.end(), [](const Widget& w) { return w.depth == 0 && w.shown(); });
+  };
+  return testing_support::waitFor([&] { return shown() || program_->hasExited(); }, kDeadline) && !program_->hasExited();
 }
 
 void RunningProgram::stop() {
