@@ -275,7 +275,8 @@ class TabSwitcherMirror : public Mirror {
 
 // --- tables (table_mirror.cpp)
 
-// A table: a GtkListView in a scrolled window; the cells' widgets go into its rows.
+// A table: a GtkListView in a scrolled window; the cells' widgets go into its rows, and its other
+// subviews (a placeholder over an empty list) above the list, where the model has them.
 class TableMirror : public Mirror {
  public:
   TableMirror(const std::shared_ptr<ui::View>& table, Tree& tree);
@@ -291,8 +292,11 @@ class TableMirror : public Mirror {
   TableList& list() const { return *list_; }
 
  private:
-  explicit TableMirror(std::unique_ptr<TableList> list);
+  TableMirror(std::unique_ptr<TableList> list, const std::shared_ptr<ui::View>& table, Tree& tree);
+  // Puts the subviews that are not cells over the list, in the model's order.
+  void placeOthers(const ui::View& table);
   std::unique_ptr<TableList> list_;
+  Tree& tree_;
 };
 
 }  // namespace gtk

@@ -77,7 +77,19 @@ void View::setTransform(const AffineTransform& transform) {
   didChange("frame");
 }
 
-void View::boundsSizeDidChange(Size) { setNeedsLayout(); }
+void View::boundsSizeDidChange(Size old) {
+  double dw = bounds_.size.width - old.width, dh = bounds_.size.height - old.height;
+  auto children = subviews_;
+  for (const auto& view : children) {
+    unsigned mask = view->autoresizingMask_;
+    if (!(mask & (AutoresizingFlexibleWidth | AutoresizingFlexibleHeight))) continue;
+    Rect f = view->frame();
+    if (mask & AutoresizingFlexibleWidth) f.size.width = std::max(0.0, f.size.width + dw);
+    if (mask & AutoresizingFlexibleHeight) f.size.height = std::max(0.0, f.size.height + dh);
+    view->setFrame(f);
+  }
+  setNeedsLayout();
+}
 
 AffineTransform View::transformToSuperview() const {
   double bx = bounds_.origin.x + bounds_.size.width / 2, by = bounds_.origin.y + bounds_.size.height / 2;

@@ -65,6 +65,15 @@ class View : public Responder {
   void setCenter(Point center);
   AffineTransform transform() const { return transform_; }
   void setTransform(const AffineTransform& transform);
+  // How the view follows a change of its superview's size: a flexible width or height changes by as
+  // much as the superview's.
+  enum AutoresizingMask : unsigned {
+    AutoresizingNone = 0,
+    AutoresizingFlexibleWidth = 1u << 1,
+    AutoresizingFlexibleHeight = 1u << 4,
+  };
+  unsigned autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
 
   // Hierarchy.
   // Views may be built into a hierarchy inside their constructors; the superview is then known to
@@ -204,6 +213,7 @@ class View : public Responder {
   Point center_;
   Rect bounds_;
   AffineTransform transform_;
+  unsigned autoresizingMask_ = AutoresizingNone;
   // The superview owns this view through its subviews and unlinks it when it goes.
   View* superview_ = nullptr;
   std::vector<std::shared_ptr<View>> subviews_;

@@ -15,6 +15,8 @@ void wpj_addPlaceholderViewController(const std::shared_ptr<ui::ViewController>&
   // Over a scroll view the child covers what is visible, wherever it is scrolled to.
   if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(host)) frame.origin = {0, scroll->contentOffset().y};
   child->view()->setFrame(frame);
+  // It keeps covering the receiver's view when that is sized again (a window's resize).
+  child->view()->setAutoresizingMask(ui::View::AutoresizingFlexibleWidth | ui::View::AutoresizingFlexibleHeight);
   host->addSubview(child->view());
   child->didMoveToParentViewController(parent);
 }
