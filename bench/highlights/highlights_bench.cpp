@@ -25,6 +25,7 @@
 #include "reader/chm_records.h"
 #include "reader/preferences.h"
 #include "tests/engine/book_fixtures.h"
+#include "platform/gtk/webkit_engine.h"
 #include "tests/support/hosted_web_view.h"
 #include "tests/support/temp_home.h"
 #include "toolkit/model/property_model.h"
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   CHMPreferences::setupAppDefaults();
   WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
   CHMRegisterRecordClasses();
-  testing_support::useRealWebEngine();
+  gtk::WebKitEngine::installAsDefaultEngine();
   fs::create_directories(home.documents());
   auto file = book_fixtures::generateCHM(work.path() / "book", {{"page.htm", page()}}, {{"Page", "page.htm"}});
   fs::copy_file(file, home.documents() / "book.chm");

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   }
   CHMSetPageResources(*gReader->book, "body { font-family: 'PT Mono'; font-size: 16px; line-height: 1.5; }", true);
 
-  testing_support::useRealWebEngine();
+  gtk::WebKitEngine::installAsDefaultEngine();
   gWebView = CHMWebView::initWithController(gReader);
   gController = WPJWebPageViewController::init();
   gController->setWebView(gWebView);

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   testing_support::TempHome home;
   base::UserDefaults::resetStandardUserDefaultsForTesting();
   CHMPreferences::setupAppDefaults();
-  testing_support::useRealWebEngine();
+  gtk::WebKitEngine::installAsDefaultEngine();
 
   gScreen = CHMPageViewController::initWithCHMDocument(nullptr);
   auto window = ui::Window::initWithFrame({{0, 0}, {kWidth, kHeight}});
