@@ -2,7 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/dispatch/run_loop.h"
+#include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
+#include "platform/ui/presentation_controller.h"
+#include "platform/ui/window.h"
 
 namespace gtk {
 
@@ -23,11 +27,48 @@ void addCommand(GtkShortcutController* controller, guint key, GdkModifierType mo
       const_cast<char*>(action));
 }
 
+// The controller presented last over the key window's content; none when nothing is presented.
+std::shared_ptr<ui::ViewController> topPresented() {
+  auto window = ui::Application::sharedApplication()->keyWindow();
+  auto top = window ? window->rootViewController() : nullptr;
+  std::shared_ptr<ui::ViewController> presented;
+  while (top) {
+    auto next = top->presentedViewController();
+    if (!next || next == top) break;
+    presented = top = next;
+  }
+  return presented;
+}
+
+// Dismisses the sheet, or, while it is still coming, once it has come: a reader who presses Escape as
+// soon as the sheet shows is not ignored.
+void dismissOnceShown(const std::weak_ptr<ui::ViewController>& weak) {
+  constexpr double kRetrySeconds = 0.05;
+  auto sheet = weak.lock();
+  if (!sheet || !sheet->presentingViewController() || sheet->isBeingDismissed()) return;
+  if (sheet->isBeingPresented())
+    dispatch::RunLoop::main().schedule(kRetrySeconds, [weak] { dismissOnceShown(weak); });
+  else
+    sheet->dismiss(true);
+}
+
+// Escape closes the sheet on top, as its Close or Cancel item would. Popovers and alerts close
+// themselves on Escape; a key nothing here answers goes on to GTK.
+gboolean closeSheet(GtkWidget*, GVariant*, gpointer) {
+  auto sheet = topPresented();
+  if (!sheet || std::dynamic_pointer_cast<ui::AlertController>(sheet)) return FALSE;
+  auto presentation = sheet->presentationController();
+  if (!presentation || presentation->shownStyle() == ui::ModalPresentationStyle::Popover) return FALSE;
+  dismissOnceShown(sheet);
+  return TRUE;
+}
+
 }  // namespace
 
 void addKeyCommands(GtkWidget* window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   addCommand(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_f, GDK_CONTROL_MASK, "find:");
+  addShortcut(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_Escape, GdkModifierType(0), closeSheet, nullptr);
   gtk_widget_add_controller(window, controller);
 }
 

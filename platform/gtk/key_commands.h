@@ -1,6 +1,7 @@
 #pragma once
 // The commands of the keyboard a window answers: Ctrl+F is the action "find:", sent to the key
-// window's first responder and up its chain (a page shows its find bar).
+// window's first responder and up its chain (a page shows its find bar); Escape closes the sheet
+// presented on top.
 typedef struct _GtkWidget GtkWidget;
 
 namespace gtk {

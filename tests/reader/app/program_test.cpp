@@ -339,4 +339,23 @@ TEST_F(ProgramTest, PageDownAtTheEndOfAVerticalPageTurnsIt) {
   EXPECT_TRUE(pageDownToTheNextPage(program_, page->detail("uri"))) << "Page Down did not turn the vertical page";
 }
 
+TEST_F(ProgramTest, InANarrowWindowTheContentsComeAsASheetThatEscapeCloses) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  constexpr int kNarrow = 480;
+  ASSERT_EQ(testing_support::runTool({"xdotool", "windowsize", std::to_string(page->xWindow), std::to_string(kNarrow), "720"}), 0);
+  auto contents = program_.waitForWidget([&](const Widget& widget) {
+    return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic" && widget.x + widget.width <= kNarrow;
+  });
+  ASSERT_TRUE(contents) << "the contents button is not in the narrow window";
+  ASSERT_TRUE(program_.click(*contents));
+  // Narrow, the contents are a sheet over the window with a Close button, not a popover.
+  auto isSheetsClose = [](const Widget& widget) {
+    return widget.shown() && widget.detail("icon") == "window-close-symbolic" && !widget.within("GtkPopover");
+  };
+  ASSERT_TRUE(program_.waitForWidget(isSheetsClose)) << "the contents did not come as a sheet";
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  EXPECT_TRUE(program_.waitForNoWidget(isSheetsClose)) << "Escape left the sheet";
+}
+
 }  // namespace
