@@ -585,11 +585,10 @@ void Presenter::refreshDimming() {
 }
 
 void Presenter::syncFocus(const ui::Window& window) {
-  auto responder = std::dynamic_pointer_cast<ui::View>(window.firstResponder());
-  auto it = responder ? nodes_.find(responder.get()) : nodes_.end();
   Host* host = hostOf(window);
   if (!host) return;
-  if (it != nodes_.end()) {
+  if (std::dynamic_pointer_cast<ui::View>(window.firstResponder())) {
+    // Its widget may not be made yet (a sheet's text asks as the sheet is presented): owed till it is.
     host->keyboardOwed = true;
     giveOwedKeyboard(*host);
     return;
@@ -610,11 +609,14 @@ void Presenter::giveOwedKeyboard(Host& host) {
     if (auto window = member.window.lock(); window && window->isKeyWindow()) key = window;
   }
   auto responder = key ? std::dynamic_pointer_cast<ui::View>(key->firstResponder()) : nullptr;
-  auto it = responder ? nodes_.find(responder.get()) : nodes_.end();
-  if (it == nodes_.end()) {
+  if (!responder) {
     host.keyboardOwed = false;  // no responder of ours: nothing to give it to
     return;
   }
+  // A responder whose widget is not made yet (a sheet's view asks as it is being presented) gets it
+  // once it is.
+  auto it = nodes_.find(responder.get());
+  if (it == nodes_.end()) return;
   // A hidden widget cannot take it; it is owed until the widget shows.
   GtkWidget* target = it->second->mirror->keyboardTarget();
   if (!gtk_widget_is_visible(target) || !gtk_widget_is_sensitive(target)) return;

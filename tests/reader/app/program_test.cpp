@@ -183,6 +183,54 @@ std::optional<std::string> pageDownToTheNextPage(RunningProgram& program, const 
   return page ? std::optional(page->detail("uri")) : std::nullopt;
 }
 
+// The widgets that have the keyboard now (for failure messages).
+std::string keyboardHolders(RunningProgram& program) {
+  std::string holders;
+  for (const auto& widget : program.widgets())
+    if (widget.detail("focus") == "1") holders += widget.ancestors + widget.type + " ";
+  return holders;
+}
+
+TEST_F(ProgramTest, ANewNotesEditorTakesTheTypedTextAndStoresIt) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  std::optional<std::pair<int, int>> word;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        Picture picture = program_.picture(page->xWindow);
+        word = picture.empty() ? std::nullopt : pointOnAWord(picture, *page);
+        return word.has_value();
+      },
+      kDeadline))
+      << "no line of text on the page";
+  ASSERT_TRUE(program_.doubleClick(page->xWindow, word->first, word->second));
+  auto note = program_.waitForWidget([](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
+           widget.detail("icon").find("chat-message-new-symbolic") != std::string::npos;
+  });
+  ASSERT_TRUE(note) << "the selection menu did not show its note item";
+  ASSERT_TRUE(program_.click(*note));
+
+  // The editor opens with its text view taking the keys: typing goes straight into the note.
+  ASSERT_TRUE(program_.waitForWidget([](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkTextView" && widget.detail("focus") == "1";
+  })) << "the note editor does not have the keyboard; what has it: " << keyboardHolders(program_);
+  ASSERT_TRUE(testing_support::xType("Read twice"));
+  auto done = program_.waitForWidget([](const Widget& widget) {
+    return widget.shown() && widget.text == "Done" && widget.within("GtkButton");
+  });
+  ASSERT_TRUE(done);
+  ASSERT_TRUE(program_.click(*done));
+  std::optional<std::vector<std::string>> notes;
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        notes = program_.storedTexts("CHMManagedPagePosition", "CHMAnnotation", "note");
+        return notes && notes->size() == 1 && notes->front() == "Read twice";
+      },
+      kDeadline))
+      << "stored notes: " << (notes ? ::testing::PrintToString(*notes) : "none");
+}
+
 TEST_F(ProgramTest, PageDownAtThePagesEndTurnsToTheNextPage) {
   auto page = open("PuTTY User Manual");
   ASSERT_TRUE(page) << program_.output();

@@ -125,21 +125,33 @@ std::vector<std::pair<std::int64_t, std::string>> RunningProgram::timeline() con
 }
 
 int RunningProgram::storedRecords(const std::string& table, const std::string& entity) const {
+  auto texts = storedTexts(table, entity, "Z_PK");
+  return texts ? static_cast<int>(texts->size()) : -1;
+}
+
+std::optional<std::vector<std::string>> RunningProgram::storedTexts(const std::string& table, const std::string& entity,
+                                                                    const std::string& column) const {
   sqlite3* db = nullptr;
-  int count = -1;
+  std::optional<std::vector<std::string>> texts;
   std::string file = (documents() / ".wpjfilemanager" / "datas.sqlite").string();
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
-    std::string query = "SELECT count(*) FROM \"" + table + "\" WHERE Z_ENT = ?";
+    std::string query = "SELECT \"" + column + "\" FROM \"" + table + "\" WHERE Z_ENT = ?";
     if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(statement, 1, entity.c_str(), -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+      texts.emplace();
+      int step;
+      while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        texts->push_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      if (step != SQLITE_DONE) texts.reset();
     }
     sqlite3_finalize(statement);
   }
   sqlite3_close(db);
-  return count;
+  return texts;
 }
 
 bool RunningProgram::start() {

@@ -75,6 +75,9 @@ class RunningProgram {
   // A preference as the program stored it, in JSON ("1.5", "true", "\"PT Mono\""); none when it is not
   // stored.
   std::optional<std::string> storedPreference(const std::string& key) const;
+  // The texts of one column of those records (an absent value as ""); none when the store cannot be read.
+  std::optional<std::vector<std::string>> storedTexts(const std::string& table, const std::string& entity,
+                                                      const std::string& column) const;
   // The program's output so far, for failure messages.
   std::string output() const;
 
