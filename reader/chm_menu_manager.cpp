@@ -1,5 +1,8 @@
 #include "reader/chm_menu_manager.h"
 
+#include <iterator>
+
+#include "reader/chm_localized_string.h"
 #include "reader/chm_page_view_controller.h"
 #include "reader/chm_records.h"
 #include "reader/preferences.h"
@@ -15,9 +18,16 @@ std::shared_ptr<ui::Menu> inlineMenu(std::string identifier, std::vector<std::sh
   return ui::Menu::menuWithTitle("", "", std::move(identifier), ui::MenuOptionsDisplayInline, std::move(children));
 }
 
-std::shared_ptr<ui::Action> imageAction(std::shared_ptr<ui::Image> image, Handler handler) {
-  return ui::Action::actionWithTitle("", std::move(image), "", std::move(handler));
+// An action shown by its image alone; the words say what it does where the desktop shows them (a tooltip).
+std::shared_ptr<ui::Action> imageAction(std::shared_ptr<ui::Image> image, const std::string& words, Handler handler) {
+  auto action = ui::Action::actionWithTitle("", std::move(image), "", std::move(handler));
+  action->setDiscoverabilityTitle(CHMLocalizedString(words));
+  return action;
 }
+
+// The styles' names, by number.
+const char* const kStyleNames[] = {"Yellow", "Blue", "Pink", "Green", "Purple", "Underline"};
+static_assert(std::size(kStyleNames) == kUnderlineStyle + 1);
 
 }  // namespace
 
@@ -69,19 +79,19 @@ std::shared_ptr<ui::Menu> CHMMenuManager::standardMenu() {
       if (auto screen = weak.lock()) next(*screen);
     });
   };
-  auto highlight = imageAction(styleImage("underline", "circle.fill", style), [highlightThen](const auto&) {
+  auto highlight = imageAction(styleImage("underline", "circle.fill", style), "Highlight", [highlightThen](const auto&) {
     highlightThen([](CHMPageViewController& s) { s.showColorPickerMenuForCurrentAnnotation(); });
   });
-  auto note = imageAction(styleImage("bubble.middle.bottom", "bubble.middle.bottom.fill", style), [highlightThen](const auto&) {
+  auto note = imageAction(styleImage("bubble.middle.bottom", "bubble.middle.bottom.fill", style), "Note", [highlightThen](const auto&) {
     highlightThen([](CHMPageViewController& s) { s.takeNote(nullptr); });
   });
-  auto bookmark = imageAction(ui::Image::systemImageNamed("bookmark"), [self](const auto&) {
+  auto bookmark = imageAction(ui::Image::systemImageNamed("bookmark"), "Bookmark", [self](const auto&) {
     auto screen = self->controller();
     if (!screen) return;
     screen->bookmarkSelection();
     wpj_deselectTextWithCompletion(*screen->chmWebView());
   });
-  auto lookUp = imageAction(ui::Image::systemImageNamed("magnifyingglass"), [self](const auto&) {
+  auto lookUp = imageAction(ui::Image::systemImageNamed("magnifyingglass"), "Look Up", [self](const auto&) {
     if (auto screen = self->controller()) screen->searchActionWithDOMTextRange(nullptr)->perform();
   });
   return inlineMenu("", {highlight, note, bookmark, lookUp});
@@ -102,17 +112,17 @@ std::shared_ptr<ui::Menu> CHMMenuManager::menuForCurrentAnnotation() {
     };
   };
   auto colours = imageAction(ui::Image::systemImageNamed("paintpalette", ui::SymbolConfiguration::configurationPreferringMulticolor()),
-                             onScreen([](CHMPageViewController& s) { s.showColorPickerMenuForCurrentAnnotation(); }));
-  auto remove = imageAction(ui::Image::systemImageNamed("trash"),
+                             "Colors", onScreen([](CHMPageViewController& s) { s.showColorPickerMenuForCurrentAnnotation(); }));
+  auto remove = imageAction(ui::Image::systemImageNamed("trash"), "Delete",
                             onScreen([](CHMPageViewController& s) { s.deleteAnnotation(s.selectedAnnotation()); }));
-  auto note = imageAction(styleImage("bubble.middle.bottom", "bubble.middle.bottom.fill", style),
+  auto note = imageAction(styleImage("bubble.middle.bottom", "bubble.middle.bottom.fill", style), "Note",
                           onScreen([](CHMPageViewController& s) { s.takeNote(nullptr); }));
-  auto lookUp = imageAction(ui::Image::systemImageNamed("magnifyingglass"), onScreen([](CHMPageViewController& s) {
+  auto lookUp = imageAction(ui::Image::systemImageNamed("magnifyingglass"), "Look Up", onScreen([](CHMPageViewController& s) {
                               // The range of the highlight as the store has it when the action runs.
                               auto selected = s.currentSelectedAnnotation();
                               if (selected) s.searchActionWithDOMTextRange(selected->domTextRange())->perform();
                             }));
-  auto share = imageAction(ui::Image::systemImageNamed("square.and.arrow.up"),
+  auto share = imageAction(ui::Image::systemImageNamed("square.and.arrow.up"), "Share",
                            onScreen([](CHMPageViewController& s) { s.shareObject(s.selectedAnnotation()); }));
   return inlineMenu("", {colours, remove, note, lookUp, share});
 }
@@ -133,7 +143,7 @@ std::shared_ptr<ui::Menu> CHMMenuManager::colorPickerMenuForCurrentAnnotation() 
       image = annotateImageSystemNamed(style == current ? "circle.circle.fill" : "circle.fill",
                                        CHMAnnotation::colorForType(style, isDark()));
     }
-    styles.push_back(imageAction(image, [weak, style](const auto&) {
+    styles.push_back(imageAction(image, kStyleNames[style], [weak, style](const auto&) {
       auto self = weak.lock();
       if (auto screen = self ? self->controller() : nullptr) screen->updateAnnotationType(style);
     }));

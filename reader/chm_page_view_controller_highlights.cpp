@@ -439,7 +439,10 @@ std::vector<std::optional<ui::Rect>> CHMPageViewController::rectsInScrollViewFor
 std::optional<ui::Rect> CHMPageViewController::rectInRootViewForDOMTextRange(const WPJDOMTextRange& range) {
   auto rect = rectInScrollViewForDOMTextRange(range);
   if (!rect) return std::nullopt;
-  return view()->convertRectFromView(*rect, chmWebView_->scrollView().get());
+  // The page's scroll view is not among the web view's subviews: it lies at the web view's origin,
+  // so its coordinates reach this view through the web view's.
+  ui::Rect inPage = chmWebView_->scrollView()->convertRectToView(*rect, nullptr);
+  return view()->convertRectFromView(inPage, chmWebView_.get());
 }
 
 // --- margin marks

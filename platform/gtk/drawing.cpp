@@ -108,6 +108,33 @@ GdkPaintable* symbolPaintable(const ui::Image& symbol, int size) {
                                                   GTK_ICON_LOOKUP_FORCE_SYMBOLIC));
 }
 
+GdkPixbuf* symbolPixbuf(const ui::Image& symbol, int size, const ui::Color& color) {
+  GdkPaintable* icon = symbolPaintable(symbol, size);
+  if (!icon) return nullptr;
+  GFile* file = gtk_icon_paintable_get_file(GTK_ICON_PAINTABLE(icon));
+  gchar* path = file ? g_file_get_path(file) : nullptr;
+  GdkPixbuf* loaded = path ? gdk_pixbuf_new_from_file_at_size(path, size, size, nullptr) : nullptr;
+  g_free(path);
+  if (file) g_object_unref(file);
+  g_object_unref(icon);
+  if (!loaded) return nullptr;
+  // A symbolic icon is drawn in one colour: its shape is its alpha.
+  GdkPixbuf* drawn = gdk_pixbuf_add_alpha(loaded, FALSE, 0, 0, 0);
+  g_object_unref(loaded);
+  auto channel = [](double v) { return static_cast<guchar>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  guchar* pixels = gdk_pixbuf_get_pixels(drawn);
+  int stride = gdk_pixbuf_get_rowstride(drawn), width = gdk_pixbuf_get_width(drawn);
+  for (int y = 0, height = gdk_pixbuf_get_height(drawn); y < height; ++y) {
+    for (guchar* p = pixels + static_cast<std::size_t>(y) * stride, *end = p + width * 4; p < end; p += 4) {
+      p[0] = channel(color.red);
+      p[1] = channel(color.green);
+      p[2] = channel(color.blue);
+      p[3] = static_cast<guchar>(std::lround(p[3] * std::clamp(color.alpha, 0.0, 1.0)));
+    }
+  }
+  return drawn;
+}
+
 void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<ui::Image>& image, const ui::Rect& rect,
                const ui::Color& tint, const ui::TraitCollection& traits) {
   if (!image || rect.isEmpty()) return;

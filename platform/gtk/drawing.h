@@ -52,6 +52,10 @@ void drawImage(GtkSnapshot* snapshot, Textures& textures, const std::shared_ptr<
 // The desktop's icon for a symbol at the size in pixels (a new reference), or none.
 GdkPaintable* symbolPaintable(const ui::Image& symbol, int size);
 
+// The desktop's icon for a symbol drawn in one colour, at the size in pixels (a new reference), or
+// none: for where GTK takes a picture but no colours of ours (a menu item's icon).
+GdkPixbuf* symbolPixbuf(const ui::Image& symbol, int size, const ui::Color& color);
+
 void appendColor(GtkSnapshot* snapshot, const ui::Color& color, const ui::Rect& rect, double cornerRadius = 0);
 
 }  // namespace gtk

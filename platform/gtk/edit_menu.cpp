@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "platform/dispatch/run_loop.h"
+#include "platform/gtk/drawing.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/popover_shape.h"
@@ -17,6 +19,9 @@ namespace {
 
 constexpr const char* kGroup = "editmenu";
 
+GIcon* iconOf(const ui::Action& action);
+std::string tooltipOf(const ui::Action& action);
+
 struct Pick {
   std::weak_ptr<ui::EditMenuInteraction> interaction;
   std::shared_ptr<ui::Action> action;
@@ -27,6 +32,10 @@ class ModelBuilder {
  public:
   ModelBuilder(GSimpleActionGroup* group, std::weak_ptr<ui::EditMenuInteraction> interaction)
       : group_(group), interaction_(std::move(interaction)) {}
+
+  // The words of each action added, in order; none for a menu with submenus, whose pages GTK lays
+  // out apart from the items' order.
+  std::vector<std::string> tooltips() const { return hasSubmenu_ ? std::vector<std::string>{} : tooltips_; }
 
   GMenu* build(const ui::Menu& menu) {
     GMenu* model = g_menu_new();
@@ -44,13 +53,13 @@ class ModelBuilder {
       if (auto action = std::dynamic_pointer_cast<ui::Action>(element)) {
         if (!row) row = g_menu_new();
         GMenuItem* item = g_menu_item_new(action->title().c_str(), (std::string(kGroup) + "." + add(action)).c_str());
-        if (!action->imageName().empty()) {
-          GIcon* icon = g_themed_icon_new(ui::Image::desktopIconNameForSymbol(action->imageName()).c_str());
+        if (GIcon* icon = iconOf(*action)) {
           GVariant* serialized = g_icon_serialize(icon);
           g_menu_item_set_attribute_value(item, "verb-icon", serialized);
           g_variant_unref(serialized);
           g_object_unref(icon);
         }
+        tooltips_.push_back(tooltipOf(*action));
         g_menu_append_item(row, item);
         g_object_unref(item);
       } else if (auto inner = std::dynamic_pointer_cast<ui::Menu>(element)) {
@@ -59,6 +68,7 @@ class ModelBuilder {
         if (inner->displaysInline()) {
           g_menu_append_section(model, nullptr, G_MENU_MODEL(content));
         } else {
+          hasSubmenu_ = true;
           GMenu* entry = g_menu_new();
           g_menu_append_submenu(entry, inner->title().c_str(), G_MENU_MODEL(content));
           g_menu_append_section(model, nullptr, G_MENU_MODEL(entry));
@@ -91,7 +101,44 @@ class ModelBuilder {
   GSimpleActionGroup* group_;
   std::weak_ptr<ui::EditMenuInteraction> interaction_;
   int next_ = 0;
+  std::vector<std::string> tooltips_;
+  bool hasSubmenu_ = false;
 };
+
+// The action's image as GTK's menu shows it: a symbol drawn in a colour of its own as a picture in
+// that colour (GTK draws a themed icon in the menu's text colour), else the desktop's icon.
+GIcon* iconOf(const ui::Action& action) {
+  auto image = action.image();
+  if (!image || !image->isSymbolImage()) return nullptr;
+  if (image->tintColor() && image->renderingMode() == ui::ImageRenderingMode::AlwaysOriginal) {
+    constexpr int kPixels = 32;  // sharp at twice the menu's icon size
+    if (GdkPixbuf* drawn = symbolPixbuf(*image, kPixels, image->tintColor()->resolvedColorWithTraitCollection({}))) {
+      gchar* png = nullptr;
+      gsize size = 0;
+      bool saved = gdk_pixbuf_save_to_buffer(drawn, &png, &size, "png", nullptr, nullptr);
+      g_object_unref(drawn);
+      if (!saved) return nullptr;
+      GBytes* bytes = g_bytes_new_take(png, size);
+      GIcon* icon = g_bytes_icon_new(bytes);
+      g_bytes_unref(bytes);
+      return icon;
+    }
+  }
+  std::string name = ui::Image::desktopIconNameForSymbol(image->symbolName());
+  return name.empty() ? nullptr : g_themed_icon_new(name.c_str());
+}
+
+// What an action shows in words where its image alone is shown.
+std::string tooltipOf(const ui::Action& action) {
+  return action.discoverabilityTitle().empty() ? action.title() : action.discoverabilityTitle();
+}
+
+// GTK's buttons of the menu's items, in the menu's order.
+void collectItemButtons(GtkWidget* widget, std::vector<GtkWidget*>& buttons) {
+  if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton") buttons.push_back(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    collectItemButtons(child, buttons);
+}
 
 }  // namespace
 
@@ -102,6 +149,13 @@ EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>&
   GMenu* model = builder.build(*interaction->presentedMenu());
   popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
   g_object_unref(model);
+  // Items that show an image alone tell in a tooltip what they do.
+  std::vector<GtkWidget*> buttons;
+  collectItemButtons(popover_, buttons);
+  std::vector<std::string> tooltips = builder.tooltips();
+  for (std::size_t i = 0; i < buttons.size() && i < tooltips.size(); ++i) {
+    if (!tooltips[i].empty()) gtk_widget_set_tooltip_text(buttons[i], tooltips[i].c_str());
+  }
   g_object_ref_sink(popover_);
   gtk_widget_insert_action_group(popover_, kGroup, G_ACTION_GROUP(actions_));
   gtk_popover_set_autohide(GTK_POPOVER(popover_), TRUE);

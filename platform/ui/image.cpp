@@ -45,7 +45,7 @@ const std::map<std::string, std::string>& symbolTable() {
       {"chevron.up", "pan-up-symbolic"},
       {"circle", "radio-symbolic"},
       {"circle.circle.fill", "radio-checked-symbolic"},
-      {"circle.fill", "radio-checked-symbolic"},
+      {"circle.fill", "media-record-symbolic"},  // a whole disc: told apart from the ringed one
       {"doc.on.doc", "edit-copy-symbolic"},
       {"doc.text.magnifyingglass", "document-print-preview-symbolic"},  // a page under a lens: told apart from find
       {"folder", "folder-symbolic"},

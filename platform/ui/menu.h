@@ -55,13 +55,16 @@ class Action : public MenuElement, public std::enable_shared_from_this<Action> {
         attributes_(attributes) {}
 
   const std::string& identifier() const { return identifier_; }
+  // What the action does, in words, for where its image alone is shown (a tooltip).
+  const std::string& discoverabilityTitle() const { return discoverabilityTitle_; }
+  void setDiscoverabilityTitle(std::string title) { discoverabilityTitle_ = std::move(title); }
   unsigned attributes() const { return attributes_; }
   bool isEnabled() const { return !(attributes_ & MenuElementAttributesDisabled); }
   // Runs the handler (nothing when disabled); answers whether it ran.
   bool perform();
 
  private:
-  std::string identifier_;
+  std::string identifier_, discoverabilityTitle_;
   Handler handler_;
   unsigned attributes_;
 };

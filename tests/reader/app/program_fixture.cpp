@@ -25,10 +25,8 @@ std::optional<std::pair<int, int>> ProgramTest::highlightAWord(const Widget& pag
           kDeadline))
     return std::nullopt;
   if (!program_.doubleClick(page.xWindow, word->first, word->second)) return std::nullopt;
-  auto highlight = shownWidget([](const Widget& widget) {
-    return widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
-           widget.detail("icon").find("radio-checked-symbolic") != std::string::npos;
-  });
+  auto highlight = shownWidget(
+      [](const Widget& widget) { return widget.within("GtkPopoverMenu") && widget.detail("tooltip") == "Highlight"; });
   if (!highlight || !program_.click(*highlight)) return std::nullopt;
   return word;
 }

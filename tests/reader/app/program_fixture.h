@@ -29,7 +29,7 @@ class ProgramTest : public ::testing::Test {
     return program_.waitForWidget([&](const Widget& widget) { return widget.shown() && matches(widget); });
   }
   // Highlights a word of the open page as a reader does: a double click selects it, the first item
-  // of the selection menu highlights it. The point of the word; none when a step did not happen.
+  // of the selection menu ("Highlight") highlights it. The point of the word; none when a step did not happen.
   std::optional<std::pair<int, int>> highlightAWord(const Widget& page);
 
   RunningProgram program_;
