@@ -3,6 +3,7 @@
 // engine's.
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirrors.h"
+#include "platform/gtk/presentations.h"
 #include "platform/gtk/table_cell_drawing.h"
 #include "platform/gtk/touch_forwarding.h"
 #include "platform/gtk/webkit_engine.h"
@@ -30,8 +31,24 @@ GtkWidget* makeViewContainer(const std::shared_ptr<ui::View>& view) {
 
 ContainerMirror::ContainerMirror(const std::shared_ptr<ui::View>& view) : Mirror(makeViewContainer(view)) {}
 
-WindowMirror::WindowMirror(const std::shared_ptr<ui::View>& window) : ContainerMirror(window) {
+WindowMirror::WindowMirror(const std::shared_ptr<ui::View>& window, Tree& tree) : ContainerMirror(window), tree_(tree) {
   forwardTouches(widget(), window);
+}
+
+void WindowMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) {
+  ContainerMirror::subviewsChanged(view, widgets);
+  // A presentation's container above a popover's in the model's order covers it (the picture viewer
+  // opened from the gallery's popover).
+  bool covered = false;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    const ui::View& child = **it;
+    if (coversWindow(child)) {
+      covered = true;
+    } else if (const Node* node = isPopoverContainer(child) ? tree_.nodeOf(child) : nullptr) {
+      if (auto* popover = dynamic_cast<PopoverMirror*>(node->mirror.get())) popover->setCovered(child, covered);
+    }
+  }
 }
 
 ScrollMirror::ScrollMirror(const std::shared_ptr<ui::View>& scrollView) : ContainerMirror(scrollView) {

@@ -48,7 +48,7 @@ std::unique_ptr<Mirror> makeControlMirror(const std::shared_ptr<ui::View>& view)
 }
 
 std::unique_ptr<Mirror> makeMirror(const std::shared_ptr<ui::View>& view, Mirror* parent, Tree& tree) {
-  if (dynamic_cast<ui::Window*>(view.get())) return std::make_unique<WindowMirror>(view);
+  if (dynamic_cast<ui::Window*>(view.get())) return std::make_unique<WindowMirror>(view, tree);
   if (auto* page = dynamic_cast<web::WebView*>(view.get()); page && dynamic_cast<WebKitEngine*>(&page->engine()))
     return std::make_unique<WebPageMirror>(*page);
   if (auto control = makeControlMirror(view)) return control;

@@ -33,7 +33,13 @@ class ContainerMirror : public Mirror {
 // A window's content: what lands on it goes to the model's window as touches.
 class WindowMirror : public ContainerMirror {
  public:
-  explicit WindowMirror(const std::shared_ptr<ui::View>& window);
+  WindowMirror(const std::shared_ptr<ui::View>& window, Tree& tree);
+  // A popover under a later presentation hides while that shows: GTK draws popovers above the
+  // window's content whatever its order.
+  void subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) override;
+
+ private:
+  Tree& tree_;
 };
 
 // A plain scroll view: the wheel and touchpad move its offset.
@@ -167,12 +173,15 @@ class PopoverMirror : public Mirror {
   void placeSubview(const ui::View& child, Mirror& mirror) override;
   void placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) override;
   void describe(WidgetState& state) const override;
+  // Hidden while a presentation over it shows, without telling the model; back when it has gone.
+  void setCovered(const ui::View& container, bool covered);
 
  private:
   // Points it at the anchor with the model's arrow, sizes it to the popover's view, and shows it
-  // while the model presents it.
+  // while the model presents it and nothing covers it.
   void point(const ui::View& container);
   GtkWidget* content_;
+  bool covered_ = false;
 };
 
 // An alert's view: an invisible stand-in in the window, and over the GTK window the dialog.

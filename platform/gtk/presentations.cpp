@@ -4,9 +4,11 @@
 
 #include <adwaita.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "platform/gtk/document_picker.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/popover_shape.h"
 #include "platform/gtk/share_popover.h"
@@ -70,6 +72,13 @@ bool isAlertView(const ui::View& view) {
   if (!alert || alert->viewIfLoaded().get() != &view) return false;
   auto pc = alert->presentationController();
   return pc && pc->containerView() && pc->shownStyle() != ui::ModalPresentationStyle::Popover;
+}
+
+bool coversWindow(const ui::View& container) {
+  if (container.className() != "UITransitionView" || isPopoverContainer(container) || documentPickerIn(container))
+    return false;
+  const auto& shown = container.subviews();
+  return std::none_of(shown.begin(), shown.end(), [](const auto& view) { return isAlertView(*view); });
 }
 
 // --- popovers
@@ -183,10 +192,21 @@ void PopoverMirror::point(const ui::View& container) {
   gtk_popover_set_offset(popover, acrossArrow ? slide : 0, acrossArrow ? 0 : slide);
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
-  if (gtk_widget_get_root(widget()) && !gtk_widget_get_visible(widget()) && !isRunningActivity(widget()) &&
+  if (gtk_widget_get_root(widget()) && !gtk_widget_get_visible(widget()) && !isRunningActivity(widget()) && !covered_ &&
       !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
+  }
+}
+
+void PopoverMirror::setCovered(const ui::View& container, bool covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
+  if (covered) {
+    ReconcileScope scope;
+    gtk_popover_popdown(GTK_POPOVER(widget()));
+  } else {
+    point(container);
   }
 }
 

@@ -13,5 +13,8 @@ namespace gtk {
 bool isPopoverContainer(const ui::View& view);
 // The view of an alert controller shown outside a popover.
 bool isAlertView(const ui::View& view);
+// A presentation container whose content is drawn in the window over what is below it (a sheet, a
+// full-screen presentation); not a popover, nor an alert or a chooser, which are windows of their own.
+bool coversWindow(const ui::View& container);
 
 }  // namespace gtk

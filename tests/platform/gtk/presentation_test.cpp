@@ -36,6 +36,31 @@ TEST_F(PresentationTest, APopoverAppearsAtItsAnchorAndEscapeIsATapOutside) {
   EXPECT_FALSE(presenter.presentationState(*presented));
 }
 
+// A screen over the whole window presented from a popover's content (the picture viewer from the
+// gallery): GTK draws popovers above the window whatever the model's order, so the popover hides
+// while the screen shows and comes back when it goes, the model's popover presented throughout.
+TEST_F(PresentationTest, APopoverHidesUnderAScreenPresentedOverTheWindowFromIt) {
+  auto presented = ui::ViewController::init();
+  ASSERT_NO_FATAL_FAILURE(presentBelowButton(presented, {200, 120}));
+  auto over = ui::ViewController::init();
+  over->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+  presented->present(over, false);
+  EXPECT_TRUE(eventually([&] { return state(*over->view()).visible && !shown(*presented).visible; }))
+      << "the popover stays above the screen presented from it";
+  EXPECT_EQ(root->presentedViewController(), presented);
+
+  // An alert from the popover is a window of its own: the popover stays.
+  over->dismiss(false);
+  ASSERT_TRUE(eventually([&] { return shown(*presented).visible; })) << "the popover did not come back";
+  auto alert = ui::AlertController::alertControllerWithTitle("Reset?", "", ui::AlertControllerStyle::Alert);
+  alert->addAction(ui::AlertAction::actionWithTitle("Cancel", ui::AlertActionStyle::Cancel, nullptr));
+  presented->present(alert, false);
+  ASSERT_TRUE(eventually([&] { return shown(*alert).visible; }));
+  RunLoop::main().runFor(0.2);
+  EXPECT_TRUE(shown(*presented).visible) << "an alert over the popover hid it";
+  alert->dismiss(false);
+}
+
 // The screen as the X server shows it, with no compositing manager (as on a bare X server): the
 // popover is there, inside its window where the model slid it away from the window's edge, and
 // none of its window is left black (its shadow, the corners, the band beside the arrow).
