@@ -25,10 +25,11 @@ std::optional<std::pair<int, int>> ProgramTest::highlightAWord(const Widget& pag
           kDeadline))
     return std::nullopt;
   if (!program_.doubleClick(page.xWindow, word->first, word->second)) return std::nullopt;
-  auto highlight = shownWidget(
-      [](const Widget& widget) { return widget.within("GtkPopoverMenu") && widget.detail("tooltip") == "Highlight"; });
-  if (!highlight || !program_.click(*highlight)) return std::nullopt;
-  return word;
+  // Clicked once the menu stands still, as a reader clicks what has settled on the screen.
+  bool clicked = program_.clickSteady([](const Widget& widget) {
+    return widget.shown() && widget.within("GtkPopoverMenu") && widget.detail("tooltip") == "Highlight";
+  });
+  return clicked ? word : std::nullopt;
 }
 
 // On the second line of text (the first is the book's heading), words being runs of inked columns

@@ -204,12 +204,9 @@ TEST_F(ProgramTest, ANewNotesEditorTakesTheTypedTextAndStoresIt) {
       kDeadline))
       << "no line of text on the page";
   ASSERT_TRUE(program_.doubleClick(page->xWindow, word->first, word->second));
-  auto note = program_.waitForWidget([](const Widget& widget) {
-    return widget.shown() && widget.type == "GtkImage" && widget.within("GtkPopoverMenu") &&
-           widget.detail("icon").find("chat-message-new-symbolic") != std::string::npos;
-  });
-  ASSERT_TRUE(note) << "the selection menu did not show its note item";
-  ASSERT_TRUE(program_.click(*note));
+  ASSERT_TRUE(program_.clickSteady([](const Widget& widget) {
+    return widget.shown() && widget.within("GtkPopoverMenu") && widget.detail("tooltip") == "Note";
+  })) << "the selection menu did not show its note item";
 
   // The editor opens with its text view taking the keys: typing goes straight into the note.
   ASSERT_TRUE(program_.waitForWidget([](const Widget& widget) {
