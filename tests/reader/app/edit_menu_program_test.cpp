@@ -2,6 +2,7 @@
 // menu of a highlight the reader clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "tests/reader/app/program_fixture.h"
@@ -33,21 +34,22 @@ TEST_F(ProgramTest, TheStylePickerShowsEachStyleInItsOwnColour) {
   const std::vector<Style> styles{{"Yellow", {255, 236, 64}, 16},  {"Blue", {159, 208, 252}, 16},
                                   {"Pink", {237, 166, 226}, 16},   {"Green", {212, 237, 55}, 16},
                                   {"Purple", {196, 150, 255}, 16}, {"Underline", {50, 50, 50}, 50}};
-  std::vector<Widget> items;
-  for (const auto& style : styles) {
-    auto item = shownWidget([&](const Widget& widget) { return isMenuItem(widget, style.name); });
-    ASSERT_TRUE(item) << "the picker shows no item " << style.name;
-    items.push_back(*item);
-  }
+  for (const auto& style : styles)
+    ASSERT_TRUE(shownWidget([&](const Widget& widget) { return isMenuItem(widget, style.name); }))
+        << "the picker shows no item " << style.name;
+  // Each item's pixels, where the item is now: the menu may still be settling when it first shows.
   std::vector<int> inColour(styles.size());
   EXPECT_TRUE(testing_support::waitFor(
       [&] {
-        Picture picture = program_.picture(items.front().xWindow);
-        if (picture.empty()) return false;
+        auto shown = program_.widgets();
         for (std::size_t i = 0; i < styles.size(); ++i) {
+          auto item = std::find_if(shown.begin(), shown.end(),
+                                   [&](const Widget& widget) { return widget.shown() && isMenuItem(widget, styles[i].name); });
+          Picture picture = item == shown.end() ? Picture{} : program_.picture(item->xWindow);
           const auto& [r, g, b] = styles[i].colour;
-          inColour[i] =
-              picture.countNear(items[i].x, items[i].y, items[i].width, items[i].height, r, g, b, styles[i].tolerance);
+          inColour[i] = picture.empty() ? 0
+                                        : picture.countNear(item->x, item->y, item->width, item->height, r, g, b,
+                                                            styles[i].tolerance);
         }
         return std::all_of(inColour.begin(), inColour.end(), [](int n) { return n > 20; });
       },
