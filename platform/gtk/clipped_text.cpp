@@ -4,6 +4,7 @@
 
 #include "platform/gtk/mirrors.h"
 #include "platform/gtk/presenter.h"
+#include "platform/gtk/widget_text.h"
 #include "platform/ui/label.h"
 
 namespace gtk {
@@ -41,6 +42,10 @@ void collectClipped(GtkWidget* widget, const std::map<GtkWidget*, Owner>& owners
   }
   if (ellipsized) {
     clipped.push_back(text + " (ellipsized)");
+    return;
+  }
+  if (!pango_layout_is_ellipsized(gtk_label_get_layout(GTK_LABEL(widget))) && isDrawnCut(GTK_LABEL(widget))) {
+    clipped.push_back(text + " (lower than its lines)");
     return;
   }
   if (owner == owners.end() || !drawsInsideItsFrame(*owner->second.mirror)) return;

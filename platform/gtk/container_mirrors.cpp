@@ -1,6 +1,8 @@
 // The mirrors of views that hold others: plain views, windows, scroll views, table cells, the
 // views of controllers that place their subviews themselves, and the web page, whose content is the
 // engine's.
+#include <algorithm>
+
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirrors.h"
 #include "platform/gtk/presentations.h"
@@ -124,10 +126,22 @@ WebPageMirror::~WebPageMirror() { gtk_widget_remove_controller(widget(), focus_)
 // A page pulled past its top or bottom edge is drawn moved by the pull, uncovering what lies behind
 // it, as the model's offset beyond the page's range says.
 void WebPageMirror::placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) {
+  container_ = container;
+  origin_ = origin;
   const auto& scroll = static_cast<const web::WebView&>(view).scrollView();
   ui::Point center = view.center();
   center.y -= scroll->contentOffset().y - scroll->clampedContentOffset(scroll->contentOffset()).y;
-  placeChild(container, widget(), {view.bounds().size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+  ui::Size size = view.bounds().size;
+  double inset = std::min(topInset_, std::max(0.0, size.height - 1));
+  size.height -= inset;
+  center.y += inset / 2;
+  placeChild(container, widget(), {size, {center.x - origin.x, center.y - origin.y}, view.transform()});
+}
+
+void WebPageMirror::setTopInset(const ui::View& view, double inset) {
+  if (inset == topInset_) return;
+  topInset_ = inset;
+  if (container_ && gtk_widget_get_parent(widget()) == container_) placeIn(container_, view, origin_);
 }
 
 }  // namespace gtk

@@ -10,6 +10,7 @@
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/table_cell_drawing.h"
+#include "platform/ui/accessibility.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -103,6 +104,13 @@ void refreshLabel(GtkLabel* widget, const ui::Label& label) {
   if (lines != 1 && ellipsize == PANGO_ELLIPSIZE_NONE && lines > 0) ellipsize = PANGO_ELLIPSIZE_END;
   gtk_label_set_ellipsize(widget, ellipsize);
   gtk_widget_set_sensitive(GTK_WIDGET(widget), label.isEnabled());
+}
+
+// An empty text takes the tooltip away.
+void setTooltip(GtkWidget* widget, const std::string& text) {
+  const char* shown = gtk_widget_get_tooltip_text(widget);
+  if (text == (shown ? shown : "")) return;
+  gtk_widget_set_tooltip_text(widget, text.empty() ? nullptr : text.c_str());
 }
 
 // --- switches, segments, spinners
@@ -237,6 +245,10 @@ void ButtonMirror::update(const ui::View& view) {
     }
   }
   textures_.dropUnused();
+  // A button drawn by its image alone tells what it does in a tooltip.
+  std::string tip;
+  if (title.empty() && picture && picture->isSymbolImage()) tip = ui::accessibilityLabelForSymbol(picture->symbolName());
+  setTooltip(widget(), tip);
   gtk_widget_set_sensitive(widget(), button.isEnabled());
   // The phone's buttons are drawn by their title and image alone, unless the screen gives a background.
   if (button.backgroundColor())
@@ -332,6 +344,9 @@ void SegmentsMirror::update(const ui::View& view) {
     } else {
       gtk_button_set_label(GTK_BUTTON(part), segment.title.value_or("").c_str());
     }
+    setTooltip(part, segment.image && segment.image->isSymbolImage() && !segment.title
+                         ? ui::accessibilityLabelForSymbol(segment.image->symbolName())
+                         : "");
     gtk_widget_set_sensitive(part, control.isEnabled() && segment.enabled);
     ui::Rect frame = frames[i].offsetBy(-origin.x, -origin.y);
     placeChild(widget(), part, {frame.size, {frame.midX(), frame.midY()}, {}});

@@ -65,10 +65,16 @@ class WebPageMirror : public Mirror {
   ~WebPageMirror() override;
   void placeIn(GtkWidget* container, const ui::View& view, ui::Point origin) override;
   const ui::View* movedByBoundsOf() const override { return scrollView_; }
+  // The page's top lies below a bar of this height drawn over it (its find bar): the widget starts
+  // below the bar, so that nothing of the page hides under it.
+  void setTopInset(const ui::View& view, double inset);
 
  private:
   const ui::View* scrollView_;
   GtkEventController* focus_;  // the widget's, which outlives the mirror
+  double topInset_ = 0;
+  GtkWidget* container_ = nullptr;  // where it was placed last, and at which origin
+  ui::Point origin_;
 };
 
 // --- controls (controls.cpp, text_input.cpp)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/gtk/clipboard_mirror.h"
 #include "platform/gtk/desktop_services.h"
@@ -14,6 +15,7 @@
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/key_commands.h"
 #include "platform/gtk/mirror.h"
+#include "platform/gtk/mirrors.h"
 #include "platform/gtk/presenter_host.h"
 #include "platform/gtk/webkit_engine.h"
 #include "platform/ui/alert_controller.h"
@@ -317,7 +319,10 @@ void Presenter::printRequested(const std::shared_ptr<ui::PrintInteractionControl
 void Presenter::findChanged(const std::shared_ptr<ui::FindInteraction>& interaction,
                             const std::set<std::string>& properties) {
   if (!interaction->isFindNavigatorVisible()) {
-    findBars_.erase(interaction.get());
+    if (auto it = findBars_.find(interaction.get()); it != findBars_.end()) {
+      insetBelowFindBar(it->second.insetPage, 0);
+      findBars_.erase(it);
+    }
     return;
   }
   auto& shown = findBars_[interaction.get()];
@@ -328,20 +333,24 @@ void Presenter::findChanged(const std::shared_ptr<ui::FindInteraction>& interact
     shown.bar->showSearchText();
 }
 
-// Each turn: the shown bars sit over the top of their web views, wherever those are now; the bar of a
-// view out of any window waits out of sight until the view is shown again.
+// Each turn: the shown bars sit over the top of their web views, wherever those are now, and the
+// pages show their tops below them; the bar of a view out of any window waits out of sight until the
+// view is shown again.
 void Presenter::placeFindBars() {
   for (auto it = findBars_.begin(); it != findBars_.end();) {
     auto interaction = it->second.interaction.lock();
     if (!interaction || !interaction->isFindNavigatorVisible()) {
+      insetBelowFindBar(it->second.insetPage, 0);
       it = findBars_.erase(it);
       continue;
     }
-    FindBar& bar = *it->second.bar;
+    ShownFindBar& shown = it->second;
+    FindBar& bar = *shown.bar;
     ++it;
     auto view = interaction->view();
     auto window = view ? view->window() : nullptr;
     auto host = window ? nodes_.find(window.get()) : nodes_.end();
+    if (view.get() != shown.insetPage) insetBelowFindBar(std::exchange(shown.insetPage, nullptr), 0);
     if (host == nodes_.end()) {
       removeFromParent(bar.widget());
       continue;
@@ -350,8 +359,19 @@ void Presenter::placeFindBars() {
     bool wasPlaced = gtk_widget_get_parent(bar.widget()) == content;
     bar.place(content, view->convertRectToView(view->bounds(), nullptr));
     setShown(bar.widget(), !view->isHidden());
+    const Placement* placed = placementOf(bar.widget());
+    shown.insetPage = view.get();
+    insetBelowFindBar(view.get(), placed && !view->isHidden() ? placed->size.height : 0);
     if (!wasPlaced) bar.present();  // the keyboard goes to an entry that is in a window
   }
+}
+
+void Presenter::insetBelowFindBar(const ui::View* page, double height) {
+  auto node = page ? nodes_.find(page) : nodes_.end();
+  if (node == nodes_.end()) return;
+  auto view = node->second->view.lock();
+  if (auto* mirror = dynamic_cast<WebPageMirror*>(node->second->mirror.get()); mirror && view)
+    mirror->setTopInset(*view, height);
 }
 
 // --- windows

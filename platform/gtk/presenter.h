@@ -151,6 +151,8 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   void printRequested(const std::shared_ptr<ui::PrintInteractionController>& print);
   void findChanged(const std::shared_ptr<ui::FindInteraction>& interaction, const std::set<std::string>& properties);
   void placeFindBars();
+  // The page shows its top below its find bar (the bar's height), or all of itself again (0).
+  void insetBelowFindBar(const ui::View* page, double height);
 
   // Windows and their hosts.
   void adoptWindow(const std::shared_ptr<ui::Window>& window);
@@ -179,6 +181,7 @@ class Presenter : public ui::ChangeObserver, public std::enable_shared_from_this
   struct ShownFindBar {
     std::weak_ptr<ui::FindInteraction> interaction;
     std::unique_ptr<FindBar> bar;
+    const ui::View* insetPage = nullptr;  // the page moved down under the bar
   };
   std::unordered_map<const ui::FindInteraction*, ShownFindBar> findBars_;
 };

@@ -77,6 +77,7 @@ std::string detailsOf(GtkWidget* widget) {
                             : gtk_widget_has_focus(widget))
     add("focus", "1");
   if (const char* tooltip = gtk_widget_get_tooltip_text(widget)) add("tooltip", tooltip);
+  if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget) && isDrawnCut(GTK_LABEL(widget))) add("cut", "1");
   return details;
 }
 

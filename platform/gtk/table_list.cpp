@@ -7,6 +7,8 @@
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/table_rows.h"
+#include "platform/ui/pango_text.h"
+#include "platform/ui/section_footer.h"
 
 namespace gtk {
 
@@ -25,13 +27,29 @@ void installListStyle() {
                                   ".tomelet-table, .tomelet-table > row, .tomelet-table > row:hover,"
                                   " .tomelet-table > row:selected { background: none; padding: 0; margin: 0;"
                                   " min-height: 0; border: none; outline: none; box-shadow: none; }"
-                                  " .tomelet-table-title { padding: 0 16px; }",
+                                  " .tomelet-table-title { padding: 0 16px; }",  // ui::kSectionTitleInset
                                   -1);
   gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
 }
 
 GtkWidget* titleOf(GtkWidget* row) { return gtk_widget_get_first_child(row); }
+
+// A header's title is one line; a footer's wraps in the model's footer font, as the model measured
+// its height.
+void showAsFooter(GtkLabel* title, bool footer) {
+  gtk_label_set_wrap(title, footer);
+  gtk_label_set_wrap_mode(title, PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_ellipsize(title, footer ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (footer) {
+    PangoFontDescription* font = ui::newPangoFontDescription(*ui::sectionFooterFont());
+    pango_attr_list_insert(attributes, pango_attr_font_desc_new(font));
+    pango_font_description_free(font);
+  }
+  gtk_label_set_attributes(title, attributes);
+  pango_attr_list_unref(attributes);
+}
 
 // Where an entry lies in the table's content; an empty rectangle for one the table no longer has.
 ui::Rect rectOf(ui::TableView& table, const RowEntry& entry) {
@@ -156,6 +174,7 @@ void TableList::sizeRow(GtkWidget* row, gpointer item) {
     gtk_label_set_text(GTK_LABEL(title), text->c_str());
     gtk_widget_remove_css_class(title, entry.kind == RowKind::Header ? "dim-label" : "heading");
     gtk_widget_add_css_class(title, entry.kind == RowKind::Header ? "heading" : "dim-label");
+    showAsFooter(GTK_LABEL(title), entry.kind == RowKind::Footer);
     placeChild(row, title, {rect.size, {rect.width() / 2, rect.height() / 2}, {}});
   }
 }

@@ -59,4 +59,14 @@ std::string shownText(GtkWidget* widget) {
   return "";
 }
 
+bool isDrawnCut(GtkLabel* label) {
+  if (pango_layout_is_ellipsized(gtk_label_get_layout(label))) return true;
+  // Measured for its whole box (its padding too), as GTK measures it.
+  GtkAllocation box;
+  gtk_widget_get_allocation(GTK_WIDGET(label), &box);
+  int minimum = 0;
+  gtk_widget_measure(GTK_WIDGET(label), GTK_ORIENTATION_VERTICAL, box.width, &minimum, nullptr, nullptr, nullptr);
+  return minimum > box.height;
+}
+
 }  // namespace gtk

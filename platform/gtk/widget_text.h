@@ -12,5 +12,8 @@ std::string shownText(GtkWidget* widget);
 std::string bufferText(GtkTextBuffer* buffer);
 // The widget's string property of the name; empty when it has none.
 std::string stringProperty(GtkWidget* widget, const char* name);
+// Whether the label is drawn in less room than its text needs: shortened with "…", or lower than
+// its lines.
+bool isDrawnCut(GtkLabel* label);
 
 }  // namespace gtk

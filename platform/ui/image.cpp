@@ -9,6 +9,7 @@
 
 #include "platform/base/bundle.h"
 #include "platform/base/file_helpers.h"
+#include "platform/ui/accessibility.h"
 #include "platform/ui/image_decoding.h"
 
 namespace ui {
@@ -135,6 +136,36 @@ std::shared_ptr<Image> Image::systemImageNamed(const std::string& name, const Sy
 std::string Image::desktopIconNameForSymbol(const std::string& name) {
   auto it = symbolTable().find(name);
   return it == symbolTable().end() ? "" : it->second;
+}
+
+std::string accessibilityLabelForSymbol(const std::string& symbolName) {
+  // The words of the program's buttons and segments drawn by these symbols alone.
+  static const std::map<std::string, std::string> labels = {
+      {"arrow.clockwise", "Refresh"},
+      {"arrow.up.arrow.down", "Sort"},
+      {"book", "Bookmarks"},
+      {"bookmark", "Bookmark"},
+      {"chevron.backward", "Back"},
+      {"chevron.down", "Next Page"},
+      {"chevron.forward", "Forward"},
+      {"chevron.up", "Previous Page"},
+      {"doc.text.magnifyingglass", "Search Whole Document"},
+      {"ellipsis.circle", "More"},
+      {"folder", "Organize"},
+      {"list.bullet.indent", "Contents"},
+      {"magnifyingglass", "Search"},
+      {"plus", "Add"},
+      {"sidebar.left", "Library"},
+      {"square.and.arrow.up", "More"},
+      {"square.and.pencil", "Compose"},
+      {"text.magnifyingglass", "Find in Page"},
+      {"textformat.size", "Reading Options"},
+      {"trash", "Delete"},
+      {"xmark", "Close"},
+      {"xmark.circle.fill", "Close"},
+  };
+  auto it = labels.find(symbolName);
+  return it == labels.end() ? "" : it->second;
 }
 
 std::shared_ptr<Image> Image::imageWithPixels(int width, int height, double scale, std::vector<std::uint8_t> rgba) {

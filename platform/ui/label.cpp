@@ -22,7 +22,9 @@ LineBreakMode wrapping(LineBreakMode mode, int lines) {
 }  // namespace
 
 Size Label::sizeThatFits(Size size) const {
-  double width = size.width > 0 && std::isfinite(size.width) ? size.width : 0;
+  // One line takes its whole text's width, whatever room is offered: a label sized to fit after its
+  // text grew is not held to the width of its shorter text before.
+  double width = numberOfLines_ != 1 && size.width > 0 && std::isfinite(size.width) ? size.width : 0;
   Size measured = TextMeasurer::current().sizeOfText(attributedText(), *font(), width, numberOfLines_,
                                                      wrapping(lineBreakMode_, numberOfLines_));
   return {std::ceil(measured.width), std::ceil(measured.height)};

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "platform/base/error.h"
+#include "platform/ui/font.h"
+#include "platform/ui/section_footer.h"
+#include "platform/ui/text_measurer.h"
 
 namespace ui {
 
@@ -13,6 +16,9 @@ namespace {
 constexpr double kPlainTitledHeaderHeight = 28;
 constexpr double kGroupedTitledHeaderHeight = 38;
 constexpr double kGroupedSectionSpacing = 18;
+// Above and below a footer's wrapped title.
+constexpr double kFooterTitleMargin = 8;
+constexpr double kFooterTitleSlack = 8;
 // Passes of measuring rows sized by their content before a layout settles for the estimates.
 constexpr int kMaximumLayoutPasses = 4;
 }  // namespace
@@ -62,6 +68,8 @@ void TableView::readSectionEnds(TableViewDataSource& source, std::size_t index, 
   }
   section.headerHeight = header >= 0 ? header : defaultHeaderHeight(section.header.has_value());
   section.footerHeight = footer >= 0 ? footer : defaultFooterHeight(section.footer.has_value());
+  if (footer < 0 && sectionFooterHeight_ < 0 && section.footer)
+    section.footerHeight = heightOfSectionFooter(*section.footer, bounds().width(), section.footerHeight);
 }
 
 TableView::Section TableView::readSection(TableViewDataSource& source, std::size_t index) {
@@ -147,8 +155,11 @@ double TableView::heightOfRow(const base::IndexPath& path) {
 
 void TableView::readRowHeights() {
   heightsWidth_ = bounds().width();
+  // A footer's wrapped title is as high as the new width makes it.
+  auto source = dataSource();
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     Section& section = sections_[s];
+    if (source) readSectionEnds(*source, s, section);
     for (std::size_t row = 0; row < section.rows; ++row) section.heights[row] = heightOfRow({s, row});
   }
 }
@@ -170,6 +181,17 @@ double TableView::defaultFooterHeight(bool titled) const {
   if (sectionFooterHeight_ >= 0) return sectionFooterHeight_;
   if (style_ == TableViewStyle::Plain) return titled ? kPlainTitledHeaderHeight : 0;
   return titled ? kGroupedTitledHeaderHeight : kGroupedSectionSpacing;
+}
+
+std::shared_ptr<Font> sectionFooterFont() { return Font::preferredFontForTextStyle(TextStyle::Footnote); }
+
+double heightOfSectionFooter(const std::string& title, double tableWidth, double least) {
+  // A little narrower than the title has: the presenter's lines break where these do or sooner.
+  double width = tableWidth - 2 * kSectionTitleInset - kFooterTitleSlack;
+  if (width <= 0) return least;
+  Size text = TextMeasurer::current().sizeOfText(AttributedString(title), *sectionFooterFont(), width, 0,
+                                                 LineBreakMode::ByWordWrapping);
+  return std::max(least, std::ceil(text.height) + 2 * kFooterTitleMargin);
 }
 
 void TableView::setRowHeight(double height) {

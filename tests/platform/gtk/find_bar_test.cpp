@@ -66,19 +66,29 @@ TEST_F(FindBarTest, TheBarSearchesMovesAndDismissesThroughTheModel) {
 }
 
 TEST_F(FindBarTest, TheBarFollowsTheModelsNavigator) {
+  // The page's widget: it starts below the bar while the bar shows, so no line of the page hides under it.
+  auto pageWidget = [&] { return presenter.widgetState(*page).value_or(gtk::Presenter::WidgetState{}).frame; };
+  auto belowTheBar = [&] {
+    ui::Rect shown = pageWidget();
+    return bar().frame.height() > 0 && shown.minY() == bar().frame.maxY() && shown.maxY() == page->frame().maxY();
+  };
   find->setSearchText("needle");
   find->presentFindNavigatorShowingReplace(false);
   ASSERT_TRUE(eventually([&] { return bar().visible; })) << "the find bar did not appear";
   EXPECT_EQ(bar().text, "needle");  // shown with the model's text
   EXPECT_TRUE(eventually([&] { return selectedParagraph() == "first"; }));
+  EXPECT_TRUE(eventually(belowTheBar)) << "the page starts at " << pageWidget().minY() << " under a bar to "
+                                       << bar().frame.maxY();
 
-  // The program moves the page: the bar goes with it.
+  // The program moves the page: the bar goes with it, and the page stays below it.
   page->setFrame({{0, 320}, {600, 160}});
   EXPECT_TRUE(eventually([&] { return bar().frame.origin == (ui::Point{0, 320}) && bar().frame.width() == 600; }));
+  EXPECT_TRUE(eventually(belowTheBar)) << pageWidget().minY() << " " << bar().frame.maxY();
 
   find->dismissFindNavigator();
   RunLoop::main().runFor(0);
   EXPECT_FALSE(presenter.findBarState(*find));
+  EXPECT_TRUE(eventually([&] { return pageWidget() == page->frame(); })) << "the page did not take its whole frame back";
 }
 
 }  // namespace

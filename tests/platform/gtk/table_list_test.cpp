@@ -43,6 +43,10 @@ struct Books : ui::TableViewDataSource, ui::TableViewDelegate {
   std::optional<std::string> tableViewTitleForHeaderInSection(ui::TableView&, std::size_t s) override {
     return "Shelf " + std::to_string(s);
   }
+  std::optional<std::string> footer;  // the first section's
+  std::optional<std::string> tableViewTitleForFooterInSection(ui::TableView&, std::size_t s) override {
+    return s == 0 ? footer : std::nullopt;
+  }
   void tableViewDidSelectRowAtIndexPath(ui::TableView&, const IndexPath& p) override { selected = p; }
   std::optional<double> tableViewHeightForRowAtIndexPath(ui::TableView& table, const IndexPath&) override {
     if (!heightsByWidth) return std::nullopt;
@@ -270,6 +274,24 @@ TEST_F(TableListTest, ATableLoadedBeforeItHadAWidthListsItsRowsAtTheirHeightsFor
     auto top = presenter.nativePoint(*cell, {1, 1}), aboveTop = presenter.nativePoint(*above, {1, 1});
     ASSERT_TRUE(top && aboveTop);
     EXPECT_NEAR(top->y - aboveTop->y, 44, 1) << "row " << row;
+  }
+}
+
+// A footer's title of several lines (the upload screen's instructions) is drawn whole, at either width.
+TEST_F(TableListTest, ALongFooterTitleWrapsAndIsDrawnWhole) {
+  books->titles.resize(1);
+  books->titles[0].resize(2);
+  books->footer = "\nhttp://192.168.1.20:8080\n\nPoint a web browser on another computer (Firefox, Chrome, Safari or any "
+                  "other) to the address above to transfer documents over the network.\n\nThat computer and this "
+                  "computer must be connected to the same network.";
+  for (double width : {360.0, 220.0}) {
+    table->setFrame({{0, 0}, {width, 480}});
+    table->reloadData();
+    auto footer = table->rectForFooterInSection(0);
+    EXPECT_TRUE(eventually([&] {
+      return shows(*books->footer) && cellsInPlace() && presenter.clippedTexts(*table).empty();
+    })) << "at " << width << ": footer " << footer.height() << " high; "
+        << ::testing::PrintToString(presenter.clippedTexts(*table));
   }
 }
 

@@ -72,6 +72,12 @@ TEST(TextMeasurement, ALabelSizesToItsTextAndShrinksItsFontNoFurtherThanAllowed)
   label->setFont(ui::Font::systemFontOfSize(10));
   label->setText("abcdefghij");  // 50 wide
   EXPECT_EQ(label->sizeThatFits({}), (ui::Size{50, 12}));
+  // One line sized to fit after its text grew takes the whole text, not its shorter text's width.
+  label->setText("abcd");
+  label->sizeToFit();
+  label->setText("abcdefghij");
+  label->sizeToFit();
+  EXPECT_EQ(label->frame().size, (ui::Size{50, 12}));
   label->setNumberOfLines(0);
   EXPECT_EQ(label->sizeThatFits({25, 0}), (ui::Size{25, 24}));
   label->setNumberOfLines(1);

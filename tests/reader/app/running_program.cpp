@@ -319,6 +319,11 @@ bool RunningProgram::answerAlert(const std::string& title, const std::string& bu
 
 bool RunningProgram::click(unsigned long xWindow, int x, int y) { return testing_support::xClick(xWindow, x, y); }
 
+bool RunningProgram::hover(unsigned long xWindow, int x, int y) {
+  return testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(xWindow), std::to_string(x),
+                                   std::to_string(y)}) == 0;
+}
+
 bool RunningProgram::doubleClick(unsigned long xWindow, int x, int y) {
   return testing_support::runTool({"xdotool", "mousemove", "--window", std::to_string(xWindow), std::to_string(x),
                                    std::to_string(y), "click", "--repeat", "2", "--delay", "80", "1"}) == 0;

@@ -108,6 +108,8 @@ class RunningProgram {
   bool click(const Widget& widget) { return click(widget.xWindow, widget.centreX(), widget.centreY()); }
   bool click(unsigned long xWindow, int x, int y);
   bool doubleClick(unsigned long xWindow, int x, int y);
+  // Moves the pointer to a point of an X window and leaves it there.
+  bool hover(unsigned long xWindow, int x, int y);
   // Turns the mouse wheel at a point of an X window by notches, downwards (negative: upwards).
   bool wheel(unsigned long xWindow, int x, int y, int notches);
   // What the X window shows now.

@@ -1,0 +1,96 @@
+// What the reading window tells and shows around the page in the real program: the tooltips of the
+// buttons drawn by a symbol alone, the find bar beside the page, and the texts of its panels drawn whole.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/reader/app/program_fixture.h"
+
+namespace {
+
+using program_test::ProgramTest;
+using program_test::Widget;
+
+bool isButton(const Widget& widget) { return widget.type == "GtkButton" || widget.type == "GtkToggleButton"; }
+
+TEST_F(ProgramTest, ButtonsDrawnByASymbolAloneTellWhatTheyDoInTooltips) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  // Every button of the window that shows no text has a tooltip; the toolbars' say what they do.
+  std::vector<std::string> untold;
+  std::set<std::string> told;
+  for (const auto& widget : program_.widgets()) {
+    if (!widget.shown() || !isButton(widget) || !widget.text.empty() || widget.within("GtkWindowControls")) continue;
+    std::string tooltip = widget.detail("tooltip");
+    if (tooltip.empty())
+      untold.push_back(widget.ancestors + widget.type + " at " + std::to_string(widget.x) + "," + std::to_string(widget.y));
+    else
+      told.insert(tooltip);
+  }
+  EXPECT_THAT(untold, ::testing::IsEmpty());
+  EXPECT_THAT(told, ::testing::IsSupersetOf({"Back", "Forward", "Previous Page", "Contents", "Next Page", "Find in Page",
+                                             "Search Whole Document", "Reading Options", "Add"}));
+
+  // GTK shows the tooltip where the pointer rests on the button.
+  auto contents = shownWidget([](const Widget& widget) { return isButton(widget) && widget.detail("tooltip") == "Contents"; });
+  ASSERT_TRUE(contents);
+  ASSERT_TRUE(program_.hover(contents->xWindow, contents->centreX(), contents->centreY()));
+  EXPECT_TRUE(shownWidget([](const Widget& widget) {
+    return widget.type == "GtkLabel" && widget.within("GtkTooltipWindow") && widget.text == "Contents";
+  })) << "no tooltip shown over the contents button";
+}
+
+TEST_F(ProgramTest, TheFindBarLeavesThePageBelowIt) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  auto webView = [](const Widget& widget) { return widget.shown() && widget.type == "WebKitWebView"; };
+  ASSERT_TRUE(program_.waitForWidget([](const Widget& widget) {
+    return widget.shown() && widget.type == "WebKitWebView" && widget.detail("focus") == "1";
+  })) << "the opened page does not have the keyboard";
+  ASSERT_TRUE(testing_support::xKey("ctrl+f"));
+  auto bar = shownWidget([](const Widget& widget) { return widget.type == "GtkSearchBar" && widget.height > 0; });
+  ASSERT_TRUE(bar) << "Ctrl+F did not show the find bar";
+  // The page's top edge lies at the bar's bottom edge, its bottom where it was.
+  std::optional<Widget> below = program_.waitForWidget(
+      [&](const Widget& widget) { return webView(widget) && widget.y >= bar->y + bar->height; });
+  ASSERT_TRUE(below) << "the find bar covers the page's top: bar " << bar->y << "+" << bar->height << ", page at "
+                     << page->y;
+  EXPECT_EQ(below->y, bar->y + bar->height);
+  EXPECT_EQ(below->y + below->height, page->y + page->height);
+  EXPECT_EQ(bar->y, page->y);
+
+  // Closed with Escape, the page takes its whole place back.
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  EXPECT_TRUE(program_.waitForWidget(
+      [&](const Widget& widget) { return webView(widget) && widget.y == page->y && widget.height == page->height; }))
+      << "the page stays below a closed find bar";
+}
+
+// The whole-book search's count of results, in its bar's fixed-width item, is drawn whole.
+TEST_F(ProgramTest, TheWholeBookSearchsCountOfResultsIsDrawnWhole) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  auto search = shownWidget([](const Widget& widget) { return widget.detail("tooltip") == "Search Whole Document"; });
+  ASSERT_TRUE(search && program_.click(*search));
+  // The search field, clicked as a reader does before typing into it.
+  auto field = shownWidget([](const Widget& widget) { return widget.within("GtkPopover") && widget.type == "GtkText"; });
+  ASSERT_TRUE(field && program_.click(*field)) << "no search field";
+  ASSERT_TRUE(testing_support::xType("session"));
+  ASSERT_TRUE(shownWidget([](const Widget& widget) {
+    return widget.within("GtkPopover") && widget.type == "GtkText" && widget.text == "session";
+  })) << "the search field did not take the typing";
+  ASSERT_TRUE(testing_support::xKey("Return"));
+  auto count = shownWidget([](const Widget& widget) {
+    return widget.type == "GtkLabel" && widget.within("GtkPopover") && widget.text.size() > 8 &&
+           widget.text.compare(widget.text.size() - 8, 8, " Results") == 0;
+  });
+  std::string labels;
+  if (!count)
+    for (const auto& widget : program_.widgets())
+      if (widget.type == "GtkLabel" && widget.within("GtkPopover")) labels += " [" + widget.text + "]";
+  ASSERT_TRUE(count) << "no count of results shown; the panel's labels:" << labels;
+  EXPECT_NE(count->detail("cut"), "1") << count->text << " is drawn cut in " << count->width << "x" << count->height;
+}
+
+}  // namespace
