@@ -62,26 +62,37 @@ fs::path baseline;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Taps the alert's button and waits for the alert that ends the work; its time in seconds, or a
-// negative number when the work did not end so.
-double timeWork(const std::string& alert, const std::string& button, const std::string& ended) {
+// Taps the alert's button and waits for the alert that ends the work: its time in seconds, or why
+// the work did not end so.
+struct Timed {
+  double seconds = -1;
+  std::string failure;
+};
+
+Timed timeWork(const std::string& alert, const std::string& button, const std::string& ended) {
   std::optional<program_test::Widget> tap = program->waitForAlertButton(alert, button);
-  if (!tap) return -1;
+  if (!tap) return {-1, "no “" + button + "” in the alert “" + alert + "”"};
   shell("sync");
   const Clock::time_point start = Clock::now();
-  if (!program->click(*tap) || !program->waitForAlert(ended, 600)) return -1;
+  if (!program->click(*tap)) return {-1, "cannot click “" + button + "”"};
+  if (!program->waitForAlert(ended, 600)) return {-1, "no alert “" + ended + "” after “" + button + "”"};
   const double time = seconds(start);
-  return program->answerAlert(ended, "Dismiss") ? time : -1;
+  if (!program->answerAlert(ended, "Dismiss")) return {-1, "the alert “" + ended + "” stays after “Dismiss”"};
+  return {time, ""};
 }
 
-void Backup(benchmark::State& state) {
+// One timed run of a menu entry's work into the benchmark's state.
+void timeEntry(benchmark::State& state, const std::string& entry, const std::string& alert, const std::string& button,
+               const std::string& ended) {
   for (auto _ : state) {
-    if (!program->chooseFromLibraryMenu("Backup")) return state.SkipWithError("no Backup entry");
-    double time = timeWork("Backup", "Backup Whole Data", "Backup Finished");
-    if (time < 0) return state.SkipWithError("the backup did not finish");
-    state.SetIterationTime(time);
+    if (!program->chooseFromLibraryMenu(entry)) return state.SkipWithError(("no entry “" + entry + "” in the menu").c_str());
+    const Timed timed = timeWork(alert, button, ended);
+    if (timed.seconds < 0) return state.SkipWithError(timed.failure.c_str());
+    state.SetIterationTime(timed.seconds);
   }
 }
+
+void Backup(benchmark::State& state) { timeEntry(state, "Backup", "Backup", "Backup Whole Data", "Backup Finished"); }
 
 void ZipR(benchmark::State& state) {
   const fs::path out = baseline / "zip-r.zip";
@@ -95,14 +106,7 @@ void ZipR(benchmark::State& state) {
   }
 }
 
-void Restore(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!program->chooseFromLibraryMenu("Restore")) return state.SkipWithError("no Restore entry");
-    double time = timeWork(kConfirmation, "Restore", "Restoration Finished");
-    if (time < 0) return state.SkipWithError("the restore did not finish");
-    state.SetIterationTime(time);
-  }
-}
+void Restore(benchmark::State& state) { timeEntry(state, "Restore", kConfirmation, "Restore", "Restoration Finished"); }
 
 void Unzip(benchmark::State& state) {
   const fs::path target = baseline / "Documents";
@@ -116,8 +120,8 @@ void Unzip(benchmark::State& state) {
   }
 }
 
-int fail(const char* why) {
-  std::fprintf(stderr, "backup bench: %s\n%s", why, program->output().c_str());
+int fail(const std::string& why) {
+  std::fprintf(stderr, "backup bench: %s\n%s", why.c_str(), program->output().c_str());
   return 1;
 }
 
@@ -140,8 +144,9 @@ int main(int argc, char** argv) {
   if (!testing_support::waitFor([&] { return library.storedRecords("WPJFMFile", "CHMFile") == bookCount(); }, 600))
     return fail("the library's store did not list every book");
   // The archive the restores read: the program's own first backup.
-  if (!library.chooseFromLibraryMenu("Backup") || timeWork("Backup", "Backup Whole Data", "Backup Finished") < 0)
-    return fail("the first backup did not finish");
+  if (!library.chooseFromLibraryMenu("Backup")) return fail("no entry “Backup” in the menu");
+  if (const Timed first = timeWork("Backup", "Backup Whole Data", "Backup Finished"); first.seconds < 0)
+    return fail("the first backup: " + first.failure);
 
   using Function = void (*)(benchmark::State&);
   const std::pair<const char*, Function> benchmarks[] = {
@@ -164,8 +169,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "backup bench: a benchmark failed\n");
     return 1;
   }
-  std::printf("backup: %.2f × unzip for a restore, from the confirmation to “Restoration Finished” (goal ≤ 1.2×); "
-              "a backup %.2f × zip -r (goal ≤ 1.2×)\n",
-              restore / unzip, backup / zip);
+  std::printf("a backup: %.2f × zip -r (goal ≤ 1.2)\n", backup / zip);
+  std::printf("backup: %.2f × unzip (goal ≤ 1.2)\n", restore / unzip);
   return restore / unzip <= 1.2 && backup / zip <= 1.2 ? 0 : 1;
 }

@@ -251,6 +251,11 @@ bool samePlace(const Widget& a, const Widget& b) {
   return a.xWindow == b.xWindow && a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
+bool liesInside(const Widget& inner, const Widget& outer) {
+  return inner.xWindow == outer.xWindow && inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width && inner.y + inner.height <= outer.y + outer.height;
+}
+
 std::function<bool(const Widget&)> isAlert(const std::string& title) {
   return [title](const Widget& widget) { return widget.mapped && widget.type == "AdwMessageDialog" && widget.text == title; };
 }
@@ -299,13 +304,26 @@ std::optional<Widget> RunningProgram::waitForAlert(const std::string& title, dou
 
 std::optional<Widget> RunningProgram::waitForAlertButton(const std::string& title, const std::string& button) {
   if (!waitForAlert(title)) return std::nullopt;
-  std::optional<Widget> last;
-  return waitForWidget([&](const Widget& widget) {
-    if (!isAlertButton(button)(widget)) return false;
-    const bool still = last && samePlace(*last, widget);
-    last = widget;
-    return still;
-  });
+  // The dialog lays its buttons out in a row first and in a column when the row does not fit: a
+  // button counts once it lies inside the dialog (a row wider than it is placed outside its window,
+  // where a click reaches nothing).
+  std::optional<Widget> last, found;
+  testing_support::waitFor(
+      [&] {
+        const std::vector<Widget> all = widgets();
+        auto dialog = std::find_if(all.begin(), all.end(), isAlert(title));
+        if (dialog == all.end()) return false;
+        for (const Widget& widget : all) {
+          if (!isAlertButton(button)(widget) || !liesInside(widget, *dialog)) continue;
+          const bool still = last && samePlace(*last, widget);
+          last = widget;
+          if (still) found = widget;
+          return still;
+        }
+        return false;
+      },
+      kDeadline);
+  return found;
 }
 
 bool RunningProgram::answerAlert(const std::string& title, const std::string& button) {
