@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -161,8 +162,15 @@ std::optional<std::uint64_t> dataOffset(const Archive& archive, const Entry& ent
   return entry.localHeaderOffset + sizeof header + little(header + 26, 2) + little(header + 28, 2);
 }
 
+// The read and inflate pieces, made once for a whole extraction: fresh pieces for every entry cost
+// a page fault for every page of them, more than the copying itself on a library of many books.
+struct Pieces {
+  std::unique_ptr<unsigned char[]> input{new unsigned char[kPieceSize]}, output{new unsigned char[kPieceSize]};
+};
+
 // Copies or inflates one entry's data from the archive file into `fd`, stopping at the declared size.
-bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::path& path, base::Error* error) {
+bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::path& path, Pieces& pieces,
+                 base::Error* error) {
   const std::string shown = "\"" + entry.name + "\"";
   const std::optional<std::uint64_t> start = dataOffset(archive, entry);
   if (!start || *start > archive.size || entry.compressedSize > archive.size - *start)
@@ -171,7 +179,7 @@ bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::p
   z_stream stream{};
   if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK)
     return fail(error, ArchiveErrorCode::Corrupt, "cannot inflate " + shown);
-  std::vector<unsigned char> input(kPieceSize), output(deflated ? kPieceSize : 0);
+  unsigned char *input = pieces.input.get(), *output = pieces.output.get();
   std::uint64_t position = *start, remaining = entry.compressedSize, written = 0;
   uLong crc = crc32(0, nullptr, 0);
   bool ended = !deflated, ok = true;
@@ -183,8 +191,8 @@ bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::p
     return extraction::writeToFile(fd, bytes, size, path, error);
   };
   while (ok && remaining > 0 && !(deflated && ended)) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, input.size()));
-    ssize_t n = ::pread(archive.fd, input.data(), want, static_cast<off_t>(position));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPieceSize));
+    ssize_t n = ::pread(archive.fd, input, want, static_cast<off_t>(position));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = fail(error, ArchiveErrorCode::Corrupt, "the archive is truncated at " + shown);
@@ -193,20 +201,20 @@ bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::p
     position += static_cast<std::uint64_t>(n);
     remaining -= static_cast<std::uint64_t>(n);
     if (!deflated) {
-      ok = emit(input.data(), static_cast<std::size_t>(n));
+      ok = emit(input, static_cast<std::size_t>(n));
       continue;
     }
-    stream.next_in = input.data();
+    stream.next_in = input;
     stream.avail_in = static_cast<uInt>(n);
     // Inflates until the input is used up and no output is left pending (a full output buffer may hide more).
     do {
-      stream.next_out = output.data();
-      stream.avail_out = static_cast<uInt>(output.size());
+      stream.next_out = output;
+      stream.avail_out = static_cast<uInt>(kPieceSize);
       int rc = inflate(&stream, Z_NO_FLUSH);
       if (rc == Z_BUF_ERROR) break;  // nothing pending: more input is needed
       if (rc != Z_OK && rc != Z_STREAM_END) ok = fail(error, ArchiveErrorCode::Corrupt, "the data of " + shown + " is damaged");
       ended = rc == Z_STREAM_END;
-      if (ok) ok = emit(output.data(), output.size() - stream.avail_out);
+      if (ok) ok = emit(output, kPieceSize - stream.avail_out);
     } while (ok && !ended && (stream.avail_in > 0 || stream.avail_out == 0));
   }
   if (deflated) inflateEnd(&stream);
@@ -220,6 +228,7 @@ bool extractData(const Archive& archive, const Entry& entry, int fd, const fs::p
 bool extractEntries(const Archive& archive, const std::vector<Entry>& entries, const fs::path& destination,
                     base::Error* error) {
   extraction::Folders folders(destination);
+  Pieces pieces;
   for (const Entry& entry : entries) {
     const fs::path relative(entry.name);
     if (entry.isFolder) {
@@ -231,7 +240,7 @@ bool extractEntries(const Archive& archive, const std::vector<Entry>& entries, c
     const fs::path path = destination / relative;
     int fd = extraction::createFile(path, error);
     if (fd < 0) return false;
-    if (!extractData(archive, entry, fd, path, error)) {
+    if (!extractData(archive, entry, fd, path, pieces, error)) {
       ::close(fd);
       return false;
     }
