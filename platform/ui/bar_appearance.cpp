@@ -5,9 +5,10 @@
 namespace ui {
 
 namespace {
-// The translucent material of a default bar: the content shows faintly through it.
+// The material of a default bar. Drawn without a blur, a translucent bar would show what lies under
+// it sharply enough to read (a sheet's bars over the page's bar): on the desktop it is opaque.
 Color defaultMaterial() {
-  return Color::dynamicColor(Color::colorWithWhite(0.97, 0.94), Color::colorWithWhite(0.11, 0.94));
+  return Color::dynamicColor(Color::colorWithWhite(0.97), Color::colorWithWhite(0.11));
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/bar_appearance.h"
+
 namespace ui {
 
 std::shared_ptr<TabBarItem> TabBarItem::initWithTitle(std::string title, std::shared_ptr<Image> image, long tag) {
@@ -10,6 +12,12 @@ std::shared_ptr<TabBarItem> TabBarItem::initWithTitle(std::string title, std::sh
   item->image_ = std::move(image);
   item->tag_ = tag;
   return item;
+}
+
+TabBar::TabBar(Rect frame) : View(frame) { traitCollectionDidChange(std::nullopt); }
+
+void TabBar::traitCollectionDidChange(const std::optional<TraitCollection>&) {
+  setBackgroundColor(BarAppearance().resolvedBackgroundColor(traitCollection()));
 }
 
 void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items, bool) {

@@ -24,7 +24,8 @@ class TabBar : public View {
  public:
   static constexpr double kHeight = 49;
 
-  explicit TabBar(Rect frame = {}) : View(frame) {}
+  // Filled with a default bar's background.
+  explicit TabBar(Rect frame = {});
   std::string className() const override { return "UITabBar"; }
 
   const std::vector<std::shared_ptr<TabBarItem>>& items() const { return items_; }
@@ -41,6 +42,7 @@ class TabBar : public View {
   bool simulateTapOnItemAtIndex(std::size_t index);
 
   Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
+  void traitCollectionDidChange(const std::optional<TraitCollection>& previous) override;
 
  private:
   std::vector<std::shared_ptr<TabBarItem>> items_;

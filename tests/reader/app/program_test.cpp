@@ -164,6 +164,16 @@ TEST_F(ProgramTest, DeletingTheOpenBookAfterARestoreClosesIt) {
   EXPECT_EQ(program_.storedRecords("WPJFMFile", "CHMFile"), 3);
 }
 
+// The Close button of a sheet (not of a popover).
+bool isSheetsClose(const Widget& widget) {
+  return widget.shown() && widget.detail("icon") == "window-close-symbolic" && !widget.within("GtkPopover");
+}
+
+// A rectangle in a window's pixels.
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // The page's web view once it has the keyboard.
 bool hasKeyboard(const Widget& widget) { return widget.shown() && widget.type == "WebKitWebView" && widget.detail("focus") == "1"; }
 
@@ -384,23 +394,109 @@ TEST_F(ProgramTest, PageDownAtTheEndOfAVerticalPageTurnsIt) {
   EXPECT_TRUE(pageDownToTheNextPage(program_, page->detail("uri"))) << "Page Down did not turn the vertical page";
 }
 
-TEST_F(ProgramTest, InANarrowWindowTheContentsComeAsASheetThatEscapeCloses) {
-  auto page = open("PuTTY User Manual");
-  ASSERT_TRUE(page) << program_.output();
-  constexpr int kNarrow = 480;
-  ASSERT_EQ(testing_support::runTool({"xdotool", "windowsize", std::to_string(page->xWindow), std::to_string(kNarrow), "720"}), 0);
-  auto contents = program_.waitForWidget([&](const Widget& widget) {
-    return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic" && widget.x + widget.width <= kNarrow;
-  });
-  ASSERT_TRUE(contents) << "the contents button is not in the narrow window";
-  ASSERT_TRUE(program_.click(*contents));
-  // Narrow, the contents are a sheet over the window with a Close button, not a popover.
-  auto isSheetsClose = [](const Widget& widget) {
-    return widget.shown() && widget.detail("icon") == "window-close-symbolic" && !widget.within("GtkPopover");
-  };
-  ASSERT_TRUE(program_.waitForWidget(isSheetsClose)) << "the contents did not come as a sheet";
+// A narrow window, the reading screen as a phone held upright shows it.
+class NarrowWindowTest : public ProgramTest {
+ protected:
+  // Opens a book and its contents, which come as a sheet over the window with a Close button, not
+  // as a popover. Answers the page's widget.
+  std::optional<Widget> openContentsAsASheet() {
+    auto page = open("PuTTY User Manual");
+    EXPECT_TRUE(page) << program_.output();
+    if (!page) return std::nullopt;
+    constexpr int kNarrow = 480;
+    EXPECT_EQ(testing_support::runTool({"xdotool", "windowsize", std::to_string(page->xWindow), std::to_string(kNarrow), "720"}), 0);
+    auto contents = program_.waitForWidget([&](const Widget& widget) {
+      return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic" && widget.x + widget.width <= kNarrow;
+    });
+    EXPECT_TRUE(contents) << "the contents button is not in the narrow window";
+    if (!contents || !program_.click(*contents)) return std::nullopt;
+    if (!program_.waitForWidget(isSheetsClose)) {
+      ADD_FAILURE() << "the contents did not come as a sheet";
+      return std::nullopt;
+    }
+    return page;
+  }
+};
+
+TEST_F(NarrowWindowTest, TheContentsComeAsASheetThatEscapeCloses) {
+  ASSERT_TRUE(openContentsAsASheet());
   ASSERT_TRUE(testing_support::xKey("Escape"));
   EXPECT_TRUE(program_.waitForNoWidget(isSheetsClose)) << "Escape left the sheet";
+}
+
+// The parts of `area`'s rows left between the widgets that cover some of them.
+std::vector<Box> uncovered(Box area, const std::vector<Box>& covers) {
+  std::vector<std::pair<int, int>> taken;
+  for (const auto& cover : covers)
+    if (cover.y < area.y + area.height && area.y < cover.y + cover.height) taken.emplace_back(cover.x, cover.x + cover.width);
+  std::sort(taken.begin(), taken.end());
+  std::vector<Box> left;
+  int x = area.x;
+  for (const auto& [from, to] : taken) {
+    if (from > x) left.push_back({x, area.y, std::min(from, area.x + area.width) - x, area.height});
+    x = std::max(x, to);
+  }
+  if (x < area.x + area.width) left.push_back({x, area.y, area.x + area.width - x, area.height});
+  std::erase_if(left, [](const Box& box) { return box.width <= 0; });
+  return left;
+}
+
+Box intersection(Box a, Box b) {
+  int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+  return {x, y, std::min(a.x + a.width, b.x + b.width) - x, std::min(a.y + a.height, b.y + b.height) - y};
+}
+
+TEST_F(NarrowWindowTest, TheContentsSheetsBarsHideThePagesBarsUnderThem) {
+  auto page = openContentsAsASheet();
+  ASSERT_TRUE(page);
+  // Under the sheet's top bar lie the page's title and subtitle; under its tab bar, the page's
+  // toolbar. Where the sheet shows nothing of its own over them, a bar shows its one colour.
+  auto box = [](const Widget& widget) { return Box{widget.x, widget.y, widget.width, widget.height}; };
+  auto isPages = [](const Widget& widget) { return widget.shown() && widget.within("AdwLeaflet"); };
+  auto isSheets = [](const Widget& widget) {
+    return widget.shown() && (widget.within("GtkStack") || widget.within("GtkStackSwitcher"));
+  };
+  ASSERT_TRUE(program_.waitForWidget([](const Widget& widget) { return widget.shown() && widget.type == "GtkStackSwitcher"; }));
+  // The sheet slides in: read once it stands still.
+  Picture picture;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        Picture before = program_.picture(page->xWindow);
+        picture = program_.picture(page->xWindow);
+        return !picture.empty() && picture.rgb == before.rgb;
+      },
+      kDeadline));
+  std::vector<Widget> widgets = program_.widgets();
+  std::vector<Box> sheetsOwn, tabs, tabLabels;
+  for (const auto& widget : widgets) {
+    if (!isSheets(widget)) continue;
+    if (widget.within("GtkStackSwitcher") && widget.type == "GtkToggleButton") {
+      // The buttons' edges are drawn: only their insides.
+      constexpr int kEdge = 4;
+      tabs.push_back({widget.x + kEdge, widget.y + kEdge, widget.width - 2 * kEdge, widget.height - 2 * kEdge});
+    } else if (widget.within("GtkStackSwitcher") && widget.type == "GtkLabel") {
+      tabLabels.push_back(box(widget));
+    } else if (widget.type == "GtkLabel" || widget.type == "GtkButton" || widget.type == "GtkEntry") {
+      sheetsOwn.push_back(box(widget));
+    }
+  }
+  ASSERT_FALSE(tabs.empty()) << "no tab bar in the sheet";
+  std::vector<Box> seen;
+  for (const auto& widget : widgets) {
+    if (!isPages(widget)) continue;
+    if (widget.type == "GtkLabel" && !widget.text.empty() && widget.y < tabs.front().y) {
+      for (const auto& part : uncovered(box(widget), sheetsOwn)) seen.push_back(part);
+    } else if (widget.type == "GtkImage" && widget.y >= tabs.front().y - 8) {
+      for (const auto& tab : tabs)
+        for (const auto& part : uncovered(intersection(box(widget), tab), tabLabels)) seen.push_back(part);
+    }
+  }
+  std::erase_if(seen, [](const Box& part) { return part.width <= 0 || part.height <= 0; });
+  ASSERT_GE(seen.size(), 2u) << "nothing of the page's bars lies under the sheet's";
+  for (const auto& part : seen) {
+    EXPECT_EQ(picture.inkShare(part.x, part.y, part.width, part.height), 0.0)
+        << "the page's bar shows through the sheet's at " << part.x << "," << part.y << " " << part.width << "x" << part.height;
+  }
 }
 
 }  // namespace
