@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ui/elevation.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/visual_effect_view.h"
 
@@ -44,12 +45,12 @@ ui::Color materialColor(ui::BlurEffectStyle effect, ui::UserInterfaceStyle style
 }  // namespace
 
 std::string cssColorIn(const ui::View& view, const ui::Color& color) {
-  return cssColor(color.resolvedColorWithTraitCollection(view.traitCollection()));
+  return cssColor(ui::resolvedColorInView(color, view));
 }
 
 std::string boxStyle(const ui::View& view) {
   ui::TraitCollection traits = view.traitCollection();
-  auto resolve = [&](const ui::Color& c) { return cssColor(c.resolvedColorWithTraitCollection(traits)); };
+  auto resolve = [&](const ui::Color& c) { return cssColor(ui::resolvedColorInView(c, view)); };
   std::string style;
   std::optional<ui::Color> background = view.backgroundColor();
   if (auto* effect = dynamic_cast<const ui::VisualEffectView*>(&view)) {

@@ -1,5 +1,6 @@
 #include "platform/ui/bar_appearance.h"
 
+#include "platform/ui/elevation.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -42,7 +43,13 @@ std::optional<Color> BarAppearance::resolvedShadowColor(const TraitCollection& t
 
 void applyBarBackground(View& bar, View& hairline, const BarAppearance& appearance) {
   const TraitCollection traits = bar.traitCollection();
-  bar.setBackgroundColor(appearance.resolvedBackgroundColor(traits));
+  // A bar of a system background is as light as the sheet or popover it lies in.
+  if (appearance.backgroundColor)
+    bar.setBackgroundColor(resolvedColorInView(*appearance.backgroundColor, bar));
+  else if (appearance.background == BarBackground::Opaque)
+    bar.setBackgroundColor(resolvedColorInView(Color::systemBackgroundColor(), bar));
+  else
+    bar.setBackgroundColor(appearance.resolvedBackgroundColor(traits));
   std::optional<Color> shadow = appearance.resolvedShadowColor(traits);
   hairline.setHidden(!shadow);
   if (shadow) hairline.setBackgroundColor(*shadow);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/application.h"
+#include "platform/ui/elevation.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/presentation_controller.h"
 #include "platform/ui/view_controller.h"
@@ -279,6 +280,40 @@ TEST_F(ViewControllerTest, TraitChangesReachControllersAndResolveDarkColours) {
   runTurn();
   EXPECT_EQ(root->traitCollection().horizontalSizeClass, ui::UserInterfaceSizeClass::Compact);
   EXPECT_EQ(log, (std::vector<std::string>{"root traits", "child traits"}));
+  ui::Application::sharedApplication()->setUserInterfaceStyle(ui::UserInterfaceStyle::Light);
+}
+
+// In the dark style a sheet or popover lies on an elevated level: its system backgrounds are a lighter
+// grey than the black window under it; a controller that covers the window stays on the base level.
+TEST_F(ViewControllerTest, SheetsAndPopoversShowTheSystemBackgroundsLighterInTheDark) {
+  auto root = make("root");
+  auto window = showInWindow(root, {1024, 768});
+  ui::Application::sharedApplication()->setUserInterfaceStyle(ui::UserInterfaceStyle::Dark);
+  const ui::Color elevated = ui::Color::colorWithRGBA(28 / 255.0, 28 / 255.0, 30 / 255.0);
+  struct Case {
+    ModalPresentationStyle style;
+    ui::Color background;
+  };
+  for (const Case& c : {Case{ModalPresentationStyle::FormSheet, elevated}, Case{ModalPresentationStyle::PageSheet, elevated},
+                        Case{ModalPresentationStyle::Popover, elevated},
+                        Case{ModalPresentationStyle::FullScreen, ui::Color::blackColor()}}) {
+    auto shown = make("shown");
+    auto child = make("child");
+    shown->addChildViewController(child);
+    shown->view()->addSubview(child->view());
+    shown->setModalPresentationStyle(c.style);
+    if (auto popover = shown->popoverPresentationController()) popover->setSourceView(root->view());
+    root->present(shown, false);
+    runTurn();
+    auto inside = ui::View::initWithFrame({});
+    child->view()->addSubview(inside);
+    for (const auto& background : {ui::Color::systemBackgroundColor(), ui::Color::systemGroupedBackgroundColor()})
+      EXPECT_EQ(ui::resolvedColorInView(background, *inside), c.background) << "shown as " << static_cast<int>(c.style);
+    EXPECT_EQ(ui::resolvedColorInView(ui::Color::labelColor(), *inside), ui::Color::whiteColor());
+    EXPECT_EQ(ui::resolvedColorInView(ui::Color::systemBackgroundColor(), *root->view()), ui::Color::blackColor());
+    root->dismiss(false);
+    runTurn();
+  }
   ui::Application::sharedApplication()->setUserInterfaceStyle(ui::UserInterfaceStyle::Light);
 }
 

@@ -1,14 +1,16 @@
 // What the reading window tells and shows around the page in the real program: the tooltips of the
-// buttons drawn by a symbol alone, the find bar beside the page, and the texts of its panels drawn whole.
+// buttons drawn by a symbol alone, the find bar beside the page, the texts of its panels drawn whole, and a popover in the dark style.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "tests/reader/app/program_fixture.h"
 
 namespace {
 
+using program_test::Picture;
 using program_test::ProgramTest;
 using program_test::Widget;
 
@@ -91,6 +93,36 @@ TEST_F(ProgramTest, TheWholeBookSearchsCountOfResultsIsDrawnWhole) {
       if (widget.type == "GtkLabel" && widget.within("GtkPopover")) labels += " [" + widget.text + "]";
   ASSERT_TRUE(count) << "no count of results shown; the panel's labels:" << labels;
   EXPECT_NE(count->detail("cut"), "1") << count->text << " is drawn cut in " << count->width << "x" << count->height;
+}
+
+// The program started with the dark style chosen in its reading options.
+class DarkProgramTest : public ProgramTest {
+ protected:
+  DarkProgramTest() : ProgramTest({"putty.chm"}) {}
+  void SetUp() override {
+    std::ofstream(program_.home() / "preferences.json") << R"({"userInterfaceStyle": 2})";
+    ProgramTest::SetUp();
+  }
+};
+
+TEST_F(DarkProgramTest, APopoverInTheDarkStyleIsGreyNotBlack) {
+  auto page = open("PuTTY User Manual");
+  ASSERT_TRUE(page) << program_.output();
+  auto button = shownWidget([](const Widget& widget) { return widget.detail("icon") == "format-text-rich-symbolic"; });
+  ASSERT_TRUE(button && program_.click(*button));
+  auto list = shownWidget([](const Widget& widget) { return widget.within("GtkPopover") && widget.type == "GtkScrolledWindow"; });
+  ASSERT_TRUE(list) << "the reading options did not open";
+  // The list's background between and beside its rows, and its bar: none of it black.
+  int black = -1, all = list->width * list->height;
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        Picture picture = program_.picture(list->xWindow);
+        if (picture.empty()) return false;
+        black = picture.countNear(list->x, list->y, list->width, list->height, 0, 0, 0, 4);
+        return black < all / 20;
+      },
+      program_test::kDeadline))
+      << black << " of " << all << " pixels of the options list are black";
 }
 
 }  // namespace
