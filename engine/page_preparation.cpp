@@ -34,7 +34,7 @@ constexpr std::string_view kScriptTail = ".js'></script>";
 constexpr std::string_view kDocumentType = "<!DOCTYPE html>";
 constexpr std::size_t kDeclarationWindow = 128;
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char asciiLower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Position of `needle` (ASCII, lower case, beginning with a character that has no case, such as
 // "<") in `hay`, ignoring ASCII case.
@@ -43,7 +43,7 @@ std::size_t findIgnoringCase(std::string_view hay, std::string_view needle) {
   std::size_t i = 0;
   while ((i = hay.find(needle[0], i)) != std::string_view::npos && i + needle.size() <= hay.size()) {
     std::size_t k = 1;
-    while (k < needle.size() && lower(hay[i + k]) == needle[k]) ++k;
+    while (k < needle.size() && asciiLower(hay[i + k]) == needle[k]) ++k;
     if (k == needle.size()) return i;
     ++i;
   }
@@ -122,7 +122,7 @@ bool isVoidElement(std::string_view name) {
                                                              "hr",   "img",  "input", "link",  "meta",
                                                              "param", "source", "track", "wbr"};
   std::string lowerName;
-  for (char c : name) lowerName += lower(c);
+  for (char c : name) lowerName += asciiLower(c);
   return std::find(kVoid.begin(), kVoid.end(), lowerName) != kVoid.end();
 }
 

@@ -24,9 +24,6 @@ constexpr auto kAnimation = ui::TableViewRowAnimation::Automatic;
 constexpr const char* kCacheName = "COLLECTIONS";
 constexpr std::size_t kCollectionsSection = 1;
 
-std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
-std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
-
 base::IndexPath toTable(const base::IndexPath& path) { return {path.section() + 1, path.row()}; }
 
 }  // namespace
@@ -38,7 +35,7 @@ std::shared_ptr<WPJFMCollectionListController> WPJFMCollectionListController::in
 }
 
 WPJFMCollectionListController::WPJFMCollectionListController() : TableViewController(ui::TableViewStyle::Grouped) {
-  setTitle(localized("Collections"));
+  setTitle(WPJFMLocalizedString("Collections"));
 }
 
 WPJFMCollectionListController::~WPJFMCollectionListController() {
@@ -49,7 +46,7 @@ void WPJFMCollectionListController::setUp() {
   auto request = store::FetchRequest::fetchRequestWithEntityName(WPJFMCollection::kEntityName);
   request.sortDescriptors = {{"order", true}};
   store::FetchedResultsController::deleteCacheWithName(kCacheName);
-  controller_ = store::FetchedResultsController::initWithFetchRequest(request, mainContext());
+  controller_ = store::FetchedResultsController::initWithFetchRequest(request, WPJFMMainContext());
   controller_->setDelegate(std::static_pointer_cast<store::FetchedResultsControllerDelegate>(sharedAs<WPJFMCollectionListController>()));
   controller_->performFetch();
 
@@ -68,7 +65,7 @@ void WPJFMCollectionListController::setUp() {
 }
 
 void WPJFMCollectionListController::recount() {
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   context->performAndWait([&] {
     auto request = store::FetchRequest::fetchRequestWithEntityName(WPJFMFile::kEntityName);
     numAllFiles_ = static_cast<std::int64_t>(context->countForFetchRequest(request).value_or(0));
@@ -98,7 +95,7 @@ std::shared_ptr<WPJFMCollection> WPJFMCollectionListController::collectionAtTabl
 
 void WPJFMCollectionListController::viewDidLoad() {
   auto self = sharedAs<WPJFMCollectionListController>();
-  const std::string tip = localized("Tap to Rename Collection");
+  const std::string tip = WPJFMLocalizedString("Tap to Rename Collection");
   auto font = ui::Font::boldSystemFontOfSize(13);
   renameTipLabel_ = ui::Label::initWithFrame({});
   renameTipLabel_->setFont(font);
@@ -122,7 +119,7 @@ void WPJFMCollectionListController::viewDidLoad() {
   table->setAllowsSelectionDuringEditing(true);
   table->registerCellClass(ui::TableViewCell::factory<WPJFMCollectionCell>(), WPJFMCollectionCell::kReuseIdentifier);
   if (isMoveMode())
-    navigationItem()->setPrompt(localized(filesToMove_.size() == 1 ? "Move this document to a new collection."
+    navigationItem()->setPrompt(WPJFMLocalizedString(filesToMove_.size() == 1 ? "Move this document to a new collection."
                                                                    : "Move these documents to a new collection."));
 }
 
@@ -137,7 +134,7 @@ void WPJFMCollectionListController::setEditing(bool editing, bool animated) {
     navigationItem()->setRightBarButtonItem(rightBarButtonItem_, animated);
     if (renameTipLabel_) renameTipLabel_->setHidden(true);
     // Deletions and new orders of edit mode are kept from here on.
-    WPJFMScheduleSave(mainContext());
+    WPJFMScheduleSave(WPJFMMainContext());
   }
 }
 
@@ -164,7 +161,7 @@ std::size_t WPJFMCollectionListController::tableViewNumberOfRowsInSection(ui::Ta
 }
 
 std::optional<std::string> WPJFMCollectionListController::tableViewTitleForHeaderInSection(ui::TableView&, std::size_t section) {
-  return localized(section == 0 ? "Shortcuts" : "Collections");
+  return WPJFMLocalizedString(section == 0 ? "Shortcuts" : "Collections");
 }
 
 std::shared_ptr<ui::TableViewCell> WPJFMCollectionListController::tableViewCellForRowAtIndexPath(ui::TableView& table,
@@ -173,9 +170,9 @@ std::shared_ptr<ui::TableViewCell> WPJFMCollectionListController::tableViewCellF
   std::string text, detail;
   if (indexPath.section() == 0) {
     if (isMoveMode()) {
-      text = localized("Remove From Collection");
+      text = WPJFMLocalizedString("Remove From Collection");
     } else {
-      text = localized(indexPath.row() == 0 ? "All Documents" : "Uncollected Documents");
+      text = WPJFMLocalizedString(indexPath.row() == 0 ? "All Documents" : "Uncollected Documents");
       detail = std::to_string(indexPath.row() == 0 ? numAllFiles_ : numUncollectedFiles_);
     }
   } else if (auto collection = collectionAtTableIndexPath(indexPath)) {
@@ -212,7 +209,7 @@ void WPJFMCollectionListController::tableViewCommitEditingStyleForRowAtIndexPath
                                                                                  const base::IndexPath& indexPath) {
   if (style != ui::TableViewCellEditingStyle::Delete) return;
   // Saved when edit mode ends; the fetched results take the row away.
-  if (auto collection = collectionAtTableIndexPath(indexPath)) mainContext()->deleteObject(collection);
+  if (auto collection = collectionAtTableIndexPath(indexPath)) WPJFMMainContext()->deleteObject(collection);
 }
 
 void WPJFMCollectionListController::tableViewMoveRowAtIndexPathToIndexPath(ui::TableView&, const base::IndexPath& from,
@@ -268,7 +265,7 @@ void WPJFMCollectionListController::chooseRow(const base::IndexPath& indexPath, 
 void WPJFMCollectionListController::applyChoice(const std::shared_ptr<WPJFMCollection>& collection, std::size_t shortcutRow) {
   if (isMoveMode()) {
     for (const auto& file : filesToMove_) file->setCollection(collection);
-    WPJFMScheduleSave(mainContext());
+    WPJFMScheduleSave(WPJFMMainContext());
   }
   setUserSelectedCollection(collection);
   const WPJFileManagerDefaults defaults;
@@ -288,11 +285,11 @@ void WPJFMCollectionListController::applyChoice(const std::shared_ptr<WPJFMColle
 
 void WPJFMCollectionListController::addCollection(const std::shared_ptr<ui::ModelObject>&) {
   auto editor = WPJFMEditorController::initWithTitleToEdit(std::nullopt);
-  editor->setTitlePlaceholder(localized("e.g. Medicines, Technologies..."));
-  editor->setFooterTip(localized("Use collections to organize documents."));
-  editor->setTitle(localized("Add Collection"));
+  editor->setTitlePlaceholder(WPJFMLocalizedString("e.g. Medicines, Technologies..."));
+  editor->setFooterTip(WPJFMLocalizedString("Use collections to organize documents."));
+  editor->setTitle(WPJFMLocalizedString("Add Collection"));
   editor->setShouldFinishHanlder([](const std::string& title, const std::optional<std::string>&) {
-    auto context = mainContext();
+    auto context = WPJFMMainContext();
     context->perform([weak = std::weak_ptr(context), title] {
       auto context = weak.lock();
       if (!context) return;
@@ -315,8 +312,8 @@ void WPJFMCollectionListController::renameCollection(const std::shared_ptr<WPJFM
                                                      const base::IndexPath& indexPath) {
   const std::string oldName = collection->name().value_or("");
   auto editor = WPJFMEditorController::initWithTitleToEdit(oldName);
-  editor->setTitlePlaceholder(localized("e.g. Medicines, Technologies"));
-  editor->setTitle(localized("Rename Collection"));
+  editor->setTitlePlaceholder(WPJFMLocalizedString("e.g. Medicines, Technologies"));
+  editor->setTitle(WPJFMLocalizedString("Rename Collection"));
   std::weak_ptr<WPJFMCollectionListController> weak = sharedAs<WPJFMCollectionListController>();
   std::weak_ptr<WPJFMCollection> weakCollection = collection;
   editor->setShouldFinishHanlder([weak, weakCollection, oldName, indexPath](const std::string& title, const auto&) {

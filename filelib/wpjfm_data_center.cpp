@@ -185,6 +185,8 @@ std::optional<base::URL> WPJFMDataCenter::addFileFromOutsideApp(const base::URL&
   return destination;
 }
 
+std::shared_ptr<store::Context> WPJFMMainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
+
 void WPJFMScheduleSave(const std::shared_ptr<store::Context>& context) {
   context->perform([weak = std::weak_ptr(context)] {
     auto context = weak.lock();

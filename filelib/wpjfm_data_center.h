@@ -154,6 +154,9 @@ class WPJFMDataCenter : public cloud::PersistentStoreEnsembleDelegate, public st
   base::ScopedObservations syncObservations_;
 };
 
+// The shared center's main-thread context.
+std::shared_ptr<store::Context> WPJFMMainContext();
+
 // Queues a save of the context on its own queue that runs on a later turn when the context then has
 // changes (how a screen keeps its change); a failed save leaves the changes in the context.
 void WPJFMScheduleSave(const std::shared_ptr<store::Context>& context);

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
-
 bool exists(const base::URL& url) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(url.path(), ec));
@@ -70,12 +68,12 @@ std::shared_ptr<WPJFMFile> WPJFMDocumentsReconciler::addFileWithURL(const base::
   } else {
     file = WPJFMDataCenter::sharedCenter()->addFileWithURL(fileURL, entityName_, values, collection);
   }
-  if (savesContext) WPJFMScheduleSave(mainContext());
+  if (savesContext) WPJFMScheduleSave(WPJFMMainContext());
   return file;
 }
 
 void WPJFMDocumentsReconciler::removeFileWithURL(const base::URL& fileURL) {
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   auto request = store::FetchRequest::fetchRequestWithEntityName(entityName_);
   request.predicate = store::Predicate::predicateWithFormat("%K = %@", {"filename", fileURL.lastPathComponent()});
   auto found = context->executeFetchRequest(request);
@@ -96,7 +94,7 @@ void WPJFMDocumentsReconciler::removeFileWithURL(const base::URL& fileURL) {
 }
 
 void WPJFMDocumentsReconciler::deleteFiles(const std::vector<std::shared_ptr<WPJFMFile>>& files) {
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   pauseWatching();
   context->performAndWait([&] {
     for (const auto& file : files) {
@@ -130,7 +128,7 @@ bool WPJFMDocumentsReconciler::updateFilesFromAppDocumentDirectory() {
     addFileWithURL(documents.URLByAppendingPathComponent(name), nullptr, false);
     found = true;
   }
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   context->performAndWait([&] {
     if (context->hasChanges()) context->save();
   });

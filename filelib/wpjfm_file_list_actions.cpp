@@ -24,8 +24,6 @@
 
 namespace {
 
-std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
-
 void presentCollectionScreen(const std::shared_ptr<WPJFMFileListController>& list,
                              std::vector<std::shared_ptr<WPJFMFile>> filesToMove) {
   auto screen = WPJFMCollectionListController::init();
@@ -42,7 +40,7 @@ bool isUsableFilename(const std::string& name) {
 
 void showAlert(const std::string& title, const std::string& message, const std::string& cancel,
                const std::shared_ptr<ui::ViewController>& from) {
-  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(localized(title), message, localized(cancel), from);
+  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(WPJFMLocalizedString(title), message, WPJFMLocalizedString(cancel), from);
 }
 
 // A picked copy that stays out of the library does not wait in the incoming folder.
@@ -148,7 +146,7 @@ void WPJFMFileListController::menuItem_renameFile(const std::shared_ptr<ui::Mode
   auto file = accessoryButtonTappedFile();
   if (!file) return;
   auto editor = WPJFMEditorController::initWithTitleToEditFilenameToEdit(file->title(), file->filename());
-  editor->setTitle(localized("Rename Document"));
+  editor->setTitle(WPJFMLocalizedString("Rename Document"));
   std::weak_ptr<WPJFMFileListController> weakSelf = sharedAs<WPJFMFileListController>();
   std::weak_ptr<WPJFMEditorController> weakEditor = editor;
   editor->setShouldFinishHanlder([weakSelf, weakEditor, file](const std::string& title, const std::optional<std::string>& filename) {
@@ -167,7 +165,7 @@ bool WPJFMFileListController::renameFile(const std::shared_ptr<WPJFMFile>& file,
     // A name that would leave Documents, hide the file or stand for another document is refused: the
     // record would otherwise name a file it does not own.
     if (!isUsableFilename(filename)) {
-      showAlert("Cannot Rename", base::stringWithFormat(localized("“%@” can't be used as a file name."), {filename}),
+      showAlert("Cannot Rename", base::stringWithFormat(WPJFMLocalizedString("“%@” can't be used as a file name."), {filename}),
                 "Dismiss", from);
       return false;
     }
@@ -175,12 +173,12 @@ bool WPJFMFileListController::renameFile(const std::shared_ptr<WPJFMFile>& file,
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(destination.path(), ec)) ||
         WPJFMFile::fileExistsWithFilename(filename)) {
-      showAlert("Cannot Rename", base::stringWithFormat(localized("“%@” is already taken."), {filename}), "Dismiss", from);
+      showAlert("Cannot Rename", base::stringWithFormat(WPJFMLocalizedString("“%@” is already taken."), {filename}), "Dismiss", from);
       return false;
     }
     if (std::optional<base::URL> source = file->fileURL(); source && !file->isAbsent() &&
                                                           !reconciler_->moveFile(*source, destination)) {
-      showAlert("Cannot Rename", localized("The file could not be renamed."), "Dismiss", from);
+      showAlert("Cannot Rename", WPJFMLocalizedString("The file could not be renamed."), "Dismiss", from);
       return false;
     }
     // The book reopened at the next start is the renamed one.
@@ -234,10 +232,10 @@ void WPJFMFileListController::deleteFiles(const std::vector<std::shared_ptr<WPJF
   }
   const std::string title =
       files.size() == 1 ? files.front()->title().value_or("")
-                        : base::stringWithFormat(localized("Delete %zd files"), {static_cast<std::int64_t>(files.size())});
+                        : base::stringWithFormat(WPJFMLocalizedString("Delete %zd files"), {static_cast<std::int64_t>(files.size())});
   auto sheet = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::ActionSheet, title, "");
-  sheet->addDestructiveActionWithTitleBlock(localized("Delete"), [deletion](const auto&, const auto&) { deletion(); });
-  sheet->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  sheet->addDestructiveActionWithTitleBlock(WPJFMLocalizedString("Delete"), [deletion](const auto&, const auto&) { deletion(); });
+  sheet->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   showActionSheet(sheet, sender);
 }
 
@@ -254,9 +252,9 @@ void WPJFMFileListController::shareFilesWithSenderOrFiles(const std::shared_ptr<
 void WPJFMFileListController::addFile(const std::shared_ptr<ui::ModelObject>& sender) {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   auto sheet = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::ActionSheet,
-                                                             localized("Add documents from"), "");
+                                                             WPJFMLocalizedString("Add documents from"), "");
   auto entry = [&](const char* title, std::function<void(WPJFMFileListController&)> effect) {
-    sheet->addActionWithTitleBlock(localized(title), [weak, effect](const auto&, const auto&) {
+    sheet->addActionWithTitleBlock(WPJFMLocalizedString(title), [weak, effect](const auto&, const auto&) {
       if (auto self = weak.lock()) effect(*self);
     });
   };
@@ -276,7 +274,7 @@ void WPJFMFileListController::addFile(const std::shared_ptr<ui::ModelObject>& se
   entry("Refresh File List", [](WPJFMFileListController& self) {
     if (self.updateFilesFromAppDocumentDirectory()) self.tableView()->reloadData();
   });
-  sheet->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  sheet->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   showActionSheet(sheet, sender);
 }
 
@@ -286,7 +284,7 @@ void WPJFMFileListController::documentPickerDidPickDocumentAtURL(ui::DocumentPic
     discardPickedCopy(url);
     dispatch::Queue::main().async([weak] {
       if (auto self = weak.lock())
-        showAlert("File Not Supported", localized("Tomelet only supports CHM and EPUB files."), "OK", self);
+        showAlert("File Not Supported", WPJFMLocalizedString("Tomelet only supports CHM and EPUB files."), "OK", self);
     });
     return;
   }
@@ -297,7 +295,7 @@ void WPJFMFileListController::documentPickerDidPickDocumentAtURL(ui::DocumentPic
     discardPickedCopy(url);
     auto existing = WPJFMFile::fileByFilename(name);
     auto collection = existing ? existing->collection() : nullptr;
-    showDocumentExists(name, collection ? collection->name().value_or("") : localized("All Documents"));
+    showDocumentExists(name, collection ? collection->name().value_or("") : WPJFMLocalizedString("All Documents"));
     return;
   }
   if (std::optional<base::URL> placed = WPJFMDataCenter::addFileFromOutsideApp(url))
@@ -316,12 +314,12 @@ void WPJFMFileListController::moreActions(const std::shared_ptr<ui::ModelObject>
   };
   if (std::optional<std::string> sync = cloudSyncSwitchTitle()) entry(*sync, &WPJFMFileListController::switchCloudSync);
   const bool filenamesOnly = WPJFileManagerDefaults().showsFilenameOnly();
-  entry(localized(filenamesOnly ? "Show Title and Filename" : "Show Filename Only"),
+  entry(WPJFMLocalizedString(filenamesOnly ? "Show Title and Filename" : "Show Filename Only"),
         &WPJFMFileListController::toggleShowsFilenameOnly);
-  entry(localized("Backup"), &WPJFMFileListController::showBackupActions);
-  entry(localized("Restore"), &WPJFMFileListController::restoreFromFirstBackupFile);
+  entry(WPJFMLocalizedString("Backup"), &WPJFMFileListController::showBackupActions);
+  entry(WPJFMLocalizedString("Restore"), &WPJFMFileListController::restoreFromFirstBackupFile);
   // No store-review entry: the program is not sold through a store.
-  sheet->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  sheet->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   showActionSheet(sheet, sender);
 }
 

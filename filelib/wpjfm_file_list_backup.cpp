@@ -9,8 +9,6 @@
 
 namespace {
 
-std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
-
 // An alert action that shows the help over the list.
 WPJAlertController::Block showsHelp(std::weak_ptr<WPJFMFileListController> weak) {
   return [weak](const auto&, const auto&) {
@@ -22,8 +20,8 @@ WPJAlertController::Block showsHelp(std::weak_ptr<WPJFMFileListController> weak)
 bool showsFailure(const std::shared_ptr<WPJFMFileListController>& list, const std::optional<base::Error>& failure,
                   std::string_view title) {
   if (!failure) return false;
-  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(localized(title), failure->localizedDescription(),
-                                                                           localized("Dismiss"), list);
+  WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(WPJFMLocalizedString(title), failure->localizedDescription(),
+                                                                           WPJFMLocalizedString("Dismiss"), list);
   return true;
 }
 
@@ -31,14 +29,14 @@ bool showsFailure(const std::shared_ptr<WPJFMFileListController>& list, const st
 
 void WPJFMFileListController::showBackupActions() {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
-  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, localized("Backup"), "");
+  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Backup"), "");
   for (bool includesDocuments : {true, false})
-    alert->addActionWithTitleBlock(localized(includesDocuments ? "Backup Whole Data" : "Backup Without Document Files"),
+    alert->addActionWithTitleBlock(WPJFMLocalizedString(includesDocuments ? "Backup Whole Data" : "Backup Without Document Files"),
                                    [weak, includesDocuments](const auto&, const auto&) {
                                      if (auto self = weak.lock()) self->backup(includesDocuments);
                                    });
-  alert->addActionWithTitleBlock(localized("Help"), showsHelp(weak));
-  alert->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  alert->addActionWithTitleBlock(WPJFMLocalizedString("Help"), showsHelp(weak));
+  alert->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   alert->showAlertFromViewController(sharedAs<ui::ViewController>());
 }
 
@@ -48,11 +46,11 @@ void WPJFMFileListController::backup(bool includesDocuments) {
     auto self = weak.lock();
     if (!self || showsFailure(self, failure, "Backup Failed")) return;
     auto done = WPJAlertController::initWithStyleTitleMessage(
-        ui::AlertControllerStyle::Alert, localized("Backup Finished"),
-        base::stringWithFormat(localized("The backup is saved to “%@” in Documents, you can access it with iTunes File Sharing."),
+        ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Backup Finished"),
+        base::stringWithFormat(WPJFMLocalizedString("The backup is saved to “%@” in Documents, you can access it with iTunes File Sharing."),
                                {WPJFMBackupFileName()}));
-    done->addActionWithTitleBlock(localized("Help"), showsHelp(weak));
-    done->addCancelActionWithTitleBlock(localized("Dismiss"), nullptr);
+    done->addActionWithTitleBlock(WPJFMLocalizedString("Help"), showsHelp(weak));
+    done->addCancelActionWithTitleBlock(WPJFMLocalizedString("Dismiss"), nullptr);
     done->showAlertFromViewController(self);
   });
 }
@@ -60,10 +58,10 @@ void WPJFMFileListController::backup(bool includesDocuments) {
 void WPJFMFileListController::restoreFromFirstBackupFile() {
   if (std::optional<std::string> name = WPJFMFirstBackupFileInDocuments()) return restoreFromBackupFile(*name);
   auto alert = WPJAlertController::initWithStyleTitleMessage(
-      ui::AlertControllerStyle::Alert, localized("Backup File Not Found"),
-      base::stringWithFormat(localized("Make sure you've added the backup file “%@” into Documents."), {WPJFMBackupFileName()}));
-  alert->addActionWithTitleBlock(localized("Help"), showsHelp(sharedAs<WPJFMFileListController>()));
-  alert->addCancelActionWithTitleBlock(localized("Dismiss"), nullptr);
+      ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Backup File Not Found"),
+      base::stringWithFormat(WPJFMLocalizedString("Make sure you've added the backup file “%@” into Documents."), {WPJFMBackupFileName()}));
+  alert->addActionWithTitleBlock(WPJFMLocalizedString("Help"), showsHelp(sharedAs<WPJFMFileListController>()));
+  alert->addCancelActionWithTitleBlock(WPJFMLocalizedString("Dismiss"), nullptr);
   alert->showAlertFromViewController(sharedAs<ui::ViewController>());
 }
 
@@ -71,7 +69,7 @@ void WPJFMFileListController::showBackupHelp() {
   std::optional<WPJFMHelpPage> page = WPJFMBackupHelpPage();
   if (!page) return;
   auto help = WPJFMHelpController::initWithHTMLBaseURL(std::move(page->HTML), std::move(page->baseURL));
-  help->setTitle(localized("Backup and Restore"));
+  help->setTitle(WPJFMLocalizedString("Backup and Restore"));
   WPJFMPresentInNavigationController(sharedAs<ui::ViewController>(), help, true);
 }
 
@@ -94,8 +92,8 @@ WPJFMBackupRestoreCallbacks WPJFMFileListController::backupRestoreCallbacks() {
 void WPJFMFileListController::restoreFromBackupFile(const std::string& filename) {
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
   auto confirm = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert,
-                                                               localized("Restore Will Replace All Existing Data!!!"), "");
-  confirm->addActionWithTitleBlock(localized("Restore"), [weak, filename](const auto&, const auto&) {
+                                                               WPJFMLocalizedString("Restore Will Replace All Existing Data!!!"), "");
+  confirm->addActionWithTitleBlock(WPJFMLocalizedString("Restore"), [weak, filename](const auto&, const auto&) {
     auto self = weak.lock();
     if (!self) return;
     // The list's fetch lets go of the old store's records before the restored store replaces them.
@@ -106,15 +104,15 @@ void WPJFMFileListController::restoreFromBackupFile(const std::string& filename)
       self->mainContextDidChange();
       if (showsFailure(self, failure, "Restoration Failed")) return;
       auto done = WPJAlertController::initWithStyleTitleMessage(
-          ui::AlertControllerStyle::Alert, localized("Restoration Finished"),
-          localized("If you restored from the backup without document files, you need to add the document files "
+          ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Restoration Finished"),
+          WPJFMLocalizedString("If you restored from the backup without document files, you need to add the document files "
                     "again.\n\nWould you like to delete the backup file?"));
-      done->addActionWithTitleBlock(localized("Delete Backup"), [](const auto&, const auto&) { deleteBackupFileBlock()(); });
-      done->addCancelActionWithTitleBlock(localized("Dismiss"), nullptr);
+      done->addActionWithTitleBlock(WPJFMLocalizedString("Delete Backup"), [](const auto&, const auto&) { deleteBackupFileBlock()(); });
+      done->addCancelActionWithTitleBlock(WPJFMLocalizedString("Dismiss"), nullptr);
       done->showAlertFromViewController(self);
     });
   });
-  confirm->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  confirm->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   confirm->showAlertFromViewController(sharedAs<ui::ViewController>());
 }
 

@@ -24,9 +24,6 @@ namespace {
 constexpr const char* kCollectionsCacheName = "FILELIST_COLLECTIONS";
 constexpr double kEditingSearchBarAlpha = 0.5;
 
-std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
-
-std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
 
 std::shared_ptr<ui::BarButtonItem> toolbarItem(const std::shared_ptr<WPJFMFileListController>& list,
                                                void (WPJFMFileListController::*action)(const std::shared_ptr<ui::ModelObject>&)) {
@@ -75,7 +72,7 @@ void WPJFMFileListController::fetchCollections() {
   auto request = store::FetchRequest::fetchRequestWithEntityName(WPJFMCollection::kEntityName);
   request.sortDescriptors = {{"order", true}};
   collectionsController_ =
-      store::FetchedResultsController::initWithFetchRequest(request, mainContext(), std::nullopt, kCollectionsCacheName);
+      store::FetchedResultsController::initWithFetchRequest(request, WPJFMMainContext(), std::nullopt, kCollectionsCacheName);
   collectionsController_->setDelegate(
       std::static_pointer_cast<store::FetchedResultsControllerDelegate>(sharedAs<WPJFMFileListController>()));
   collectionsController_->performFetch();
@@ -88,7 +85,7 @@ WPJFMFileListController::~WPJFMFileListController() {
 }
 
 void WPJFMFileListController::backfillSectionNames() {
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   const std::pair<const char*, const char*> derived[] = {{"sectionName", "title"}, {"sectionNameForFilename", "filename"}};
   for (const auto& [key, source] : derived) {
     auto request = store::FetchRequest::fetchRequestWithEntityName(entityName_);
@@ -127,25 +124,25 @@ void WPJFMFileListController::removeFileWithURL(const base::URL& fileURL) { reco
 bool WPJFMFileListController::updateFilesFromAppDocumentDirectory() { return reconciler_->updateFilesFromAppDocumentDirectory(); }
 
 void WPJFMFileListController::reconcilerDidFindBackupFile(const std::string& filename) {
-  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, localized("Backup File Found"),
-                                                             localized("Would you like to restore from backup file?"));
+  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Backup File Found"),
+                                                             WPJFMLocalizedString("Would you like to restore from backup file?"));
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
-  alert->addActionWithTitleBlock(localized("Restore"), [weak, filename](const auto&, const auto&) {
+  alert->addActionWithTitleBlock(WPJFMLocalizedString("Restore"), [weak, filename](const auto&, const auto&) {
     if (auto self = weak.lock()) self->restoreFromBackupFile(filename);
   });
-  alert->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  alert->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   alert->showAlertFromViewController(sharedAs<ui::ViewController>());
 }
 
 void WPJFMFileListController::reconcilerDidReceiveUploadOfExistingDocument(const std::shared_ptr<WPJFMFile>& file) {
   auto collection = file->collection();
-  showDocumentExists(file->filename().value_or(""), collection ? collection->name().value_or("") : localized("All Documents"));
+  showDocumentExists(file->filename().value_or(""), collection ? collection->name().value_or("") : WPJFMLocalizedString("All Documents"));
 }
 
 void WPJFMFileListController::showDocumentExists(const std::string& filename, const std::string& where) {
   WPJAlertController::showAlertWithTitleMessageCancelTitleInViewController(
-      localized("Document Exists"), base::stringWithFormat(localized("“%@” exists at “%@”."), {filename, where}),
-      localized("Dismiss"), sharedAs<ui::ViewController>());
+      WPJFMLocalizedString("Document Exists"), base::stringWithFormat(WPJFMLocalizedString("“%@” exists at “%@”."), {filename, where}),
+      WPJFMLocalizedString("Dismiss"), sharedAs<ui::ViewController>());
 }
 
 // --- what is shown
@@ -173,7 +170,7 @@ std::shared_ptr<store::FetchedResultsController> WPJFMFileListController::fetche
   request.fetchBatchSize = 20;
   const std::string cacheName = "FILES-" + std::to_string(filenames ? 1 : 0);
   store::FetchedResultsController::deleteCacheWithName(cacheName);
-  auto controller = store::FetchedResultsController::initWithFetchRequest(request, mainContext(), displayKey, cacheName);
+  auto controller = store::FetchedResultsController::initWithFetchRequest(request, WPJFMMainContext(), displayKey, cacheName);
   controller->setDelegate(std::static_pointer_cast<store::FetchedResultsControllerDelegate>(sharedAs<WPJFMFileListController>()));
   controller->performFetch();
   setFetchedResultsController(controller);
@@ -203,7 +200,7 @@ void WPJFMFileListController::mainContextDidChange() {
 void WPJFMFileListController::updateNavigationItemTitleView() {
   std::string title;
   if (collection_) title = collection_->name().value_or("");
-  else title = localized(nonCollectionType_ != 0 ? "Uncollected Documents" : "All Documents");
+  else title = WPJFMLocalizedString(nonCollectionType_ != 0 ? "Uncollected Documents" : "All Documents");
   setTitle(title);
   if (titleControl_) {
     titleControl_->setTitle(title, 0);
@@ -251,7 +248,7 @@ void WPJFMFileListController::loadView() {
   setupSyncToolbar();
 
   navigationItem()->setRightBarButtonItems(rightBarButtonItems());
-  editButtonItem()->setTitle(localized("Select"));
+  editButtonItem()->setTitle(WPJFMLocalizedString("Select"));
 
   titleControl_ = ui::SegmentedControl::initWithItems({""});
   titleControl_->setMomentary(true);
@@ -273,14 +270,14 @@ void WPJFMFileListController::offerRestoreFromBackupFound() {
   std::optional<std::string> name = WPJFMFirstBackupFileInDocuments();
   // Right after a backup of its own the program has nothing to offer.
   if (!name || WPJFMIsBackupWrittenByThisProgram(*name)) return;
-  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, localized("Restore"),
-                                                             localized("Backup file found, would you like to restore?"));
+  auto alert = WPJAlertController::initWithStyleTitleMessage(ui::AlertControllerStyle::Alert, WPJFMLocalizedString("Restore"),
+                                                             WPJFMLocalizedString("Backup file found, would you like to restore?"));
   std::weak_ptr<WPJFMFileListController> weak = sharedAs<WPJFMFileListController>();
-  alert->addActionWithTitleBlock(localized("Restore"), [weak, name = *name](const auto&, const auto&) {
+  alert->addActionWithTitleBlock(WPJFMLocalizedString("Restore"), [weak, name = *name](const auto&, const auto&) {
     if (auto self = weak.lock()) self->restoreFromBackupFile(name);
   });
-  alert->addActionWithTitleBlock(localized("Delete Backup File"), [](const auto&, const auto&) { deleteBackupFileBlock()(); });
-  alert->addCancelActionWithTitleBlock(localized("Cancel"), nullptr);
+  alert->addActionWithTitleBlock(WPJFMLocalizedString("Delete Backup File"), [](const auto&, const auto&) { deleteBackupFileBlock()(); });
+  alert->addCancelActionWithTitleBlock(WPJFMLocalizedString("Cancel"), nullptr);
   // The view is being loaded: the alert can be shown once the list is in its window.
   dispatch::Queue::main().async([weak, alert] {
     if (auto self = weak.lock()) alert->showAlertFromViewController(self);
@@ -301,9 +298,9 @@ void WPJFMFileListController::viewWillAppear(bool animated) {
 
 std::shared_ptr<ui::ViewController> WPJFMFileListController::emptyPlaceholderViewController() {
   auto placeholder = WPJPlaceholderViewController::init();
-  placeholder->setTitle(localized("No Documents"));
+  placeholder->setTitle(WPJFMLocalizedString("No Documents"));
   placeholder->titleLabel();
-  placeholder->descriptionLabel()->setText(localized("Tap the “+” button to add documents."));
+  placeholder->descriptionLabel()->setText(WPJFMLocalizedString("Tap the “+” button to add documents."));
   placeholder->imageView()->setImage(ui::Image::imageNamed("WPJFMResources.bundle/empty"));
   return placeholder;
 }
@@ -318,7 +315,7 @@ void WPJFMFileListController::didRemoveEmptyPlaceholderViewController() {
   tableView()->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
   if (auto bar = searchBar()) bar->setHidden(false);
   navigationItem()->setRightBarButtonItems(rightBarButtonItems());
-  editButtonItem()->setTitle(localized("Select"));
+  editButtonItem()->setTitle(WPJFMLocalizedString("Select"));
 }
 
 // --- rows
@@ -395,10 +392,10 @@ void WPJFMFileListController::setEditing(bool editing, bool animated) {
     base::NotificationCenter::defaultCenter().post(ui::TableView::kSelectionDidChangeNotification);
     for (const auto& item : {deleteItem_, moveItem_, shareItem_})
       if (item) item->setEnabled(false);
-    editButtonItem()->setTitle(localized("Cancel"));
+    editButtonItem()->setTitle(WPJFMLocalizedString("Cancel"));
   } else {
     setToolbarItems(syncItems_, animated);
-    editButtonItem()->setTitle(localized("Select"));
+    editButtonItem()->setTitle(WPJFMLocalizedString("Select"));
     updateNavigationItemTitleView();
     markSelectedFile();
   }
@@ -409,10 +406,10 @@ void WPJFMFileListController::updateEditingCounters() {
   if (!isEditing() || !isViewLoaded() || !deleteItem_) return;
   const std::size_t n = tableView()->indexPathsForSelectedRows().size();
   const base::Value count(static_cast<std::int64_t>(n));
-  deleteItem_->setTitle(base::stringWithFormat(localized("Delete (%zd)"), {count}));
+  deleteItem_->setTitle(base::stringWithFormat(WPJFMLocalizedString("Delete (%zd)"), {count}));
   deleteItem_->setTintColor(n ? std::optional(ui::Color::colorWithHSBA(1.0, 0.84, 0.72, 1.0)) : std::nullopt);
-  moveItem_->setTitle(base::stringWithFormat(localized("Move (%zd)"), {count}));
-  shareItem_->setTitle(base::stringWithFormat(localized("Share (%zd)"), {count}));
+  moveItem_->setTitle(base::stringWithFormat(WPJFMLocalizedString("Move (%zd)"), {count}));
+  shareItem_->setTitle(base::stringWithFormat(WPJFMLocalizedString("Share (%zd)"), {count}));
   for (const auto& item : {deleteItem_, moveItem_, shareItem_}) item->setEnabled(n != 0);
 }
 

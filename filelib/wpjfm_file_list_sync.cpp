@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kSyncingCycleSeconds = 1.5;
 
-std::string localized(std::string_view key) { return WPJFMLocalizedString(key); }
-
 // The indicator's pictures are drawn in the toolbar's tint.
 std::shared_ptr<ui::Image> indicatorImage(const std::string& name) {
   auto image = ui::Image::imageNamed("WPJFMResources.bundle/" + name);
@@ -32,7 +30,7 @@ void WPJFMFileListController::setupSyncToolbar() {
   auto navigation = navigationController();
   if (syncIsOn()) {
     syncNowButtonItem_ = ui::BarButtonItem::initWithTitle(
-        localized("Sync Now"), ui::BarButtonItemStyle::Plain,
+        WPJFMLocalizedString("Sync Now"), ui::BarButtonItemStyle::Plain,
         ui::TargetAction::member(sharedAs<WPJFMFileListController>(), &WPJFMFileListController::syncNow));
     syncInfoLabel_ = ui::Label::initWithFrame({});
     syncInfoLabel_->setTextAlignment(ui::TextAlignment::Center);
@@ -62,7 +60,7 @@ void WPJFMFileListController::syncNow(const std::shared_ptr<ui::ModelObject>&) {
 
 std::optional<std::string> WPJFMFileListController::cloudSyncSwitchTitle() const {
   if (!WPJFMConfiguration::sharedConfiguration().supportsCloudSync()) return std::nullopt;
-  return localized(WPJFileManagerDefaults().iCloudSyncEnabled() ? "Disable iCloud Sync" : "Enable iCloud Sync");
+  return WPJFMLocalizedString(WPJFileManagerDefaults().iCloudSyncEnabled() ? "Disable iCloud Sync" : "Enable iCloud Sync");
 }
 
 void WPJFMFileListController::switchCloudSync() {
@@ -86,7 +84,7 @@ void WPJFMFileListController::syncActivityDidChange(bool began, const base::Noti
   if (syncItems_.empty()) return;
   if (began) {
     syncNowButtonItem_->setEnabled(false);
-    syncInfoLabel_->setText(localized("Updating with iCloud..."));
+    syncInfoLabel_->setText(WPJFMLocalizedString("Updating with iCloud..."));
     syncInfoLabel_->setNumberOfLines(1);
     std::vector<std::shared_ptr<ui::Image>> frames;
     for (const char* name : {"syncing05", "syncing0", "syncing15", "syncing1", "syncing25", "syncing2", "syncing3"})
@@ -98,8 +96,8 @@ void WPJFMFileListController::syncActivityDidChange(bool began, const base::Noti
   } else {
     syncNowButtonItem_->setEnabled(true);
     const bool failed = notification.userInfo.count(kWPJFMSyncActivityErrorKey) != 0;
-    syncInfoLabel_->setText(failed ? localized("Failed to Update with iCloud")
-                                   : localized("Last Updated:\n") + wpj_stringFromDate(std::chrono::system_clock::now()));
+    syncInfoLabel_->setText(failed ? WPJFMLocalizedString("Failed to Update with iCloud")
+                                   : WPJFMLocalizedString("Last Updated:\n") + wpj_stringFromDate(std::chrono::system_clock::now()));
     syncInfoLabel_->setNumberOfLines(0);
     syncIndicatorImageView_->stopAnimating();
     syncIndicatorImageView_->setAnimationImages({});

@@ -5,10 +5,6 @@
 #include "platform/ui/font.h"
 #include "toolkit/foundation/date_extensions.h"
 
-namespace {
-constexpr std::int16_t kUnderlineStyle = 5;
-}
-
 CHMAnnotationCell::CHMAnnotationCell(ui::TableViewCellStyle, std::string reuseIdentifier)
     : TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
   setSeparatorInset({});
@@ -32,7 +28,7 @@ CHMAnnotationCell::CHMAnnotationCell(ui::TableViewCellStyle, std::string reuseId
 
 void CHMAnnotationCell::setAnnotation(std::shared_ptr<CHMAnnotation> annotation) {
   annotation_ = std::move(annotation);
-  bool underline = annotation_ && annotation_->type() == kUnderlineStyle;
+  bool underline = annotation_ && annotation_->type() == CHMAnnotation::kUnderlineStyle;
   ui::TextAttributes attributes;
   if (underline) attributes.underlineStyle = ui::UnderlineStyle::Single;
   annoLabel_->setAttributedText(ui::AttributedString(annotation_ ? annotation_->content().value_or("") : "", attributes));

@@ -14,10 +14,6 @@
 #include "toolkit/foundation/string_extensions.h"
 #include "toolkit/model/dealloc_removal_observers.h"
 
-namespace {
-constexpr std::int16_t kUnderlineStyle = 5;
-}
-
 std::shared_ptr<CHMEditNoteViewController> CHMEditNoteViewController::initWithAnnotation(std::shared_ptr<CHMAnnotation> annotation) {
   return std::make_shared<CHMEditNoteViewController>(std::move(annotation));
 }
@@ -31,7 +27,7 @@ CHMEditNoteViewController::CHMEditNoteViewController(std::shared_ptr<CHMAnnotati
 void CHMEditNoteViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   auto body = ui::Font::preferredFontForTextStyle(ui::TextStyle::Body);
-  bool underline = annotation_ && annotation_->type() == kUnderlineStyle;
+  bool underline = annotation_ && annotation_->type() == CHMAnnotation::kUnderlineStyle;
   std::optional<ui::Color> band;
   if (!underline) band = CHMAnnotation::colorForType(annotation_ ? annotation_->type() : 0, false);
 

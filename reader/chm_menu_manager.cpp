@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::int64_t kUnderlineStyle = 5;
-
 using Handler = ui::Action::Handler;
 
 std::shared_ptr<ui::Menu> inlineMenu(std::string identifier, std::vector<std::shared_ptr<ui::MenuElement>> children) {
@@ -27,7 +25,7 @@ std::shared_ptr<ui::Action> imageAction(std::shared_ptr<ui::Image> image, const 
 
 // The styles' names, by number.
 const char* const kStyleNames[] = {"Yellow", "Blue", "Pink", "Green", "Purple", "Underline"};
-static_assert(std::size(kStyleNames) == kUnderlineStyle + 1);
+static_assert(std::size(kStyleNames) == CHMAnnotation::kUnderlineStyle + 1);
 
 }  // namespace
 
@@ -61,7 +59,7 @@ std::shared_ptr<ui::Image> CHMMenuManager::annotateImageSystemNamed(const std::s
 
 std::shared_ptr<ui::Image> CHMMenuManager::styleImage(const std::string& plainName, const std::string& filledName,
                                                       std::int64_t style) const {
-  if (style == kUnderlineStyle) return ui::Image::systemImageNamed(plainName);
+  if (style == CHMAnnotation::kUnderlineStyle) return ui::Image::systemImageNamed(plainName);
   return annotateImageSystemNamed(filledName, CHMAnnotation::colorForType(style, isDark()));
 }
 
@@ -133,10 +131,10 @@ std::shared_ptr<ui::Menu> CHMMenuManager::colorPickerMenuForCurrentAnnotation() 
   std::int64_t current = selected ? selected->type() : 0;
   std::weak_ptr<CHMMenuManager> weak = shared_from_this();
   std::vector<std::shared_ptr<ui::MenuElement>> styles;
-  for (std::int64_t style = 0; style <= kUnderlineStyle; ++style) {
+  for (std::int64_t style = 0; style <= CHMAnnotation::kUnderlineStyle; ++style) {
     std::shared_ptr<ui::Image> image;
-    if (style == kUnderlineStyle) {
-      image = ui::Image::systemImageNamed("underline", current == kUnderlineStyle
+    if (style == CHMAnnotation::kUnderlineStyle) {
+      image = ui::Image::systemImageNamed("underline", current == CHMAnnotation::kUnderlineStyle
                                                            ? ui::SymbolConfiguration::configurationPreferringMulticolor()
                                                            : ui::SymbolConfiguration::configurationPreferringMonochrome());
     } else {

@@ -46,13 +46,12 @@ void evaluateCalls(web::WebView& webView, const std::vector<std::string>& calls)
 std::string styleClass(std::int64_t type) { return "type" + std::to_string(type); }
 
 // The current one: a restore replaces it.
-std::shared_ptr<store::Context> mainContext() { return WPJFMDataCenter::sharedCenter()->mainManagedObjectContext(); }
 
 // Saves of the reader's changes run on a later turn of the main queue, after the current call.
-void saveQueued() { WPJFMScheduleSave(mainContext()); }
+void saveQueued() { WPJFMScheduleSave(WPJFMMainContext()); }
 
 void deleteQueued(const store::ManagedObjectPtr& record) {
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   context->perform([context, record] {
     if (!record->isDeleted()) context->deleteObject(record);
   });
@@ -103,7 +102,7 @@ std::shared_ptr<store::FetchedResultsController> CHMPageViewController::FRCWithC
   auto request = store::FetchRequest::fetchRequestWithEntityName(entityName);
   request.predicate = store::Predicate::predicateWithFormat("file.uid = %@ AND pagePath = %@", {record->uid().value_or(""), *path});
   request.sortDescriptors = {store::SortDescriptor{"date", true}};
-  auto controller = store::FetchedResultsController::initWithFetchRequest(request, mainContext(), std::nullopt, cacheName);
+  auto controller = store::FetchedResultsController::initWithFetchRequest(request, WPJFMMainContext(), std::nullopt, cacheName);
   controller->setDelegate(std::static_pointer_cast<store::FetchedResultsControllerDelegate>(sharedAs<CHMPageViewController>()));
   controller->performFetch();
   return controller;
@@ -251,7 +250,7 @@ bool CHMPageViewController::annotateSelection() {
         if (swallowed.string()) swallowedIDs.push_back(*swallowed.string());
   }
 
-  auto context = mainContext();
+  auto context = WPJFMMainContext();
   std::shared_ptr<CHMAnnotation> annotation;
   if (joinedID) {
     annotation = CHMAnnotation::annotationByID(*joinedID);
@@ -308,7 +307,7 @@ bool CHMPageViewController::bookmarkSelection() {
   if (!chmWebView_ || !file) return fail();
   auto range = domTextRangeWithCurrentSelection();
   if (!range) return fail();
-  auto bookmark = std::dynamic_pointer_cast<CHMBookmark>(mainContext()->insertNewObjectForEntityForName(CHMBookmark::kEntityName));
+  auto bookmark = std::dynamic_pointer_cast<CHMBookmark>(WPJFMMainContext()->insertNewObjectForEntityForName(CHMBookmark::kEntityName));
   bookmark->setId(wpj_UUIDString());
   bookmark->setDomTextRange(range);
   bookmark->setDate(std::chrono::system_clock::now());

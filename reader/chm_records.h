@@ -80,6 +80,8 @@ class CHMManagedPagePosition : public store::ManagedObject, public WPJEnsembleGl
 class CHMAnnotation : public CHMManagedPagePosition {
  public:
   static constexpr const char* kEntityName = "CHMAnnotation";
+  // The last highlight style, drawn as an underline rather than a coloured background.
+  static constexpr std::int16_t kUnderlineStyle = 5;
   static std::shared_ptr<CHMAnnotation> annotationByID(const std::string& id);
   // The highlight style's colour for a light or dark background; styles outside 0...5 draw as 0.
   static ui::Color colorForType(std::int64_t type, bool isDark);

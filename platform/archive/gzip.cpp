@@ -10,14 +10,13 @@
 
 #include "platform/archive/archive_error.h"
 #include "platform/archive/extraction.h"
+#include "platform/archive/piece_size.h"
 
 namespace fs = std::filesystem;
 
 namespace archive {
 
 namespace {
-
-constexpr std::size_t kPieceSize = 1 << 20;
 
 struct Inflater {
   z_stream stream{};

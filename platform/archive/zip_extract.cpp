@@ -18,6 +18,7 @@
 #include "platform/archive/archive_error.h"
 #include "platform/archive/entry_names.h"
 #include "platform/archive/extraction.h"
+#include "platform/archive/piece_size.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,6 @@ namespace archive {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 1 << 20;
 constexpr std::uint32_t kHostUnix = 3;
 constexpr std::uint32_t kEncryptedFlag = 1;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/archive/archive_error.h"
+#include "platform/archive/piece_size.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,6 @@ namespace archive {
 
 namespace {
 
-constexpr std::size_t kPieceSize = 1 << 20;
 constexpr uLong kMadeByUnix = (3 << 8) | 30;  // host system Unix: readers take the mode from the attributes
 constexpr uLong kUTF8Names = 1 << 11;
 constexpr std::uint64_t kZip64Threshold = 0xFFFF0000u;  // a margin for a file that grows while it is read

@@ -33,7 +33,7 @@ namespace gtk {
 
 namespace {
 
-int whole(double v) { return std::max(0, static_cast<int>(std::lround(v))); }
+int nonNegativeWhole(double v) { return std::max(0, static_cast<int>(std::lround(v))); }
 
 }  // namespace
 
@@ -403,8 +403,8 @@ Presenter::Host& Presenter::hostFor(const std::shared_ptr<ui::Window>& window) {
   host->key = key;
   host->window = application_ ? gtk_application_window_new(application_) : gtk_window_new();
   gtk_window_set_title(GTK_WINDOW(host->window), scene && !scene->title().empty() ? scene->title().c_str() : "Tomelet");
-  gtk_window_set_default_size(GTK_WINDOW(host->window), std::max(1, whole(window->bounds().width())),
-                              std::max(1, whole(window->bounds().height())));
+  gtk_window_set_default_size(GTK_WINDOW(host->window), std::max(1, nonNegativeWhole(window->bounds().width())),
+                              std::max(1, nonNegativeWhole(window->bounds().height())));
   host->root = newFrameContainer();
   gtk_window_set_child(GTK_WINDOW(host->window), host->root);
   host->dimming = newFrameContainer();
@@ -486,7 +486,7 @@ void Presenter::windowChanged(const std::shared_ptr<ui::Window>& window, const s
   if (properties.count("hidden")) showOrHide(*host);
   if (properties.count("windowLevel")) orderWindows(*host);
   if (properties.count("frame")) {
-    int width = whole(window->bounds().width()), height = whole(window->bounds().height());
+    int width = nonNegativeWhole(window->bounds().width()), height = nonNegativeWhole(window->bounds().height());
     if (gtk_widget_get_width(host->root) != width || gtk_widget_get_height(host->root) != height) {
       gtk_window_set_default_size(GTK_WINDOW(host->window), std::max(1, width), std::max(1, height));
     }

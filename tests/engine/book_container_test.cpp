@@ -15,12 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text(const std::optional<base::Data>& data) {
+std::string pageText(const std::optional<base::Data>& data) {
   return data ? std::string(data->begin(), data->end()) : "<none>";
 }
 
 // "title=path" of every item in display order.
-std::string dump(const std::shared_ptr<CHMTOCItem>& root) {
+std::string contentsLine(const std::shared_ptr<CHMTOCItem>& root) {
   std::string out;
   for (const auto& item : root->allExpandedChildren())
     out += item->title().value_or("?") + "=" + item->path().value_or("-") + " ";
@@ -59,8 +59,8 @@ TEST(CHMContainer, AnswersFromAForgedBook) {
   EXPECT_EQ(chm->nameOfObjectAtPath("/a%23b.htm"), "/a#b.htm");
   EXPECT_EQ(chm->nameOfObjectAtPath("/100%.htm"), "/100%.htm");
   EXPECT_EQ(chm->nameOfObjectAtPath("/100%25.htm"), "/100%.htm");
-  EXPECT_EQ(text(chm->readObjectNamed("/PAGE.HTM")), page);
-  EXPECT_EQ(text(chm->readObjectAtPath("/a%23b.htm")), page);
+  EXPECT_EQ(pageText(chm->readObjectNamed("/PAGE.HTM")), page);
+  EXPECT_EQ(pageText(chm->readObjectAtPath("/a%23b.htm")), page);
   EXPECT_EQ(chm->firstObjectNamed([](std::string_view name) { return name.ends_with(".mht"); }), "/docs/p.mht");
 
   ASSERT_TRUE(chm->uniqueID());
@@ -72,7 +72,7 @@ TEST(CHMContainer, AnswersFromAForgedBook) {
   auto read = chm->readContents();
   ASSERT_TRUE(read && read->root);
   EXPECT_FALSE(read->spine);  // derived from the tree
-  EXPECT_EQ(dump(read->root), "Page=/page.htm Hash=/a%23b.htm#x Raw=/100%.htm ");
+  EXPECT_EQ(contentsLine(read->root), "Page=/page.htm Hash=/a%23b.htm#x Raw=/100%.htm ");
   EXPECT_EQ(chm->homePath(std::nullopt, chm->detectedTextEncoding()), "/Page.htm");
 
   // The reader's choice first, without reading the page; then the detector, the locale (0x409).
@@ -119,13 +119,13 @@ TEST(EPUBContainer, AnswersFromAForgedBookWithAnEscapedHref) {
   auto read = epub->readContents();
   ASSERT_TRUE(read && read->root && read->spine);
   EXPECT_EQ(*read->spine, (std::vector<std::string>{"/one.xhtml", "/t wo.xhtml", "/empty.xhtml"}));
-  EXPECT_EQ(dump(read->root), "One=/one.xhtml Two=/t wo.xhtml#s ");
+  EXPECT_EQ(contentsLine(read->root), "One=/one.xhtml Two=/t wo.xhtml#s ");
   EXPECT_EQ(epub->homePath(read->spine, base::kStringEncodingNone), "/one.xhtml");
 
   EXPECT_TRUE(epub->hasObjectNamed("/t wo.xhtml"));
   EXPECT_FALSE(epub->hasObjectNamed("/T wo.xhtml"));  // names keep their case
   EXPECT_EQ(epub->nameOfObjectAtPath("/t%20wo.xhtml"), "/t wo.xhtml");
-  EXPECT_EQ(text(epub->readObjectAtPath("/t%20wo.xhtml")), "two");
+  EXPECT_EQ(pageText(epub->readObjectAtPath("/t%20wo.xhtml")), "two");
   EXPECT_TRUE(epub->hasObjectNamed("/empty.xhtml"));  // an empty page exists...
   EXPECT_FALSE(epub->readObjectNamed("/empty.xhtml"));  // ...but has no bytes
   EXPECT_EQ(epub->firstObjectNamed([](std::string_view name) { return name.ends_with(".ncx"); }), "/toc.ncx");

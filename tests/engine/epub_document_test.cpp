@@ -9,7 +9,7 @@ using namespace book_fixtures;
 
 namespace {
 
-std::shared_ptr<CHMDocument> open(const fs::path& file) {
+std::shared_ptr<CHMDocument> openBook(const fs::path& file) {
   return CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
 }
 
@@ -32,7 +32,7 @@ fs::path basicEPUB(const fs::path& work, const std::string& name,
 
 TEST(EPUBDocument, BasicBook) {
   testing_support::TempDir work;
-  auto doc = open(basicEPUB(work.path(), "Book.EPUB"));  // the extension test ignores case
+  auto doc = openBook(basicEPUB(work.path(), "Book.EPUB"));  // the extension test ignores case
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->bookType(), CHMDocument::CHMBookTypeEPUB);
   EXPECT_EQ(doc->uniqueID(), "UUID(BookId:urn:uuid:1)");
@@ -65,13 +65,13 @@ TEST(EPUBDocument, BasicBook) {
 
 TEST(EPUBDocument, IdentifierForms) {
   testing_support::TempDir work;
-  auto unspecified = open(basicEPUB(work.path(), "a.epub", {{"OEBPS/content.opf", " opf:scheme=\"UUID\"", ""}}));
+  auto unspecified = openBook(basicEPUB(work.path(), "a.epub", {{"OEBPS/content.opf", " opf:scheme=\"UUID\"", ""}}));
   ASSERT_TRUE(unspecified);
   EXPECT_EQ(unspecified->uniqueID(), "Unspecified(BookId:urn:uuid:1)");
-  auto spaced = open(basicEPUB(work.path(), "b.epub", {{"OEBPS/content.opf", ">urn:uuid:1<", ">  urn: uuid 1 <"}}));
+  auto spaced = openBook(basicEPUB(work.path(), "b.epub", {{"OEBPS/content.opf", ">urn:uuid:1<", ">  urn: uuid 1 <"}}));
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced->uniqueID(), "UUID(BookId:urn:uuid1)");
-  auto none = open(basicEPUB(work.path(), "c.epub",
+  auto none = openBook(basicEPUB(work.path(), "c.epub",
                              {{"OEBPS/content.opf",
                                "<dc:identifier id=\"BookId\" opf:scheme=\"UUID\">urn:uuid:1</dc:identifier>", ""}}));
   ASSERT_TRUE(none);
@@ -81,7 +81,7 @@ TEST(EPUBDocument, IdentifierForms) {
 
 TEST(EPUBDocument, EmptySpineIsBuiltFromTheTree) {
   testing_support::TempDir work;
-  auto doc = open(basicEPUB(work.path(), "a.epub",
+  auto doc = openBook(basicEPUB(work.path(), "a.epub",
                             {{"OEBPS/content.opf", "<itemref idref=\"one\"/>\n    <itemref idref=\"two\"/>", ""}}));
   ASSERT_TRUE(doc);
   EXPECT_EQ(*doc->spine(), (std::vector<std::string>{"/text/one.xhtml", "/text/two.xhtml"}));
@@ -109,7 +109,7 @@ TEST(EPUBDocument, VerticalWritingFollowsTheSpineAndTheLanguage) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    auto doc = open(basicEPUB(work.path(), std::to_string(n++) + ".epub",
+    auto doc = openBook(basicEPUB(work.path(), std::to_string(n++) + ".epub",
                               {{"OEBPS/content.opf", "<spine toc=\"ncx\">", c.spine},
                                {"OEBPS/content.opf", english, c.language}}));
     ASSERT_TRUE(doc) << c.name;
@@ -120,7 +120,7 @@ TEST(EPUBDocument, VerticalWritingFollowsTheSpineAndTheLanguage) {
 }
 
 TEST(EPUBDocument, SharedSampleBooks) {
-  auto english = open(testing_support::sharedFixture("childrens-literature.epub"));
+  auto english = openBook(testing_support::sharedFixture("childrens-literature.epub"));
   ASSERT_TRUE(english);
   EXPECT_EQ(english->uniqueID(), "Unspecified(id:http://www.gutenberg.org/ebooks/25545)");
   EXPECT_EQ(english->title(), "Children's Literature");
@@ -129,12 +129,12 @@ TEST(EPUBDocument, SharedSampleBooks) {
   EXPECT_EQ(*english->spine(), (std::vector<std::string>{"/cover.xhtml", "/nav.xhtml", "/s04.xhtml"}));
   EXPECT_EQ(english->homePath(), "/cover.xhtml");
 
-  auto arabic = open(testing_support::sharedFixture("regime-anticancer-arabic.epub"));
+  auto arabic = openBook(testing_support::sharedFixture("regime-anticancer-arabic.epub"));
   ASSERT_TRUE(arabic);
   EXPECT_TRUE(arabic->isRTLMode());
   EXPECT_EQ(arabic->spine()->size(), 3u);
 
-  auto japanese = open(testing_support::sharedFixture("kusamakura.epub"));
+  auto japanese = openBook(testing_support::sharedFixture("kusamakura.epub"));
   ASSERT_TRUE(japanese);
   EXPECT_TRUE(japanese->isRTLMode());
   EXPECT_EQ(japanese->title(), "草枕");

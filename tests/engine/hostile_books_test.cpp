@@ -13,7 +13,7 @@ using namespace book_fixtures;
 
 namespace {
 
-std::shared_ptr<CHMDocument> open(const fs::path& file) {
+std::shared_ptr<CHMDocument> openDocument(const fs::path& file) {
   return CHMDocument::initWithFileURL(base::URL::fileURLWithPath(file.string()));
 }
 
@@ -37,10 +37,10 @@ TEST(HostileCHM, TruncatedRandomAndEmptyFilesGiveNone) {
     writeFile(work.path() / name, bytes);
     exerciseBook(work.path() / name);  // whatever opens must answer every question without a fault
   }
-  EXPECT_FALSE(open(work.path() / "empty.chm"));
-  EXPECT_FALSE(open(work.path() / "noise.chm"));
-  EXPECT_FALSE(open(work.path() / "header.chm"));
-  EXPECT_FALSE(open(work.path() / "no-such-file.chm"));
+  EXPECT_FALSE(openDocument(work.path() / "empty.chm"));
+  EXPECT_FALSE(openDocument(work.path() / "noise.chm"));
+  EXPECT_FALSE(openDocument(work.path() / "header.chm"));
+  EXPECT_FALSE(openDocument(work.path() / "no-such-file.chm"));
 
   // chmlib would allocate the directory chunk size the header states, here nearly 4 GiB.
   std::string huge = putty;
@@ -48,7 +48,7 @@ TEST(HostileCHM, TruncatedRandomAndEmptyFilesGiveNone) {
   ASSERT_NE(itsp, std::string::npos);
   huge.replace(itsp + 0x10, 4, "\x00\xFF\xFF\xFF");
   writeFile(work.path() / "huge.chm", huge);
-  EXPECT_FALSE(open(work.path() / "huge.chm"));
+  EXPECT_FALSE(openDocument(work.path() / "huge.chm"));
 }
 
 TEST(HostileCHM, LyingSystemRecordGivesNoneForItsValue) {
@@ -60,7 +60,7 @@ TEST(HostileCHM, LyingSystemRecordGivesNoneForItsValue) {
   ASSERT_NE(title, std::string::npos);
   bytes[title - 2] = '\xFF', bytes[title - 1] = '\xFF';
   writeFile(chm, bytes);
-  auto doc = open(chm);
+  auto doc = openDocument(chm);
   ASSERT_TRUE(doc);
   doc->setUserTextEncoding(base::kUTF8StringEncoding);
   EXPECT_EQ(doc->title(), "book");
@@ -100,13 +100,13 @@ TEST(HostileEPUB, BooksLibepubWouldTripOverGiveNone) {
   std::string noise(5000, '\0');
   for (char& c : noise) c = static_cast<char>(random());
   writeFile(work.path() / "noise.epub", noise);
-  EXPECT_FALSE(open(work.path() / "noise.epub"));
+  EXPECT_FALSE(openDocument(work.path() / "noise.epub"));
 }
 
 TEST(HostileEPUB, SpinePageStatingAnAbsurdSizeIsRefusedBeforeLibepubAllocatesIt) {
   testing_support::TempDir work;
   fs::path epub = zipEPUB(copySource("epub-basic", work.path()), work.path() / "book.epub");
-  ASSERT_TRUE(open(epub));
+  ASSERT_TRUE(openDocument(epub));
   // The central directory entry of a spine page claims 3.75 GiB.
   std::string bytes = readFile(epub);
   const std::string name = "OEBPS/text/two.xhtml";
@@ -115,7 +115,7 @@ TEST(HostileEPUB, SpinePageStatingAnAbsurdSizeIsRefusedBeforeLibepubAllocatesIt)
   ASSERT_EQ(bytes.substr(at - 46, 4), "PK\x01\x02");
   bytes.replace(at - 46 + 24, 4, "\x00\x00\x00\xF0");
   writeFile(epub, bytes);
-  EXPECT_FALSE(open(epub));
+  EXPECT_FALSE(openDocument(epub));
 }
 
 TEST(HostileBooks, FuzzFindingsStaySafe) {

@@ -86,14 +86,14 @@ Entry withPackage(std::function<void(EPUBParts&)> change) {
   return deflated("OEBPS/content.opf", parts.package());
 }
 
-std::string epub(std::function<void(EPUBParts&)> change) {
+std::string epubWith(std::function<void(EPUBParts&)> change) {
   EPUBParts parts;
   change(parts);
   return archive_fixtures::rawZip(parts.entries());
 }
 
 std::string navigationOf(const std::string& points) {
-  return epub([&](EPUBParts& parts) { parts.navPoints = points; });
+  return epubWith([&](EPUBParts& parts) { parts.navPoints = points; });
 }
 
 std::string repeated(size_t count, const std::function<std::string(size_t)>& piece) {
@@ -306,17 +306,17 @@ TEST(HostileRegressions, EPUBStructuresBeyondTheirBudgets) {
        [] { return navigationOf(repeated(19000, [](size_t i) { return point(19000 - i); })); }, Outcome::Refused},
       {"manifest of a million items", ".epub",
        [] {
-         return epub([](EPUBParts& parts) {
+         return epubWith([](EPUBParts& parts) {
            parts.manifest += repeated(1000000, [](size_t i) { return "<item id=\"i" + std::to_string(i) + "\" href=\"x\"/>"; });
          });
        },
        Outcome::Refused},
       {"spine of 100 000 items", ".epub",
-       [] { return epub([](EPUBParts& parts) { parts.spine = repeated(100000, [](size_t) { return "<itemref idref=\"one\"/>"; }); }); },
+       [] { return epubWith([](EPUBParts& parts) { parts.spine = repeated(100000, [](size_t) { return "<itemref idref=\"one\"/>"; }); }); },
        Outcome::Refused},
       {"spine whose every look-up walks a long manifest", ".epub",
        [] {
-         return epub([](EPUBParts& parts) {
+         return epubWith([](EPUBParts& parts) {
            parts.manifest = repeated(15000, [](size_t i) { return "<item id=\"i" + std::to_string(i) + "\" href=\"one.xhtml\"/>"; }) +
                             parts.manifest;
            parts.spine = repeated(5000, [](size_t) { return "<itemref idref=\"one\"/>"; });

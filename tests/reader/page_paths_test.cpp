@@ -22,12 +22,12 @@ using dispatch::RunLoop;
 
 namespace {
 
-struct Screen : CHMWebViewController {
+struct BookScreen : CHMWebViewController {
   std::shared_ptr<CHMDocument> book;
   std::shared_ptr<CHMDocument> document() const override { return book; }
 };
 
-std::string text(const base::Data& d) { return std::string(d.begin(), d.end()); }
+std::string pageText(const base::Data& d) { return std::string(d.begin(), d.end()); }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
   auto record = std::dynamic_pointer_cast<CHMFile>(WPJFMDataCenter::sharedCenter()->addFileWithURL(
       fileURL, CHMFile::kEntityName, {{"title", "Paths"}, {"uid", *document->uniqueID()}}, nullptr));
   ASSERT_TRUE(record);
-  auto screen = std::make_shared<Screen>();
+  auto screen = std::make_shared<BookScreen>();
   screen->book = document;
   auto webView = CHMWebView::initWithController(screen);
   auto& engine = static_cast<testing_support::ScriptedEngine&>(webView->engine());
@@ -84,7 +84,7 @@ TEST(PagePaths, NamesWithABlankOrAPercentSignWorkFromTheContentsToTheHighlights)
     RunLoop::main().runFor(0.01);
     ASSERT_TRUE(engine.pageResponse());
     EXPECT_EQ(engine.pageResponse()->textEncodingName, pages[i].charset);
-    EXPECT_NE(text(engine.pageData()).find(pages[i].contains), std::string::npos);
+    EXPECT_NE(pageText(engine.pageData()).find(pages[i].contains), std::string::npos);
     // The page shown is found in the spine by its URL path, compared as text.
     std::optional<std::string> shownPath = wpj_URLPath(*webView);
     EXPECT_EQ(std::find(spine.begin(), spine.end(), shownPath.value_or("")) - spine.begin(), static_cast<std::ptrdiff_t>(i));

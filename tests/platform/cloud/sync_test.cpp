@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kDay = 86400;
 
-std::string readAll(const fs::path& path) {
+std::string fileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -27,7 +27,7 @@ fs::path newestChangeSet(const Machine& m) {
   return newest;
 }
 
-bool has(const Machine& m, const std::string& text) {
+bool holds(const Machine& m, const std::string& text) {
   for (const std::string& line : m.contents())
     if (line.find(text) != std::string::npos) return true;
   return false;
@@ -98,16 +98,16 @@ TEST(Sync, ADeletionStaysWhenAnOlderEditArrivesLaterAndALaterInsertRevives) {
   fs::path edit = newestChangeSet(*b), inTransit = edit.parent_path() / (".syncthing." + edit.filename().string() + ".tmp");
   fs::rename(edit, inTransit);
   ASSERT_FALSE(c->pass());
-  EXPECT_FALSE(has(*c, "\"H1\""));
+  EXPECT_FALSE(holds(*c, "\"H1\""));
   fs::rename(inTransit, edit);
   ASSERT_FALSE(c->pass());
-  EXPECT_FALSE(has(*c, "\"H1\""));
+  EXPECT_FALSE(holds(*c, "\"H1\""));
   ASSERT_TRUE(converge({a, b, c})) << differences({a, b, c});
-  EXPECT_FALSE(has(*b, "\"H1\""));
+  EXPECT_FALSE(holds(*b, "\"H1\""));
 
   b->addHighlight("H1", "U1", "again");  // identifiers come back
   ASSERT_TRUE(converge({b, c, a})) << differences({a, b, c});
-  EXPECT_TRUE(has(*a, "note=\"again\""));
+  EXPECT_TRUE(holds(*a, "note=\"again\""));
   EXPECT_EQ(a->mainContextContents(), a->contents());
 }
 
@@ -134,8 +134,8 @@ TEST(Sync, ABookDeletedBetweenTwoChangeSetsOfAnotherMachineTakesItsBookmarkEvery
   ASSERT_TRUE(deleted);
   ASSERT_TRUE(converge({a, b, c})) << differences({a, b, c});
   // Deleted after the bookmark was made (by the clocks), the book takes it along everywhere.
-  EXPECT_FALSE(has(*c, "\"X\""));
-  EXPECT_FALSE(has(*c, "\"K\""));
+  EXPECT_FALSE(holds(*c, "\"X\""));
+  EXPECT_FALSE(holds(*c, "\"K\""));
 
   a->addBook("X", "again");  // the bookmark does not come back under it on one machine only
   ASSERT_TRUE(converge({a, b, c})) << differences({a, b, c});
@@ -172,7 +172,7 @@ TEST(Sync, AChangeSetCutShortIsIgnoredUntilItIsComplete) {
   a->addBook("U1", "alpha");
   ASSERT_FALSE(a->pass());
   const fs::path file = newestChangeSet(*a);
-  const std::string whole = readAll(file);
+  const std::string whole = fileText(file);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
   std::ofstream(a->machineFolder() / "changes-0000000002.sync-conflict-20240101-000000-XYZ.tcs") << "not ours";
   EXPECT_FALSE(b->pass());  // no error: the file is simply not there yet
@@ -329,7 +329,7 @@ TEST(Sync, AStoreWithANewIdentityJoinsAsANewMachineAndKeepsItsRecords) {
   ASSERT_FALSE(a->pass());
   EXPECT_NE(a->syncMeta("machine"), oldMachine);
   ASSERT_TRUE(converge({a, b}));
-  EXPECT_TRUE(has(*b, "title=\"as backed up\""));  // the restored records win, nothing is pulled back over them
+  EXPECT_TRUE(holds(*b, "title=\"as backed up\""));  // the restored records win, nothing is pulled back over them
 }
 
 TEST(Sync, AMachineSilentForLongStartsAgainFromWhatTheOthersKnow) {
@@ -354,8 +354,8 @@ TEST(Sync, AMachineSilentForLongStartsAgainFromWhatTheOthersKnow) {
   EXPECT_EQ(c->contents(), a->contents());  // the deleted book does not come back from c
   c->addBook("U20", "c is back");
   ASSERT_TRUE(converge({c, a, b}));
-  EXPECT_TRUE(has(*a, "\"U20\""));
-  EXPECT_FALSE(has(*a, "\"U1\""));
+  EXPECT_TRUE(holds(*a, "\"U20\""));
+  EXPECT_FALSE(holds(*a, "\"U1\""));
 }
 
 TEST(Sync, AMissingOrUnusableContainerIsAnError) {

@@ -168,7 +168,7 @@ TEST_F(TabBarTest, TheSwitcherShowsTheTabsAndItsClicksAreTheModelsTaps) {
 // the buttons, entries and switches in a bar; either would move the items off the model's frames.
 using BarTest = PresenterTest;
 
-std::string describe(ui::Rect r) {
+std::string rectText(ui::Rect r) {
   return std::to_string(r.minX()) + "," + std::to_string(r.minY()) + " " + std::to_string(r.width()) + "x" +
          std::to_string(r.height());
 }
@@ -190,8 +190,8 @@ TEST_F(BarTest, TheBarsItemsSitWhereTheModelPutsThem) {
     for (const auto& item : bar->subviews()) {
       if (item->isHidden() || item->frame().width() == 0) continue;
       EXPECT_TRUE(eventually([&] { return state(*item).frame == item->frame(); }))
-          << bar->className() << " " << item->className() << " at " << describe(state(*item).frame) << " not "
-          << describe(item->frame());
+          << bar->className() << " " << item->className() << " at " << rectText(state(*item).frame) << " not "
+          << rectText(item->frame());
     }
   }
 }
