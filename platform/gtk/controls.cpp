@@ -100,8 +100,11 @@ void refreshLabel(GtkLabel* widget, const ui::Label& label) {
     default:
       break;
   }
-  // A wrapped label ends its last line as the break mode says; clipping is left to the frame.
-  if (lines != 1 && ellipsize == PANGO_ELLIPSIZE_NONE && lines > 0) ellipsize = PANGO_ELLIPSIZE_END;
+  // A wrapped label of so many lines ends its last line as the break mode says. A label of any number
+  // of lines is never shortened: Pango would shorten it to one line. Its frame, sized for its lines,
+  // bounds it.
+  if (lines > 1 && ellipsize == PANGO_ELLIPSIZE_NONE) ellipsize = PANGO_ELLIPSIZE_END;
+  if (lines == 0) ellipsize = PANGO_ELLIPSIZE_NONE;
   gtk_label_set_ellipsize(widget, ellipsize);
   gtk_widget_set_sensitive(GTK_WIDGET(widget), label.isEnabled());
 }

@@ -366,6 +366,20 @@ TEST_F(ProgramTest, TheContentsListOpensAgainWhereItWasLeft) {
       << "left at " << ::testing::PrintToString(left) << ", opened again at " << ::testing::PrintToString(shown);
 }
 
+// A title longer than the list is wide wraps onto the lines its row was made high for, not shortened
+// with "…".
+TEST_F(ProgramTest, TheContentsListShowsLongTitlesWhole) {
+  ASSERT_TRUE(open("PuTTY User Manual")) << program_.output();
+  auto contents = program_.waitForWidget(
+      [](const Widget& widget) { return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic"; });
+  ASSERT_TRUE(contents && program_.click(*contents));
+  const std::string title = "What are SSH, Telnet and Rlogin?";
+  auto row = program_.waitForWidget([&](const Widget& widget) { return isRowLabel(widget) && widget.text == title; });
+  ASSERT_TRUE(row) << "the contents list shows no row \"" << title << "\"";
+  ASSERT_TRUE(row->within("GtkPopover"));
+  EXPECT_NE(row->detail("cut"), "1") << title << " is drawn shortened in " << row->width << "x" << row->height;
+}
+
 TEST_F(ProgramTest, AnOpenedBookIsReadWithTheKeysAcrossChapterTurns) {
   auto page = open("PuTTY User Manual");
   ASSERT_TRUE(page) << program_.output();
