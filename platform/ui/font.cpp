@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "platform/base/mutex.h"
@@ -419,6 +420,25 @@ std::optional<double> Font::advanceForCharacter(char32_t c) const {
   return static_cast<double>(advance) * pointSize_ / face->units_per_EM;
 }
 
+namespace {
+
+// Some symbol fonts map the Latin letters to their symbols in a Unicode table ("S" to a Sigma, "D" to a
+// dingbat named "a31"); their glyph names tell. True for any other character, and for a face without
+// glyph names. A letter's glyph is named after it ("S", "S.alt", "uni0053", "u0053").
+bool isGlyphOfLetter(FT_Face face, FT_UInt glyph, gunichar c) {
+  if (c > 0x7f || !g_ascii_isalpha(static_cast<char>(c)) || !FT_HAS_GLYPH_NAMES(face)) return true;
+  char name[64] = {};
+  if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || name[0] == '\0') return true;
+  std::string_view shown(name);
+  const char letter = static_cast<char>(c);
+  if (shown[0] == letter && (shown.size() == 1 || shown[1] == '.')) return true;
+  char code[8];
+  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c));
+  return shown == std::string("uni") + code || shown == std::string("u") + code;
+}
+
+}  // namespace
+
 bool Font::drawsText(std::string_view text) const {
   if (!face_ || !face_->face) return false;
   base::MutexLock lock(gFreeTypeMutex);
@@ -427,7 +447,9 @@ bool Font::drawsText(std::string_view text) const {
   if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE) return false;
   for (const char *p = text.data(), *end = p + text.size(); p < end; p = g_utf8_next_char(p)) {
     gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || FT_Get_Char_Index(face, c) == 0) return false;
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+    FT_UInt glyph = FT_Get_Char_Index(face, c);
+    if (glyph == 0 || !isGlyphOfLetter(face, glyph, c)) return false;
   }
   return true;
 }

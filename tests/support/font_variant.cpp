@@ -67,17 +67,19 @@ Bytes nameTable(const std::string& family, const std::string& style) {
   return table;
 }
 
-// A cmap of one symbol-encoded (3, 0) subtable: glyphs 1 to 95 at the codes U+F020 to U+F07E, where
-// symbol fonts keep their glyphs; no character has a glyph at its own code.
-Bytes symbolCmap() {
+// A cmap of one format 4 subtable of the encoding (3: Windows) that maps the codes first to last to
+// glyphs 1 on.
+Bytes oneRangeCmap(std::uint16_t encoding, std::uint16_t first, std::uint16_t last) {
   Bytes table;
-  for (std::uint16_t v : {0, 1, 3, 0}) append16(table, v);  // version, one subtable: Windows, symbol
+  for (std::uint16_t v : {0, 1, 3}) append16(table, v);  // version, one subtable, platform
+  append16(table, encoding);
   append16(table, 0);
   append16(table, 12);
   // Format 4 with two segments, the second the closing U+FFFF.
   for (std::uint16_t v : {4, 32, 0, 4, 4, 1, 0}) append16(table, v);  // format, length, language, search fields
-  for (std::uint16_t v : {0xF07E, 0xFFFF, 0, 0xF020, 0xFFFF}) append16(table, v);  // ends, pad, starts
-  append16(table, static_cast<std::uint16_t>(1 - 0xF020));  // idDelta: U+F020 is glyph 1
+  for (std::uint16_t v : {last, std::uint16_t(0xFFFF), std::uint16_t(0), first, std::uint16_t(0xFFFF)})
+    append16(table, v);                                      // ends, pad, starts
+  append16(table, static_cast<std::uint16_t>(1 - first));  // idDelta: the first code is glyph 1
   for (std::uint16_t v : {1, 0, 0}) append16(table, v);
   return table;
 }
@@ -105,7 +107,10 @@ void writeFontVariant(const fs::path& source, const fs::path& destination, const
           static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(*variant.italicAngle * 65536))));
   }
   if (variant.family) replaceTable(font, "name", nameTable(*variant.family, variant.style));
-  if (variant.symbolEncoded) replaceTable(font, "cmap", symbolCmap());
+  // Symbol-encoded (3, 0): the glyphs at U+F020 to U+F07E, where symbol fonts keep them. Unicode (3, 1):
+  // the printable ASCII codes, each to a glyph that is not its character's.
+  if (variant.symbolEncoded) replaceTable(font, "cmap", oneRangeCmap(0, 0xF020, 0xF07E));
+  if (variant.symbolsForLetters) replaceTable(font, "cmap", oneRangeCmap(1, 0x20, 0x7E));
   std::ofstream(destination, std::ios::binary).write(reinterpret_cast<const char*>(font.data()), font.size());
 }
 

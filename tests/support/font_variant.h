@@ -18,6 +18,7 @@ struct FontVariant {
   std::optional<std::uint16_t> weightClass;  // OS/2 usWeightClass
   std::optional<double> italicAngle;         // post table, degrees
   bool symbolEncoded = false;  // a symbol font's cmap: its glyphs at codes of its own, none at a character's
+  bool symbolsForLetters = false;  // a symbol font's Unicode cmap: the letters' codes draw other glyphs
 };
 
 // Writes the variant of a TrueType file to `destination`; throws when the source is not TrueType.

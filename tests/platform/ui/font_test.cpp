@@ -102,12 +102,17 @@ TEST(Font, FamiliesAreFoundAsFontconfigComparesThemAndGenericsAsTheDesktopFillsT
 
 TEST(Font, ASymbolFontOrAMissingGlyphDrawsNoText) {
   testing_support::TempDir dir;
-  writeFontVariant(dejaVuFont("DejaVuSans.ttf"), dir.path() / "symbols.ttf",
-                   FontVariant{.family = "Tomelet Symbol Codes", .symbolEncoded = true});
-  ASSERT_TRUE(Font::registerFontFiles({dir.path() / "symbols.ttf"}));
-  auto symbols = Font::fontWithName("Tomelet Symbol Codes");
-  ASSERT_TRUE(symbols);
-  EXPECT_FALSE(symbols->drawsText("Tomelet Symbol Codes"));
+  // Symbols at codes of their own, or in the letters' places of a Unicode table.
+  for (const auto& variant : {FontVariant{.family = "Tomelet Symbol Codes", .symbolEncoded = true},
+                              FontVariant{.family = "Tomelet Symbol Letters", .symbolsForLetters = true}}) {
+    SCOPED_TRACE(*variant.family);
+    const auto file = dir.path() / (*variant.family + ".ttf");
+    writeFontVariant(dejaVuFont("DejaVuSans.ttf"), file, variant);
+    ASSERT_TRUE(Font::registerFontFiles({file}));
+    auto symbols = Font::fontWithName(*variant.family);
+    ASSERT_TRUE(symbols);
+    EXPECT_FALSE(symbols->drawsText(*variant.family));
+  }
 
   auto sans = Font::fontWithName("DejaVu Sans");
   ASSERT_TRUE(sans);
