@@ -87,6 +87,11 @@ void PresentationController::installInWindow(const std::shared_ptr<Window>& wind
     container_->setBackgroundColor(Color::blackColor().colorWithAlphaComponent(0.2));
   }
   content_ = presentedViewController()->view();
+  // A sheet is a card over the dimmed window: nothing of its content shows past its edges (a pager's
+  // neighbouring pages).
+  if (shown == ModalPresentationStyle::FormSheet || shown == ModalPresentationStyle::PageSheet) {
+    content_->setClipsToBounds(true);
+  }
   container_->addSubview(content_);
   window->addSubview(container_);
   layoutPresentation();
