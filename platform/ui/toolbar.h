@@ -1,12 +1,15 @@
 #pragma once
 // A bar of items along the bottom of a screen: a button for each item (its custom view for a custom
-// item), fixed and flexible spaces, and the item's view recorded so popovers can point at it.
+// item), fixed and flexible spaces, and the item's view recorded so popovers can point at it. Items
+// that do not fit fold, last first, into a menu behind a more button at the bar's end (an item with a
+// custom view stays).
 #include <memory>
 #include <vector>
 
 #include "platform/ui/bar_appearance.h"
 #include "platform/ui/bar_button_item.h"
 #include "platform/ui/button.h"
+#include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -23,6 +26,12 @@ class BarItemButton : public Button {
   // The title or symbol of a system item.
   static std::string titleForSystemItem(BarButtonSystemItem item);
   static std::string symbolForSystemItem(BarButtonSystemItem item);
+  // What the item shows: its title, else its image; a system item's own title, else its symbol.
+  struct Face {
+    std::string title;
+    std::shared_ptr<Image> image;
+  };
+  static Face faceOf(const BarButtonItem& item);
 
  private:
   void update();
@@ -51,13 +60,27 @@ class Toolbar : public View {
   void setStandardAppearance(BarAppearance appearance);
   const std::shared_ptr<View>& hairlineView() const { return hairline_; }
 
+  // The items folded into the more button's menu, in the bar's order; none when all fit.
+  const std::vector<std::shared_ptr<BarButtonItem>>& foldedItems() const { return folded_; }
+  const std::shared_ptr<BarItemButton>& moreButton() const { return moreButton_; }
+
   Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
   void layoutSubviews() override;
   void traitCollectionDidChange(const std::optional<TraitCollection>& previous) override;
 
  private:
+  class FoldedMenu;
+  double naturalWidth(std::size_t index) const;
+  void fold(const std::vector<bool>& folded);
+  void showFoldedItems();
+
   std::vector<std::shared_ptr<BarButtonItem>> items_;
   std::vector<std::shared_ptr<View>> itemViews_;  // null for spaces
+  std::vector<std::shared_ptr<BarButtonItem>> folded_;
+  std::shared_ptr<BarButtonItem> moreItem_;
+  std::shared_ptr<BarItemButton> moreButton_;
+  std::shared_ptr<FoldedMenu> foldedMenu_;
+  std::shared_ptr<EditMenuInteraction> menu_;
   BarStyle barStyle_ = BarStyle::Default;
   std::optional<Color> barTintColor_;
   BarAppearance standardAppearance_;

@@ -6,6 +6,7 @@
 #include "platform/base/notification_center.h"
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/edit_menu_interaction.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/segmented_control.h"
 #include "platform/ui/slider.h"
@@ -233,6 +234,57 @@ TEST_F(ControlsTest, AToolbarSharesItsWidthAmongFlexibleSpacesAndLetsPopoversFin
   del->setEnabled(false);
   window->simulateTap(del->view()->convertPointToView({40, 22}, nullptr));
   EXPECT_EQ(tapped, 1);
+}
+
+TEST_F(ControlsTest, AToolbarFoldsTheItemsThatDoNotFitIntoAMenuBehindAMoreButton) {
+  auto toolbar = std::make_shared<ui::Toolbar>(Rect{{0, 556}, {360, 44}});
+  root->view()->addSubview(toolbar);
+  std::vector<std::string> log;
+  auto item = [&](const std::string& title) {
+    auto made = ui::BarButtonItem::initWithTitle(title, ui::BarButtonItemStyle::Plain, recorder(log, title));
+    made->setWidth(60);
+    return made;
+  };
+  auto a = item("A"), b = item("B"), c = item("C"), d = item("D");
+  auto custom = ui::BarButtonItem::initWithCustomView(ui::View::initWithFrame({{0, 0}, {150, 30}}));
+  custom->setWidth(150);
+  toolbar->setItems({a, b, c, d, ui::BarButtonItem::flexibleSpaceItem(), custom});
+  toolbar->layoutIfNeeded();
+
+  // The last items that do not fit fold; an item with a view of its own stays. Nothing shown
+  // overlaps the more button, which ends the bar.
+  EXPECT_EQ(toolbar->foldedItems(), (std::vector<std::shared_ptr<ui::BarButtonItem>>{c, d}));
+  auto more = toolbar->moreButton();
+  ASSERT_FALSE(more->isHidden());
+  EXPECT_EQ(more->frame().maxX(), 360 - ui::Toolbar::kEdgePadding);
+  for (const auto& shown : {a, b, custom}) {
+    EXPECT_FALSE(shown->view()->isHidden());
+    EXPECT_LE(shown->view()->frame().maxX(), more->frame().minX());
+  }
+  // A popover from a folded item points at the more button.
+  EXPECT_EQ(c->view(), more);
+
+  // The more button's menu names the folded items; choosing one sends its action.
+  window->simulateTap(more->convertPointToView({more->bounds().midX(), more->bounds().midY()}, nullptr));
+  std::shared_ptr<ui::EditMenuInteraction> menu;
+  for (const auto& interaction : toolbar->interactions())
+    if (auto found = std::dynamic_pointer_cast<ui::EditMenuInteraction>(interaction)) menu = found;
+  ASSERT_TRUE(menu && menu->isMenuPresented());
+  std::vector<std::string> titles;
+  for (const auto& action : menu->presentedMenu()->shownActions()) titles.push_back(action->title());
+  EXPECT_EQ(titles, (std::vector<std::string>{"C", "D"}));
+  EXPECT_TRUE(menu->simulatePickAction(menu->presentedMenu()->shownActions()[1]));
+  runTurn();
+  EXPECT_EQ(log, (std::vector<std::string>{"D"}));
+  EXPECT_FALSE(menu->isMenuPresented());
+
+  // Once the bar is wide enough, every item is back in it.
+  toolbar->setFrame({{0, 556}, {600, 44}});
+  toolbar->layoutIfNeeded();
+  EXPECT_TRUE(toolbar->foldedItems().empty());
+  EXPECT_TRUE(more->isHidden());
+  EXPECT_FALSE(c->view()->isHidden());
+  EXPECT_NE(c->view(), more);
 }
 
 }  // namespace

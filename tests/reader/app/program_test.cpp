@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/reader/app/program_fixture.h"
 
@@ -411,14 +414,20 @@ TEST_F(ProgramTest, PageDownAtTheEndOfAVerticalPageTurnsIt) {
 // A narrow window, the reading screen as a phone held upright shows it.
 class NarrowWindowTest : public ProgramTest {
  protected:
-  // Opens a book and its contents, which come as a sheet over the window with a Close button, not
-  // as a popover. Answers the page's widget.
-  std::optional<Widget> openContentsAsASheet() {
+  // Opens a book and makes its window that wide. Answers the page's widget.
+  std::optional<Widget> openInAWindowOfWidth(int width) {
     auto page = open("PuTTY User Manual");
     EXPECT_TRUE(page) << program_.output();
     if (!page) return std::nullopt;
+    EXPECT_EQ(testing_support::runTool({"xdotool", "windowsize", std::to_string(page->xWindow), std::to_string(width), "720"}), 0);
+    return page;
+  }
+  // Opens a book and its contents, which come as a sheet over the window with a Close button, not
+  // as a popover. Answers the page's widget.
+  std::optional<Widget> openContentsAsASheet() {
     constexpr int kNarrow = 480;
-    EXPECT_EQ(testing_support::runTool({"xdotool", "windowsize", std::to_string(page->xWindow), std::to_string(kNarrow), "720"}), 0);
+    auto page = openInAWindowOfWidth(kNarrow);
+    if (!page) return std::nullopt;
     auto contents = program_.waitForWidget([&](const Widget& widget) {
       return widget.shown() && widget.detail("icon") == "view-list-bullet-symbolic" && widget.x + widget.width <= kNarrow;
     });
@@ -510,6 +519,81 @@ TEST_F(NarrowWindowTest, TheContentsSheetsBarsHideThePagesBarsUnderThem) {
   for (const auto& part : seen) {
     EXPECT_EQ(picture.inkShare(part.x, part.y, part.width, part.height), 0.0)
         << "the page's bar shows through the sheet's at " << part.x << "," << part.y << " " << part.width << "x" << part.height;
+  }
+}
+
+// Beside the library, the page's toolbar is narrower than its items: those that do not fit fold into
+// a menu behind a more button, whose entries do what the items do in a wide window.
+TEST_F(NarrowWindowTest, TheToolbarsActionsThatDoNotFitAreReachedThroughItsMenu) {
+  constexpr int kWidth = 700;
+  auto page = openInAWindowOfWidth(kWidth);
+  ASSERT_TRUE(page);
+  auto inTheWindow = [&](const Widget& widget) { return widget.shown() && widget.x >= 0 && widget.x + widget.width <= kWidth; };
+  // Opens the menu of what does not fit (the more button under the page, not a library row's) and
+  // chooses the entry drawn by the icon.
+  auto chooseFolded = [&](const std::string& icon) {
+    auto more = program_.waitForWidget([&](const Widget& widget) {
+      return inTheWindow(widget) && widget.x >= page->x && widget.y > page->y &&
+             widget.detail("icon") == "view-more-horizontal-symbolic";
+    });
+    if (!more) return ::testing::AssertionFailure() << "the toolbar shows no menu of what does not fit";
+    if (!program_.click(*more)) return ::testing::AssertionFailure() << "no click";
+    if (!program_.clickSteady([&](const Widget& widget) {
+          return widget.shown() && widget.within("GtkPopoverMenu") && widget.detail("icon").find(icon) != std::string::npos;
+        }))
+      return ::testing::AssertionFailure() << "the menu holds no " << icon;
+    return ::testing::AssertionSuccess();
+  };
+  auto isFocusedWindowOf = [](const std::string& type) {
+    return [type](const Widget& widget) { return widget.mapped && widget.type == type && widget.detail("focus") == "1"; };
+  };
+
+  // The reading options.
+  auto isDefaults = [](const Widget& widget) {
+    return widget.shown() && widget.text == "Defaults" && widget.within("GtkButton") && widget.within("GtkPopover");
+  };
+  ASSERT_TRUE(chooseFolded("format-text-rich-symbolic"));
+  ASSERT_TRUE(program_.waitForWidget(isDefaults)) << "the reading options did not open";
+  ASSERT_TRUE(program_.waitForWidget(isFocusedWindowOf("GtkPopover")));
+  ASSERT_TRUE(testing_support::xKey("Escape"));
+  ASSERT_TRUE(program_.waitForNoWidget(isDefaults));
+
+  // Each of the more actions: what it shows on this page of a book without pictures, and how a reader
+  // closes that.
+  auto isDialog = [](const std::string& type, const std::string& title, const std::string& body) {
+    return [=](const Widget& widget) {
+      return widget.mapped && widget.type == type && widget.text == title && widget.detail("body") == body;
+    };
+  };
+  auto clickButtonIn = [&](const std::string& type, const std::string& button) {
+    return [=, this] {
+      return program_.clickSteady([&](const Widget& widget) {
+        return widget.shown() && widget.within("GtkButton") && widget.within(type) && widget.text == button;
+      });
+    };
+  };
+  struct Case {
+    std::string action;
+    std::function<bool(const Widget&)> shows;
+    std::function<bool()> close;
+  };
+  const std::vector<Case> cases = {
+      {"Gallery", isDialog("AdwMessageDialog", "Fail to gather images", ""),
+       [&] { return program_.answerAlert("Fail to gather images", "Dismiss"); }},
+      {"Go to Home Page", isDialog("AdwMessageDialog", "", "Go back to the home page of this book?"),
+       clickButtonIn("AdwMessageDialog", "Cancel")},
+      {"Print", [](const Widget& widget) { return widget.mapped && widget.type == "GtkPrintUnixDialog"; },
+       clickButtonIn("GtkPrintUnixDialog", "Cancel")},
+  };
+  for (const auto& [action, shows, close] : cases) {
+    SCOPED_TRACE(action);
+    ASSERT_TRUE(chooseFolded("emblem-shared-symbolic"));
+    ASSERT_TRUE(program_.clickSteady([&](const Widget& widget) {
+      return inTheWindow(widget) && widget.within("GtkPopover") && widget.within("GtkButton") && widget.text == action;
+    })) << "the more actions do not offer it";
+    ASSERT_TRUE(program_.waitForWidget(shows)) << "it did not open";
+    ASSERT_TRUE(close());
+    ASSERT_TRUE(program_.waitForNoWidget(shows)) << "it did not close";
   }
 }
 
