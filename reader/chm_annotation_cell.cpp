@@ -67,6 +67,6 @@ void CHMAnnotationCell::layoutSubviews() {
 }
 
 ui::Size CHMAnnotationCell::sizeThatFits(ui::Size size) const {
-  double content = std::max(0.0, size.width - (isEditing() ? kEditingControlWidth : 0) - accessoryWidth());
+  double content = std::max(0.0, size.width - editingLeading() - accessoryWidth());
   return {size.width, layoutForWidth(content).height};
 }

@@ -3,6 +3,7 @@
 // engine's.
 #include <algorithm>
 
+#include "platform/gtk/cell_editing_controls.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirrors.h"
 #include "platform/gtk/presentations.h"
@@ -74,7 +75,8 @@ ScrollMirror::ScrollMirror(const std::shared_ptr<ui::View>& scrollView) : Contai
   gtk_widget_add_controller(widget(), scroll);
 }
 
-CellMirror::CellMirror(const std::shared_ptr<ui::View>& cell) : ContainerMirror(cell) {
+CellMirror::CellMirror(const std::shared_ptr<ui::View>& cell)
+    : ContainerMirror(cell), editing_(std::make_unique<CellEditingControls>(std::static_pointer_cast<ui::TableViewCell>(cell))) {
   std::weak_ptr<ui::TableViewCell> weak = std::static_pointer_cast<ui::TableViewCell>(cell);
   // The mirror holds the widget and outlives it.
   setDrawHook(widget(), [weak, this](GtkSnapshot* snapshot, ui::Size size) {
@@ -82,8 +84,24 @@ CellMirror::CellMirror(const std::shared_ptr<ui::View>& cell) : ContainerMirror(
   });
 }
 
-// The accessory and separator are drawn from the cell's state.
-void CellMirror::update(const ui::View&) { gtk_widget_queue_draw(widget()); }
+CellMirror::~CellMirror() = default;
+
+void CellMirror::refresh(const ui::View& view, const Changes& changes) {
+  ContainerMirror::refresh(view, changes);
+  if (!changes.ofItsController() && changes.onlyGeometry() && changes.has("frame"))
+    editing_->place(widget(), static_cast<const ui::TableViewCell&>(view));
+}
+
+// The accessory and separator are drawn from the cell's state, and the editing controls follow it.
+void CellMirror::update(const ui::View& view) {
+  gtk_widget_queue_draw(widget());
+  editing_->place(widget(), static_cast<const ui::TableViewCell&>(view));
+}
+
+void CellMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) {
+  ContainerMirror::subviewsChanged(view, widgets);
+  editing_->raise(widget());
+}
 
 // --- controllers' views
 

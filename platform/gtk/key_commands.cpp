@@ -6,6 +6,7 @@
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presentation_controller.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 
 namespace gtk {
@@ -63,12 +64,35 @@ gboolean closeSheet(GtkWidget*, GVariant*, gpointer) {
   return TRUE;
 }
 
+// The table being edited in the view's tree that has a selected row; none when there is none.
+std::shared_ptr<ui::TableView> editedTableIn(const std::shared_ptr<ui::View>& view) {
+  if (!view || view->isHidden()) return nullptr;
+  auto table = std::dynamic_pointer_cast<ui::TableView>(view);
+  if (table && table->isEditing() && table->indexPathForSelectedRow()) return table;
+  for (const auto& subview : view->subviews())
+    if (auto found = editedTableIn(subview)) return found;
+  return nullptr;
+}
+
+// Delete on the selected row of a table being edited deletes it, as the row's delete control does
+// (the desktop's key for it); elsewhere the key goes on to GTK.
+gboolean deleteSelectedRow(GtkWidget*, GVariant*, gpointer) {
+  auto sheet = topPresented();
+  auto window = ui::Application::sharedApplication()->keyWindow();
+  auto table = editedTableIn(sheet ? sheet->view() : window);
+  auto path = table ? table->indexPathForSelectedRow() : std::nullopt;
+  if (!path || !table->showsDeleteControlForRowAtIndexPath(*path)) return FALSE;
+  return table->simulateDeleteRowAtIndexPath(*path);
+}
+
 }  // namespace
 
 void addKeyCommands(GtkWidget* window) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   addCommand(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_f, GDK_CONTROL_MASK, "find:");
   addShortcut(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_Escape, GdkModifierType(0), closeSheet, nullptr);
+  addShortcut(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_Delete, GdkModifierType(0), deleteSelectedRow, nullptr);
+  addShortcut(GTK_SHORTCUT_CONTROLLER(controller), GDK_KEY_KP_Delete, GdkModifierType(0), deleteSelectedRow, nullptr);
   gtk_widget_add_controller(window, controller);
 }
 

@@ -13,6 +13,7 @@ class WebView;
 
 namespace gtk {
 
+class CellEditingControls;
 class FileChooser;
 class SplitLeaflet;
 class TabStack;
@@ -48,14 +49,20 @@ class ScrollMirror : public ContainerMirror {
   explicit ScrollMirror(const std::shared_ptr<ui::View>& scrollView);
 };
 
-// A table's cell: its selection, accessory and separator drawn under its subviews.
+// A table's cell: its selection, accessory and separator drawn under its subviews, its editing
+// controls above them.
 class CellMirror : public ContainerMirror {
  public:
   explicit CellMirror(const std::shared_ptr<ui::View>& cell);
+  ~CellMirror() override;
+  // The editing controls follow the cell's size too.
+  void refresh(const ui::View& view, const Changes& changes) override;
   void update(const ui::View& view) override;
+  void subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) override;
 
  private:
   Textures textures_;
+  std::unique_ptr<CellEditingControls> editing_;
 };
 
 // A web page: the web engine's own widget, drawn moved while the page is pulled past its edge.

@@ -330,6 +330,7 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const base::IndexPath& path) 
   // The states are set only where they differ, after the data source has filled the cell; an
   // unhighlighted cell hears so, as a freshly shown row does.
   if (cell->isEditing() != editing_) cell->setEditing(editing_, false);
+  cell->setEditingStyle(editingStyleForRowAtIndexPath(path));
   cell->setShowsReorderControl(source->tableViewCanMoveRowAtIndexPath(*this, path));
   cell->setHighlighted(false, false);
   bool selected = selected_.count(path) != 0;

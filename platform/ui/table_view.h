@@ -143,11 +143,18 @@ class TableView : public ScrollView {
   // --- editing (the reorder controls and delete controls of the rows); changing it clears the selection
   bool isEditing() const { return editing_; }
   void setEditing(bool editing, bool animated);
+  // The row's editing style: none when the data source cannot edit it, else the delegate's.
+  TableViewCellEditingStyle editingStyleForRowAtIndexPath(const base::IndexPath& indexPath);
+  // Whether the row shows a delete control: while editing, for a row of the delete style, unless
+  // several rows can be selected while editing (the rows show that they are selected instead).
+  bool showsDeleteControlForRowAtIndexPath(const base::IndexPath& indexPath);
+  // The title of the button that confirms a row's deletion.
+  std::string titleForDeleteConfirmationButtonForRowAtIndexPath(const base::IndexPath& indexPath);
 
   // --- scrolling; raises NSRangeException for a row the table does not have
   void scrollToRowAtIndexPath(const base::IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
-  // --- the user's side, for tests
+  // --- the user's side (the presenter's input, and tests)
   // A tap on the row: highlight, the delegate's will/did (de)select, the cell's states and the notification.
   void simulateTapRowAtIndexPath(const base::IndexPath& indexPath);
   void simulateTapAccessoryButtonForRowAtIndexPath(const base::IndexPath& indexPath);
@@ -161,7 +168,8 @@ class TableView : public ScrollView {
 
   void setBounds(Rect bounds) override;
   void layoutSubviews() override;
-  // A touch that starts and ends on the same row taps it (the presenter's clicks come this way).
+  // A touch that starts and ends on the same row taps it (the presenter's clicks come this way); one
+  // that starts on a row's reorder control while editing drags the row to where it ends.
   void touchesBegan(const Touch& touch) override;
   void touchesMoved(const Touch& touch) override;
   void touchesEnded(const Touch& touch) override;
@@ -206,6 +214,10 @@ class TableView : public ScrollView {
   void remap(const TableViewBatchPlan& plan, const TableViewBatch& batch, std::vector<Section> sections);
   void noteRowsChange(TableViewRowsChange change);
   void setSelected(const base::IndexPath& path, bool selected, bool animated);
+  // The row whose reorder control lies at the point; none elsewhere and outside editing.
+  std::optional<base::IndexPath> reorderControlAtPoint(Point point);
+  // Where a row dragged to the point lands: the row there, the first above all rows, the last below.
+  std::optional<base::IndexPath> dropIndexPathAtPoint(Point point);
   // Adds a change to the open batch (or to a batch of its own).
   void addToBatch(const std::function<void(TableViewBatch&)>& change, TableViewRowAnimation animation);
   std::size_t rowCount() const;
@@ -231,6 +243,7 @@ class TableView : public ScrollView {
 
   std::set<base::IndexPath> selected_;
   std::optional<base::IndexPath> pressed_;  // the row a touch started on
+  std::optional<base::IndexPath> dragged_;  // the row whose reorder control a touch started on
   bool allowsSelection_ = true, allowsMultipleSelection_ = false;
   bool allowsSelectionDuringEditing_ = false, allowsMultipleSelectionDuringEditing_ = false;
   bool editing_ = false;

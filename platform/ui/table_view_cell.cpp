@@ -12,7 +12,6 @@ constexpr double kMargin = 16;
 // Room above and below the text of a row sized by its content.
 constexpr double kVerticalPadding = 11;
 constexpr double kAccessoryWidth = 40;
-constexpr double kReorderControlWidth = 40;
 // The width of the text column of the second value style.
 constexpr double kValue2TitleWidth = 67;
 }  // namespace
@@ -78,6 +77,10 @@ void TableViewCell::setEditing(bool editing, bool animated) {
   if (setProperty(editing_, editing, "editing")) setNeedsLayout();
 }
 
+void TableViewCell::setEditingStyle(TableViewCellEditingStyle style) {
+  if (setProperty(editingStyle_, style, "editingStyle")) setNeedsLayout();
+}
+
 void TableViewCell::setIndentationLevel(long level) {
   if (setProperty(indentationLevel_, level, "indentationLevel")) setNeedsLayout();
 }
@@ -92,6 +95,10 @@ double TableViewCell::accessoryWidth() const {
   return accessoryType_ == TableViewCellAccessoryType::None ? 0 : kAccessoryWidth;
 }
 
+double TableViewCell::editingLeading() const {
+  return editing_ && editingStyle_ != TableViewCellEditingStyle::None ? kEditingControlWidth : 0;
+}
+
 double TableViewCell::textLeading() const {
   double leading = kMargin + static_cast<double>(indentationLevel_) * indentationWidth_;
   if (imageView_->image()) leading += imageView_->image()->size().width + kMargin;
@@ -100,7 +107,7 @@ double TableViewCell::textLeading() const {
 
 void TableViewCell::layoutSubviews() {
   Rect b = bounds();
-  double leading = editing_ ? kEditingControlWidth : 0;
+  double leading = editingLeading();
   double trailing = accessoryWidth();
   contentView_->setFrame(Rect::make(leading, 0, std::max(0.0, b.width() - leading - trailing), b.height()));
   if (accessoryView_) {
@@ -146,7 +153,7 @@ void TableViewCell::layoutSubviews() {
 }
 
 Size TableViewCell::sizeThatFits(Size size) const {
-  double leading = editing_ ? kEditingControlWidth : 0;
+  double leading = editingLeading();
   double content = std::max(0.0, size.width - leading - accessoryWidth());
   double width = std::max(1.0, content - textLeading() - kMargin);
   double text = textLabel_->sizeThatFits({width, 0}).height;

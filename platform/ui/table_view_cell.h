@@ -58,6 +58,10 @@ class TableViewCell : public View {
   void setHighlighted(bool highlighted) { setHighlighted(highlighted, false); }
   bool isEditing() const { return editing_; }
   virtual void setEditing(bool editing, bool animated);
+  // The control the cell shows while editing (delete or insert), as the table's data source and
+  // delegate decide for its row; none for a row that cannot be edited, which is not indented either.
+  TableViewCellEditingStyle editingStyle() const { return editingStyle_; }
+  void setEditingStyle(TableViewCellEditingStyle style);
   // The table shows the reorder control of a cell whose row can move while it is editing.
   bool showsReorderControl() const { return showsReorderControl_; }
   void setShowsReorderControl(bool shows) { setProperty(showsReorderControl_, shows, "showsReorderControl"); }
@@ -76,11 +80,14 @@ class TableViewCell : public View {
   // The height the content needs at the given width (rows sized by their content).
   Size sizeThatFits(Size size) const override;
 
-  // The width the accessory takes at the trailing edge.
+  // The width the accessory (or, while editing, the reorder control) takes at the trailing edge.
   double accessoryWidth() const;
+  // The width the editing control takes at the leading edge.
+  double editingLeading() const;
 
   static constexpr double kDefaultRowHeight = 44;
   static constexpr double kEditingControlWidth = 38;
+  static constexpr double kReorderControlWidth = 40;
 
  private:
   // Where the labels begin: the margin, the image and the indentation.
@@ -95,6 +102,7 @@ class TableViewCell : public View {
   std::shared_ptr<View> accessoryView_;
   TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
   bool selected_ = false, highlighted_ = false, editing_ = false, showsReorderControl_ = false;
+  TableViewCellEditingStyle editingStyle_ = TableViewCellEditingStyle::Delete;
   long indentationLevel_ = 0;
   double indentationWidth_ = 10;
   EdgeInsets separatorInset_{0, 16, 0, 0};

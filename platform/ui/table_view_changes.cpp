@@ -204,27 +204,78 @@ void TableView::setEditing(bool editing, bool animated) {
   if (!setProperty(editing_, editing, "editing")) return;
   auto selected = selected_;
   for (const auto& path : selected) setSelected(path, false, animated);
-  for (const auto& [path, cell] : cells_) cell->setEditing(editing, animated);
+  for (const auto& [path, cell] : cells_) {
+    cell->setEditingStyle(editingStyleForRowAtIndexPath(path));
+    cell->setEditing(editing, animated);
+  }
   // The cells' content is narrower while editing: rows sized by their content are measured again.
   for (auto& section : sections_) std::fill(section.measured.begin(), section.measured.end(), std::nan(""));
   geometryValid_ = false;
   setNeedsLayout();
 }
 
+TableViewCellEditingStyle TableView::editingStyleForRowAtIndexPath(const base::IndexPath& indexPath) {
+  auto source = dataSource();
+  if (!source || !source->tableViewCanEditRowAtIndexPath(*this, indexPath)) return TableViewCellEditingStyle::None;
+  auto d = delegate();
+  return d ? d->tableViewEditingStyleForRowAtIndexPath(*this, indexPath) : TableViewCellEditingStyle::Delete;
+}
+
+bool TableView::showsDeleteControlForRowAtIndexPath(const base::IndexPath& indexPath) {
+  return editing_ && !allowsMultipleSelectionDuringEditing_ && validIndexPath(indexPath) &&
+         editingStyleForRowAtIndexPath(indexPath) == TableViewCellEditingStyle::Delete;
+}
+
+std::string TableView::titleForDeleteConfirmationButtonForRowAtIndexPath(const base::IndexPath& indexPath) {
+  auto d = delegate();
+  return d ? d->tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(*this, indexPath) : "Delete";
+}
+
 // --- the user's side
 
-void TableView::touchesBegan(const Touch& touch) { pressed_ = indexPathForRowAtPoint(touch.locationInView(*this)); }
+std::optional<base::IndexPath> TableView::reorderControlAtPoint(Point point) {
+  auto path = editing_ ? indexPathForRowAtPoint(point) : std::nullopt;
+  auto shown = path ? cells_.find(*path) : cells_.end();
+  if (shown == cells_.end() || !shown->second->showsReorderControl()) return std::nullopt;
+  Rect row = rectForRowAtIndexPath(*path);
+  return point.x >= row.maxX() - TableViewCell::kReorderControlWidth ? path : std::nullopt;
+}
+
+std::optional<base::IndexPath> TableView::dropIndexPathAtPoint(Point point) {
+  if (auto path = indexPathForRowAtPoint(point)) return path;
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    if (sections_[s].rows == 0) continue;
+    if (point.y < rectForRowAtIndexPath({s, 0}).minY()) return base::IndexPath{s, 0};
+  }
+  for (std::size_t s = sections_.size(); s-- > 0;)
+    if (sections_[s].rows > 0) return base::IndexPath{s, sections_[s].rows - 1};
+  return std::nullopt;
+}
+
+void TableView::touchesBegan(const Touch& touch) {
+  Point at = touch.locationInView(*this);
+  dragged_ = reorderControlAtPoint(at);
+  pressed_ = dragged_ ? std::nullopt : indexPathForRowAtPoint(at);
+}
 
 void TableView::touchesMoved(const Touch& touch) {
   if (pressed_ && indexPathForRowAtPoint(touch.locationInView(*this)) != pressed_) pressed_.reset();
 }
 
 void TableView::touchesEnded(const Touch& touch) {
+  Point at = touch.locationInView(*this);
+  if (auto from = std::exchange(dragged_, std::nullopt)) {
+    if (auto to = dropIndexPathAtPoint(at)) simulateMoveRowAtIndexPath(*from, *to);
+    return;
+  }
   auto path = std::exchange(pressed_, std::nullopt);
-  if (path && indexPathForRowAtPoint(touch.locationInView(*this)) == path) simulateTapRowAtIndexPath(*path);
+  if (path && indexPathForRowAtPoint(at) == path) simulateTapRowAtIndexPath(*path);
 }
 
-void TableView::touchesCancelled(const Touch&) { pressed_.reset(); }
+void TableView::touchesCancelled(const Touch&) {
+  pressed_.reset();
+  dragged_.reset();
+}
 
 void TableView::simulateTapRowAtIndexPath(const base::IndexPath& indexPath) {
   ensureLoaded();

@@ -33,6 +33,7 @@ struct List : ui::TableViewDataSource, ui::TableViewDelegate {
   std::vector<IndexPath> cellsAskedFor;
   int cellsMade = 0, cellsReused = 0;
   bool movable = false, titled = false;
+  std::optional<std::size_t> fixedSection;  // its rows cannot be edited
   std::optional<IndexPath> refuseSelection;
   std::function<void(ui::TableView&, const IndexPath&)> onDelete;
 
@@ -63,7 +64,10 @@ struct List : ui::TableViewDataSource, ui::TableViewDelegate {
     if (!titled) return std::nullopt;
     return "Section " + std::to_string(s);
   }
-  bool tableViewCanMoveRowAtIndexPath(ui::TableView&, const IndexPath&) override { return movable; }
+  bool tableViewCanEditRowAtIndexPath(ui::TableView&, const IndexPath& p) override { return p.section() != fixedSection; }
+  bool tableViewCanMoveRowAtIndexPath(ui::TableView&, const IndexPath& p) override {
+    return movable && p.section() != fixedSection;
+  }
   void tableViewCommitEditingStyleForRowAtIndexPath(ui::TableView& table, ui::TableViewCellEditingStyle,
                                                     const IndexPath& p) override {
     events.push_back("commit delete " + where(p));
@@ -312,6 +316,50 @@ TEST_F(TableViewTest, DeletingAndReorderingGoThroughTheDataSource) {
                                                      "move 0.1 -> 0.0 (table has 2 rows there)"}));
   EXPECT_EQ(list->rows, (Rows{{"A", "C"}, {"X"}}));
   EXPECT_EQ(visibleTexts(), (std::vector<std::string>{"A", "C", "X"}));
+}
+
+TEST_F(TableViewTest, WhileEditingRowsShowTheControlsTheDataSourceAllowsAndADragOnAReorderControlMovesItsRow) {
+  list->movable = true;
+  list->fixedSection = 1;
+  show({{"A", "B", "C"}, {"X"}});
+  auto window = ui::Window::initWithFrame(ui::Rect::make(0, 0, 320, 440));
+  window->addSubview(table);
+  window->makeKeyAndVisible();
+  table->setEditing(true, false);
+  window->layoutIfNeeded();
+  // Editable rows make room for their delete control; a row that cannot be edited shows none and
+  // stays in place.
+  auto a = table->cellForRowAtIndexPath({0, 0}), x = table->cellForRowAtIndexPath({1, 0});
+  EXPECT_EQ(a->editingStyle(), ui::TableViewCellEditingStyle::Delete);
+  EXPECT_EQ(a->contentView()->frame().minX(), ui::TableViewCell::kEditingControlWidth);
+  EXPECT_EQ(x->editingStyle(), ui::TableViewCellEditingStyle::None);
+  EXPECT_EQ(x->contentView()->frame().minX(), 0);
+  EXPECT_EQ(table->titleForDeleteConfirmationButtonForRowAtIndexPath({0, 0}), "Delete");
+
+  auto drag = [&](ui::Point from, ui::Point to) {
+    window->simulateTouchDown(from);
+    window->simulateTouchMoved({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    window->simulateTouchMoved(to);
+    window->simulateTouchUp(to);
+  };
+  const double handle = 320 - ui::TableViewCell::kReorderControlWidth / 2;
+  // From A's reorder control onto C: A lands in C's place, and nothing is selected on the way.
+  drag({handle, 22}, {handle, 88 + 22});
+  // Dragged from the row's text, it is no drag.
+  drag({100, 22}, {100, 88 + 22});
+  // Below every row: the last row's place, which the delegate turns back into the section's first.
+  drag({handle, 88 + 22}, {handle, 400});
+  EXPECT_EQ(list->events, (std::vector<std::string>{"move 0.0 -> 0.2 (table has 3 rows there)",
+                                                     "move 0.2 -> 0.0 (table has 3 rows there)"}));
+  EXPECT_EQ(list->rows, (Rows{{"A", "B", "C"}, {"X"}}));
+  EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+
+  // Delete controls on the rows that can be deleted, and none while several rows can be selected
+  // in editing (the rows show that they are selected instead).
+  EXPECT_TRUE(table->showsDeleteControlForRowAtIndexPath({0, 0}));
+  EXPECT_FALSE(table->showsDeleteControlForRowAtIndexPath({1, 0}));
+  table->setAllowsMultipleSelectionDuringEditing(true);
+  EXPECT_FALSE(table->showsDeleteControlForRowAtIndexPath({0, 0}));
 }
 
 TEST_F(TableViewTest, ScrollingToARowOrASectionOfTheIndexStaysInsideTheContent) {

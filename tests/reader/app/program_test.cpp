@@ -148,15 +148,7 @@ TEST_F(ProgramTest, DeletingTheOpenBookAfterARestoreClosesIt) {
   ASSERT_TRUE(program_.waitForLoadedPage()) << "the book stays open through the restore";
 
   // The row's menu: its trash item, then the sheet's Delete.
-  auto row = program_.waitForRow("PuTTY User Manual");
-  ASSERT_TRUE(row);
-  ASSERT_TRUE(program_.clickSteady([&](const Widget& widget) {
-    return widget.shown() && widget.type == "GtkImage" && widget.detail("icon") == "view-more-horizontal-symbolic" &&
-           widget.xWindow == row->xWindow && widget.y < row->y + row->height && widget.y + widget.height > row->y;
-  }));
-  ASSERT_TRUE(program_.clickSteady([](const Widget& widget) {
-    return widget.shown() && widget.type == "GtkImage" && widget.detail("icon").find("user-trash-symbolic") != std::string::npos;
-  }));
+  ASSERT_TRUE(program_.chooseFromRowMenu("PuTTY User Manual", "user-trash-symbolic"));
   ASSERT_TRUE(program_.clickSteady([](const Widget& widget) {
     return widget.shown() && widget.type == "GtkLabel" && widget.text == "Delete" && widget.within("GtkPopover");
   }));

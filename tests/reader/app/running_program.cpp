@@ -298,6 +298,16 @@ bool RunningProgram::chooseFromLibraryMenu(const std::string& entry) {
          });
 }
 
+bool RunningProgram::chooseFromRowMenu(const std::string& title, const std::string& icon) {
+  auto row = waitForRow(title);
+  return row && clickSteady([&](const Widget& widget) {
+           return widget.shown() && widget.type == "GtkImage" && widget.detail("icon") == "view-more-horizontal-symbolic" &&
+                  widget.xWindow == row->xWindow && widget.y < row->y + row->height && widget.y + widget.height > row->y;
+         }) && clickSteady([&](const Widget& widget) {
+           return widget.shown() && widget.type == "GtkImage" && widget.detail("icon").find(icon) != std::string::npos;
+         });
+}
+
 std::optional<Widget> RunningProgram::waitForAlert(const std::string& title, double timeoutSeconds) {
   return waitForWidget(isAlert(title), timeoutSeconds);
 }

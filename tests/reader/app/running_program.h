@@ -97,6 +97,8 @@ class RunningProgram {
   bool clickSteady(const std::function<bool(const Widget&)>& matches, double timeoutSeconds = kDeadline);
   // Opens the library's More menu and chooses the entry.
   bool chooseFromLibraryMenu(const std::string& entry);
+  // Opens the menu of the library's row with the title and chooses the item with the icon.
+  bool chooseFromRowMenu(const std::string& title, const std::string& icon);
   // The program's alert with this title, once shown.
   std::optional<Widget> waitForAlert(const std::string& title, double timeoutSeconds = kDeadline);
   // The alert's button, once the alert stands still; then clicked (the alert may be gone after).
