@@ -7,6 +7,10 @@
 #include "platform/gtk/drawing.h"
 #include "platform/gtk/mirror.h"
 
+namespace ui {
+class ViewController;
+}
+
 namespace web {
 class WebView;
 }
@@ -191,10 +195,16 @@ class PopoverMirror : public Mirror {
 
  private:
   // Points it at the anchor with the model's arrow, sizes it to the popover's view, and shows it
-  // while the model presents it and nothing covers it.
+  // while the model presents it, nothing covers it and no close waits for an answer.
   void point(const ui::View& container);
+  void closedByUser();
+  // Looked at while a close waits for its controller's transition to end; false once answered.
+  bool answerWaitingClose();
+  void answerTapOutside(const std::shared_ptr<ui::ViewController>& presented);
+  std::weak_ptr<ui::View> container_;
   GtkWidget* content_;
   bool covered_ = false;
+  guint closeWaiting_ = 0;  // the timeout that looks again, while a close waits
 };
 
 // An alert's view: an invisible stand-in in the window, and over the GTK window the dialog.

@@ -61,6 +61,13 @@ std::shared_ptr<ui::AlertController> alertOf(const ui::View& view) {
 
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 
+// How often a close waiting for a transition's end looks again.
+constexpr guint kTransitionLookMilliseconds = 20;
+
+bool inTransition(const ui::ViewController& controller) {
+  return controller.isBeingPresented() || controller.isBeingDismissed();
+}
+
 }  // namespace
 
 bool isPopoverContainer(const ui::View& view) {
@@ -84,7 +91,7 @@ bool coversWindow(const ui::View& container) {
 // --- popovers
 
 PopoverMirror::PopoverMirror(const std::shared_ptr<ui::View>& container)
-    : Mirror(gtk_popover_new()), content_(newFrameContainer()) {
+    : Mirror(gtk_popover_new()), container_(container), content_(newFrameContainer()) {
   ensurePopoverStyle();
   GtkWidget* popover = widget();
   gtk_widget_add_css_class(popover, kPopoverClass);
@@ -96,23 +103,51 @@ PopoverMirror::PopoverMirror(const std::shared_ptr<ui::View>& container)
   else
     gtk_popover_set_child(GTK_POPOVER(popover), content_);
   forwardTouches(content_, popoverViewIn(*container));
-  // Closed by a click outside or Escape: that is the model's tap outside, which its delegate may
-  // refuse; then the popover comes back.
-  g_signal_connect_data(popover, "closed", asCallback(+[](GtkPopover* popover, gpointer data) {
-                          auto container = heldView(data);
-                          if (isReconciling() || !container || isRunningActivity(GTK_WIDGET(popover))) return;
-                          auto presented = presentedIn(*container);
-                          auto pc = presented ? presented->presentationController() : nullptr;
-                          if (pc && (presented->isBeingDismissed() || pc->dismissForTapOutside())) return;
-                          postToWidget(GTK_WIDGET(popover),
-                                       [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
-                        }),
-                        holdView(container), releaseHeldView, GConnectFlags(0));
+  g_signal_connect_swapped(popover, "closed", G_CALLBACK(+[](PopoverMirror* self) { self->closedByUser(); }), this);
 }
 
 PopoverMirror::~PopoverMirror() {
+  g_signal_handlers_disconnect_by_data(widget(), this);
+  if (closeWaiting_) g_source_remove(closeWaiting_);
   ReconcileScope scope;
   gtk_popover_popdown(GTK_POPOVER(widget()));
+}
+
+// Closed by a click outside or Escape: that is the model's tap outside. While its controller is in a
+// transition (coming, going, or an alert it presented going) the model takes no tap: the popover
+// stays closed and the tap is answered once the transition has ended, so that a quick second Escape
+// after an alert's is not lost.
+void PopoverMirror::closedByUser() {
+  auto container = container_.lock();
+  if (isReconciling() || !container || isRunningActivity(widget())) return;
+  auto presented = presentedIn(*container);
+  if (presented && inTransition(*presented)) {
+    if (!closeWaiting_)
+      closeWaiting_ = g_timeout_add(kTransitionLookMilliseconds, +[](gpointer self) -> gboolean {
+        return static_cast<PopoverMirror*>(self)->answerWaitingClose() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+      }, this);
+    return;
+  }
+  answerTapOutside(presented);
+}
+
+bool PopoverMirror::answerWaitingClose() {
+  auto container = container_.lock();
+  auto presented = container ? presentedIn(*container) : nullptr;
+  if (presented && inTransition(*presented)) return true;
+  closeWaiting_ = 0;
+  // Dismissed by the model meanwhile: nothing is left to answer.
+  auto pc = presented ? presented->presentationController() : nullptr;
+  if (!pc || pc->presentedViewController() != presented) return false;
+  answerTapOutside(presented);
+  return false;
+}
+
+// The model's delegate may refuse the tap outside: then the popover comes back.
+void PopoverMirror::answerTapOutside(const std::shared_ptr<ui::ViewController>& presented) {
+  auto pc = presented ? presented->presentationController() : nullptr;
+  if (pc && pc->dismissForTapOutside()) return;
+  postToWidget(widget(), [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
 }
 
 void PopoverMirror::refresh(const ui::View& view, const Changes& changes) {
@@ -193,7 +228,7 @@ void PopoverMirror::point(const ui::View& container) {
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
   if (gtk_widget_get_root(widget()) && !gtk_widget_get_visible(widget()) && !isRunningActivity(widget()) && !covered_ &&
-      !(presented && presented->isBeingDismissed())) {
+      !closeWaiting_ && !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
   }

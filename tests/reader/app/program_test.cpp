@@ -106,12 +106,22 @@ TEST_F(ProgramTest, TheReadingOptionsPopoverAndItsAlertAppearAndCloseWithEscape)
   ASSERT_TRUE(alert) << "the alert did not appear";
   EXPECT_EQ(alert->detail("body"), "All options will be restored to app defaults.");
 
-  // Escape closes the alert, then the popover under it.
+  // Escape closes the alert; the popover under it stays.
   ASSERT_TRUE(testing_support::xKey("Escape"));
-  EXPECT_TRUE(program_.waitForNoWidget(isAlert)) << "Escape left the alert";
-  EXPECT_TRUE(program_.waitForWidget(hasKeyboard(isPopover))) << "Escape on the alert closed the popover too";
+  std::vector<Widget> shown;
+  ASSERT_TRUE(testing_support::waitFor(
+      [&] {
+        shown = program_.widgets();
+        return !shown.empty() && std::none_of(shown.begin(), shown.end(), isAlert);
+      },
+      kDeadline))
+      << "Escape left the alert";
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), isPopover)) << "Escape on the alert closed the popover too";
+  // A second Escape at once, while the alert is still going, closes the popover for good: the
+  // popover does not come back once the alert has gone, and its controller is dismissed.
   ASSERT_TRUE(testing_support::xKey("Escape"));
-  EXPECT_TRUE(program_.waitForNoWidget(isPopover)) << "Escape left the popover";
+  EXPECT_TRUE(program_.waitForNoWidget([](const Widget& widget) { return widget.type == "GtkPopover"; }))
+      << "Escape left the popover";
 }
 
 TEST_F(ProgramTest, AHighlightMadeFromTheSelectionMenuIsDrawnAndKeptAcrossARestart) {
