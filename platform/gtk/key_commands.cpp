@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/dispatch/run_loop.h"
+#include "platform/gtk/presentations.h"
 #include "platform/ui/alert_controller.h"
 #include "platform/ui/application.h"
 #include "platform/ui/presentation_controller.h"
@@ -41,18 +41,6 @@ std::shared_ptr<ui::ViewController> topPresented() {
   return presented;
 }
 
-// Dismisses the sheet, or, while it is still coming, once it has come: a reader who presses Escape as
-// soon as the sheet shows is not ignored.
-void dismissOnceShown(const std::weak_ptr<ui::ViewController>& weak) {
-  constexpr double kRetrySeconds = 0.05;
-  auto sheet = weak.lock();
-  if (!sheet || !sheet->presentingViewController() || sheet->isBeingDismissed()) return;
-  if (sheet->isBeingPresented())
-    dispatch::RunLoop::main().schedule(kRetrySeconds, [weak] { dismissOnceShown(weak); });
-  else
-    sheet->dismiss(true);
-}
-
 // Escape closes the sheet on top, as its Close or Cancel item would. Popovers and alerts close
 // themselves on Escape; a key nothing here answers goes on to GTK.
 gboolean closeSheet(GtkWidget*, GVariant*, gpointer) {
@@ -60,7 +48,11 @@ gboolean closeSheet(GtkWidget*, GVariant*, gpointer) {
   if (!sheet || std::dynamic_pointer_cast<ui::AlertController>(sheet)) return FALSE;
   auto presentation = sheet->presentationController();
   if (!presentation || presentation->shownStyle() == ui::ModalPresentationStyle::Popover) return FALSE;
-  dismissOnceShown(sheet);
+  // While it is still coming, once it has come: a reader who presses Escape as soon as the sheet
+  // shows is not ignored.
+  onceStill(sheet, [weak = std::weak_ptr<ui::ViewController>(sheet)] {
+    if (auto sheet = weak.lock(); sheet && sheet->presentingViewController()) sheet->dismiss(true);
+  });
   return TRUE;
 }
 

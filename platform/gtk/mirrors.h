@@ -7,10 +7,6 @@
 #include "platform/gtk/drawing.h"
 #include "platform/gtk/mirror.h"
 
-namespace ui {
-class ViewController;
-}
-
 namespace web {
 class WebView;
 }
@@ -198,13 +194,12 @@ class PopoverMirror : public Mirror {
   // while the model presents it, nothing covers it and no close waits for an answer.
   void point(const ui::View& container);
   void closedByUser();
-  // Looked at while a close waits for its controller's transition to end; false once answered.
-  bool answerWaitingClose();
-  void answerTapOutside(const std::shared_ptr<ui::ViewController>& presented);
+  void popUpAgain();
   std::weak_ptr<ui::View> container_;
   GtkWidget* content_;
   bool covered_ = false;
-  guint closeWaiting_ = 0;  // the timeout that looks again, while a close waits
+  // A close waits for the model's answer; the answer, on a later turn, finds it only while the mirror lives.
+  std::shared_ptr<bool> closeWaits_ = std::make_shared<bool>(false);
 };
 
 // An alert's view: an invisible stand-in in the window, and over the GTK window the dialog.

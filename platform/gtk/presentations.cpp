@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/dispatch/run_loop.h"
 #include "platform/gtk/document_picker.h"
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/popover_shape.h"
@@ -61,13 +62,6 @@ std::shared_ptr<ui::AlertController> alertOf(const ui::View& view) {
 
 int whole(double v) { return static_cast<int>(std::lround(v)); }
 
-// How often a close waiting for a transition's end looks again.
-constexpr guint kTransitionLookMilliseconds = 20;
-
-bool inTransition(const ui::ViewController& controller) {
-  return controller.isBeingPresented() || controller.isBeingDismissed();
-}
-
 }  // namespace
 
 bool isPopoverContainer(const ui::View& view) {
@@ -79,6 +73,17 @@ bool isAlertView(const ui::View& view) {
   if (!alert || alert->viewIfLoaded().get() != &view) return false;
   auto pc = alert->presentationController();
   return pc && pc->containerView() && pc->shownStyle() != ui::ModalPresentationStyle::Popover;
+}
+
+void onceStill(const std::weak_ptr<ui::ViewController>& weak, std::function<void()> task) {
+  constexpr double kLookAgainSeconds = 0.05;
+  auto controller = weak.lock();
+  if (!controller) return;
+  if (controller->isBeingPresented() || controller->isBeingDismissed())
+    dispatch::RunLoop::main().schedule(kLookAgainSeconds,
+                                       [weak, task = std::move(task)]() mutable { onceStill(weak, std::move(task)); });
+  else
+    task();
 }
 
 bool coversWindow(const ui::View& container) {
@@ -108,45 +113,33 @@ PopoverMirror::PopoverMirror(const std::shared_ptr<ui::View>& container)
 
 PopoverMirror::~PopoverMirror() {
   g_signal_handlers_disconnect_by_data(widget(), this);
-  if (closeWaiting_) g_source_remove(closeWaiting_);
   ReconcileScope scope;
   gtk_popover_popdown(GTK_POPOVER(widget()));
 }
 
-// Closed by a click outside or Escape: that is the model's tap outside. While its controller is in a
-// transition (coming, going, or an alert it presented going) the model takes no tap: the popover
-// stays closed and the tap is answered once the transition has ended, so that a quick second Escape
-// after an alert's is not lost.
+// Closed by a click outside or Escape: that is the model's tap outside, which its delegate may
+// refuse; then the popover comes back. While its controller is in a transition (an alert it presented
+// still going) the popover stays closed and the model is asked once the transition has ended.
 void PopoverMirror::closedByUser() {
   auto container = container_.lock();
-  if (isReconciling() || !container || isRunningActivity(widget())) return;
+  if (isReconciling() || !container || isRunningActivity(widget()) || *closeWaits_) return;
   auto presented = presentedIn(*container);
-  if (presented && inTransition(*presented)) {
-    if (!closeWaiting_)
-      closeWaiting_ = g_timeout_add(kTransitionLookMilliseconds, +[](gpointer self) -> gboolean {
-        return static_cast<PopoverMirror*>(self)->answerWaitingClose() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-      }, this);
-    return;
-  }
-  answerTapOutside(presented);
+  auto pc = presented ? presented->presentationController() : nullptr;
+  if (!pc) return popUpAgain();
+  *closeWaits_ = true;
+  std::weak_ptr<bool> alive = closeWaits_;
+  std::weak_ptr<ui::PresentationController> weakPc = pc;
+  onceStill(presented, [this, alive, weakPc, weakPresented = std::weak_ptr<ui::ViewController>(presented)] {
+    if (!alive.lock()) return;  // the popover has gone
+    *closeWaits_ = false;
+    auto pc = weakPc.lock();
+    // Dismissed meanwhile: nothing is left to answer.
+    if (!pc || pc->presentedViewController() != weakPresented.lock()) return;
+    if (!pc->dismissForTapOutside()) popUpAgain();
+  });
 }
 
-bool PopoverMirror::answerWaitingClose() {
-  auto container = container_.lock();
-  auto presented = container ? presentedIn(*container) : nullptr;
-  if (presented && inTransition(*presented)) return true;
-  closeWaiting_ = 0;
-  // Dismissed by the model meanwhile: nothing is left to answer.
-  auto pc = presented ? presented->presentationController() : nullptr;
-  if (!pc || pc->presentedViewController() != presented) return false;
-  answerTapOutside(presented);
-  return false;
-}
-
-// The model's delegate may refuse the tap outside: then the popover comes back.
-void PopoverMirror::answerTapOutside(const std::shared_ptr<ui::ViewController>& presented) {
-  auto pc = presented ? presented->presentationController() : nullptr;
-  if (pc && pc->dismissForTapOutside()) return;
+void PopoverMirror::popUpAgain() {
   postToWidget(widget(), [](GtkWidget* widget) { gtk_popover_popup(GTK_POPOVER(widget)); });
 }
 
@@ -228,7 +221,7 @@ void PopoverMirror::point(const ui::View& container) {
   // Shown once it hangs from a window's widget.
   auto presented = presentedIn(container);
   if (gtk_widget_get_root(widget()) && !gtk_widget_get_visible(widget()) && !isRunningActivity(widget()) && !covered_ &&
-      !closeWaiting_ && !(presented && presented->isBeingDismissed())) {
+      !*closeWaits_ && !(presented && presented->isBeingDismissed())) {
     ReconcileScope scope;
     gtk_popover_popup(popover);
   }
