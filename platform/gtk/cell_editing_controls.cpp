@@ -24,7 +24,7 @@ void placeCentred(GtkWidget* container, GtkWidget* control, ui::Size size, ui::P
 CellEditingControls::CellEditingControls(const std::shared_ptr<ui::TableViewCell>& cell)
     : delete_(g_object_ref_sink(gtk_button_new_from_icon_name("user-trash-symbolic"))),
       handle_(g_object_ref_sink(gtk_image_new_from_icon_name("list-drag-handle-symbolic"))) {
-  for (const char* css : {"circular", "flat", "destructive-action"}) gtk_widget_add_css_class(delete_, css);
+  for (const char* css : {"circular", "destructive-action"}) gtk_widget_add_css_class(delete_, css);
   gtk_widget_set_focus_on_click(delete_, FALSE);
   gtk_widget_set_can_target(handle_, FALSE);
   gtk_widget_add_css_class(handle_, "dim-label");

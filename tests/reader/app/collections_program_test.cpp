@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using program_test::Picture;
 using program_test::ProgramTest;
 using program_test::Widget;
 
@@ -147,6 +149,23 @@ TEST_F(CollectionsProgramTest, CollectionsAreDeletedAndReorderedInEditingAndKeep
     return shown;
   };
   EXPECT_EQ(trashes(), 4) << "a shortcut row shows a delete button";
+
+  // A delete button stands out from its row: a white symbol on the light row was not seen at all.
+  auto alphaTrash = rowIcon(*list, "Alpha", "user-trash-symbolic");
+  ASSERT_TRUE(alphaTrash);
+  auto inkedPixels = [&] {
+    Picture picture = program_.picture(alphaTrash->xWindow);
+    int inked = 0;
+    for (int y = alphaTrash->y; y < alphaTrash->y + alphaTrash->height && y < picture.height; ++y)
+      for (int x = alphaTrash->x; x < alphaTrash->x + alphaTrash->width && x < picture.width; ++x) {
+        const std::uint8_t* pixel = picture.at(x, y);
+        inked += std::min({pixel[0], pixel[1], pixel[2]}) < 160;
+      }
+    return inked;
+  };
+  EXPECT_TRUE(testing_support::waitFor([&] { return inkedPixels() > alphaTrash->width * alphaTrash->height / 4; },
+                                       program_test::kDeadline))
+      << "the delete button is hardly seen on its row: " << inkedPixels() << " inked pixels";
 
   // Beta by its delete button: its book stays in the library, in no collection.
   auto remove = rowIcon(*list, "Beta", "user-trash-symbolic");
