@@ -83,16 +83,25 @@ TEST_F(ProgramTest, TheWholeBookSearchsCountOfResultsIsDrawnWhole) {
     return widget.within("GtkPopover") && widget.type == "GtkText" && widget.text == "session";
   })) << "the search field did not take the typing";
   ASSERT_TRUE(testing_support::xKey("Return"));
-  auto count = shownWidget([](const Widget& widget) {
-    return widget.type == "GtkLabel" && widget.within("GtkPopover") && widget.text.size() > 8 &&
+  // The count grows while the search runs, and a label whose text has just changed is laid out anew
+  // in the next frame: the count must come to be drawn whole, and a width kept from a shorter text
+  // never does.
+  auto isCount = [](const Widget& widget) {
+    return widget.shown() && widget.type == "GtkLabel" && widget.within("GtkPopover") && widget.text.size() > 8 &&
            widget.text.compare(widget.text.size() - 8, 8, " Results") == 0;
-  });
-  std::string labels;
-  if (!count)
-    for (const auto& widget : program_.widgets())
-      if (widget.type == "GtkLabel" && widget.within("GtkPopover")) labels += " [" + widget.text + "]";
-  ASSERT_TRUE(count) << "no count of results shown; the panel's labels:" << labels;
-  EXPECT_NE(count->detail("cut"), "1") << count->text << " is drawn cut in " << count->width << "x" << count->height;
+  };
+  ASSERT_TRUE(shownWidget(isCount)) << "no count of results shown";
+  std::optional<Widget> count;
+  EXPECT_TRUE(testing_support::waitFor(
+      [&] {
+        count = std::nullopt;
+        for (const auto& widget : program_.widgets())
+          if (isCount(widget)) count = widget;
+        return count && count->detail("cut") != "1";
+      },
+      program_test::kDeadline))
+      << (count ? count->text + " is drawn cut in " + std::to_string(count->width) + "x" + std::to_string(count->height)
+                : std::string("the count of results went away"));
 }
 
 // The program started with the dark style chosen in its reading options.
