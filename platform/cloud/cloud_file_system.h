@@ -19,6 +19,7 @@ enum CloudErrorCode : std::int64_t {
   kCloudStoreFailure = 4,          // the local store could not be read or written
   kCloudNotAttached = 5,           // a merge of a store that is not attached
   kCloudSetNotMounted = 6,         // the folder is there, the sync set this machine synced in is not
+  kCloudPassStopped = 7,           // the program ended during the pass; the next pass goes on from there
 };
 base::Error cloudError(CloudErrorCode code, const std::string& description);
 

@@ -5,6 +5,7 @@
 
 #include "platform/cloud/set_folder.h"
 #include "platform/dispatch/file_system_source.h"
+#include "platform/dispatch/program_end.h"
 #include "platform/dispatch/queue.h"
 
 namespace cloud {
@@ -24,12 +25,15 @@ struct FolderMonitor::State : std::enable_shared_from_this<FolderMonitor::State>
   dispatch::Cancellable quiet, poll;
   std::string listing;
 
+  // Nothing is announced once the program ends: the announcement would start a pass then.
+  bool active() const { return !stopped && !dispatch::programIsEnding(); }
+
   void watch(const fs::path& folder) {
     if (sources.count(folder.string())) return;
     auto source = dispatch::FileSystemSource::create(folder.string(), dispatch::FileSystemSource::Write, queue);
     if (!source) return;
     source->setEventHandler([weak = weak_from_this(), isSet = folder == setFolder](std::uint32_t) {
-      if (auto self = weak.lock(); self && !self->stopped) {
+      if (auto self = weak.lock(); self && self->active()) {
         if (isSet) self->watchMachineFolders();
         self->scheduleChange();
       }
@@ -64,7 +68,7 @@ struct FolderMonitor::State : std::enable_shared_from_this<FolderMonitor::State>
   void scheduleChange() {
     quiet.cancel();
     quiet = queue.after(quietSeconds, [weak = weak_from_this()] {
-      if (auto self = weak.lock(); self && !self->stopped) {
+      if (auto self = weak.lock(); self && self->active()) {
         self->listing = self->currentListing();
         self->changed();
       }
@@ -74,7 +78,7 @@ struct FolderMonitor::State : std::enable_shared_from_this<FolderMonitor::State>
   void schedulePoll() {
     poll = queue.after(pollSeconds, [weak = weak_from_this()] {
       auto self = weak.lock();
-      if (!self || self->stopped) return;
+      if (!self || !self->active()) return;
       self->watchMachineFolders();
       if (std::string now = self->currentListing(); now != self->listing) {
         self->listing = now;
@@ -93,6 +97,9 @@ std::shared_ptr<FolderMonitor> FolderMonitor::start(fs::path setFolder, std::str
   state->changed = std::move(changed);
   state->quietSeconds = quietSeconds;
   state->pollSeconds = pollSeconds;
+  // Its work reads the sync folder and announces through the shared notification centre: the
+  // process does not end under it.
+  dispatch::waitForQueueAtProgramEnd(state->queue);
   state->queue.sync([state] {
     state->listing = state->currentListing();
     state->watch(state->setFolder);

@@ -4,6 +4,7 @@
 
 #include "platform/cloud/folder_monitor.h"
 #include "platform/cloud/set_folder.h"
+#include "platform/dispatch/program_end.h"
 
 namespace cloud {
 
@@ -16,6 +17,8 @@ std::shared_ptr<PersistentStoreEnsemble> PersistentStoreEnsemble::create(std::st
   ensemble->model_ = std::move(model);
   ensemble->cloudFileSystem_ = std::move(cloudFileSystem);
   ensemble->replica_ = ensemble->makeReplica();
+  // A pass writes the store and the sync folder: the process does not end under it.
+  dispatch::waitForQueueAtProgramEnd(ensemble->queue_);
   PersistentStoreEnsemble* raw = ensemble.get();
   ensemble->queue_.sync([raw] { raw->attached_ = raw->replica_->isAttached(); });
   return ensemble;

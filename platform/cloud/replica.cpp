@@ -6,6 +6,7 @@
 #include "platform/base/uuid.h"
 #include "platform/cloud/cloud_file_system.h"
 #include "platform/cloud/local_changes.h"
+#include "platform/dispatch/program_end.h"
 #include "platform/store/context.h"
 #include "platform/store/journal.h"
 
@@ -55,6 +56,11 @@ base::Error Replica::storeError() const {
 
 base::Error Replica::fileError() const {
   return cloudError(kCloudFileSystemFailure, "The sync set " + setFolder_.string() + " cannot be written.");
+}
+
+std::optional<base::Error> Replica::stopForProgramEnd() const {
+  if (!dispatch::programIsEnding()) return std::nullopt;
+  return cloudError(kCloudPassStopped, "The program ended during the sync pass.");
 }
 
 std::optional<base::Error> Replica::begin() {
@@ -550,6 +556,7 @@ std::optional<base::Error> Replica::importRemote(bool* changed) {
       }
       const std::size_t count = set->changes.size(), step = settings_.changesPerTransaction;
       for (std::size_t i = 0; i == 0 || i < count; i += step) {
+        if (auto stopped = stopForProgramEnd()) return stopped;
         const bool last = i + step >= count;
         auto error = transaction([&](ObjectMerger& merger) {
           for (std::size_t j = i; j < std::min(count, i + step); ++j)

@@ -109,6 +109,9 @@ class Replica {
   bool writeBaseline();
   double now() const;
   std::filesystem::path ownFolder() const { return setFolder_ / meta_.machine; }
+  // Taking in other machines' change sets may be long: when the program ends meanwhile, the pass
+  // stops between two transactions, where a killed process could stop too, and the next pass goes on.
+  std::optional<base::Error> stopForProgramEnd() const;
   base::Error storeError() const;
   base::Error fileError() const;
 

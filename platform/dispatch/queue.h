@@ -51,6 +51,8 @@ class Queue {
   struct Impl;
 
  private:
+  friend void waitForQueueAtProgramEnd(const Queue& queue);
+  friend void finishProgramEnd();
   explicit Queue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
   std::shared_ptr<Impl> impl_;
 };

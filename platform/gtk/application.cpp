@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/dispatch/program_end.h"
 #include "platform/dispatch/run_loop.h"
 #include "platform/gtk/gtk_init.h"
 #include "platform/gtk/measurement.h"
@@ -116,6 +117,8 @@ void Application::runUntilQuit() {
   dispatch::RunLoop::main().runUntil([&] { return quit_; });
   // Told before the last wait, so that what it starts (a save, its sync) is waited for too.
   app->willTerminate();
+  // A sync pass still running stops at its next step, so the last wait stays short.
+  dispatch::beginProgramEnd();
   dispatch::RunLoop::main().runUntil([&] { return app->backgroundTaskCount() == 0; });
 }
 
@@ -126,6 +129,9 @@ int Application::run(int argc, char** argv, const std::function<void(Application
   // GApplication reads the files of the command line and hands them to the home's first program:
   // this one, or the one already running.
   int status = g_application_run(G_APPLICATION(application.application_), argc, argv);
+  // Background work that writes the library's files ends before the exit handlers and static
+  // destructors take its libraries down.
+  dispatch::finishProgramEnd();
   return application.endStatus_.value_or(status);
 }
 

@@ -4,7 +4,8 @@
 // loop. The first start connects the model's first scene, then hands it the files named on its
 // command line; a later start on the same home hands its files to the running program (the open
 // scene's handInFiles) and ends. The program ends once its last scene has disconnected (a closed window)
-// and the model's background tasks have finished; it posts will-terminate before that last wait.
+// and the model's background tasks have finished; it posts will-terminate before that last wait, and
+// waits for background work that writes the library's files before main returns (program_end.h).
 #include <filesystem>
 #include <functional>
 #include <memory>

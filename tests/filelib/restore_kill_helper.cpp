@@ -10,7 +10,7 @@
 #include "filelib/restore_journal.h"
 #include "filelib/wpjfm_configuration.h"
 #include "filelib/wpjfm_data_center.h"
-#include "platform/dispatch/run_loop.h"
+#include "platform/dispatch/program_end.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && !(argc == 3 && std::string(argv[2]) == "sync")) return 2;
@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   WPJFMConfiguration::sharedConfiguration().setManagedObjectModelName("Tomelet");
   auto center = WPJFMDataCenter::sharedCenter();
   const int status = center->restoreFromFilename("Tomelet_Backup.zip") ? 0 : 3;
-  // The restored library's first pass runs to its end; the process then ends without running the
-  // static destructors, which would pull libraries out from under sync work still on its queue.
-  dispatch::RunLoop::main().runUntil([&] { return center->activeMergeCount() == 0; }, 600);
-  std::_Exit(status);
+  // As the program ends: sync work the restore started is waited for.
+  dispatch::finishProgramEnd();
+  return status;
 }
