@@ -49,4 +49,19 @@ std::vector<Rgb> screenPixels(const ScreenRect& rect) {
   return pixels;
 }
 
+bool askWindowToClose(unsigned long window) {
+  Display* d = display();
+  if (!d) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(d, window, False, NoEventMask, &event) != 0;
+  XFlush(d);
+  return sent;
+}
+
 }  // namespace testing_support

@@ -179,6 +179,13 @@ bool RunningProgram::start() {
   return testing_support::waitFor([&] { return shown() || program_->hasExited(); }, kDeadline) && !program_->hasExited();
 }
 
+int RunningProgram::waitForEnd(double timeoutSeconds) {
+  if (!program_) return -1;
+  const int status = program_->wait(timeoutSeconds);
+  program_.reset();
+  return status;
+}
+
 void RunningProgram::stop() {
   if (!program_) return;
   program_->terminate();

@@ -60,6 +60,9 @@ class RunningProgram {
   bool start();
   // Ends the program as the desktop's session end does (SIGTERM) and waits for it.
   void stop();
+  // Waits for the program to end by itself (its last window closed); its exit status (128 + the
+  // signal's number when a signal ended it), -1 when it still runs at the deadline (it is then ended).
+  int waitForEnd(double timeoutSeconds = kDeadline);
   const std::filesystem::path& home() const { return home_.path(); }
   std::filesystem::path documents() const { return home_.path() / "Documents"; }
   // The program's process (its web engine's processes are its children); -1 when it does not run.
