@@ -17,7 +17,8 @@ UUID::UUID() {
 
 std::optional<UUID> UUID::fromString(std::string_view text) {
   if (text.size() != 36) return std::nullopt;
-  UUID u;
+  // Parsing asks nothing of the random source: names are checked by the thousand while syncing.
+  std::array<std::uint8_t, 16> bytes{};
   size_t b = 0;
   for (size_t i = 0; i < text.size();) {
     if (i == 8 || i == 13 || i == 18 || i == 23) {
@@ -33,10 +34,10 @@ std::optional<UUID> UUID::fromString(std::string_view text) {
     };
     int hi = hex(text[i]), lo = hex(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
-    u.bytes_[b++] = static_cast<std::uint8_t>(hi * 16 + lo);
+    bytes[b++] = static_cast<std::uint8_t>(hi * 16 + lo);
     i += 2;
   }
-  return u;
+  return UUID(bytes);
 }
 
 std::string UUID::UUIDString() const {

@@ -18,6 +18,7 @@ class UUID {
   friend bool operator==(const UUID&, const UUID&) = default;
 
  private:
+  explicit UUID(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
   std::array<std::uint8_t, 16> bytes_{};
 };
 
