@@ -40,7 +40,11 @@ PangoAttrList* attributesOf(const ui::Label& label) {
   auto channel = [](float v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535)); };
   for (const auto& run : label.attributedText().runs()) {
     const ui::TextAttributes& a = run.attributes;
-    if (a.font) add(pango_attr_font_desc_new(ui::newPangoFontDescription(*a.font)), run.range);
+    if (a.font) {
+      PangoFontDescription* description = ui::newPangoFontDescription(*a.font);
+      add(pango_attr_font_desc_new(description), run.range);  // the attribute keeps a copy
+      pango_font_description_free(description);
+    }
     if (a.foregroundColor) {
       GdkRGBA c = color(*a.foregroundColor);
       add(pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue)), run.range);
