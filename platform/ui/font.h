@@ -94,8 +94,9 @@ class Font {
   // The face's own metrics at this size (what the real measurer reports).
   FontMetrics designMetrics() const;
 
-  // True when the face has a glyph for every character of the UTF-8 text at the character's own code
-  // (a symbol font, whose glyphs stand at codes of its own, draws no text).
+  // True when the face has a glyph for every character of the UTF-8 text at the character's own code,
+  // each letter's glyph named after its letter: a symbol font draws no text, whether its glyphs stand at
+  // codes of its own or at the letters' codes under names of their own.
   bool drawsText(std::string_view text) const;
   // The horizontal advance of the character's glyph in points; none when the font has no glyph for it.
   std::optional<double> advanceForCharacter(char32_t c) const;
