@@ -1,6 +1,7 @@
 #include "platform/ui/view_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dispatch/run_loop.h"
 #include "platform/ui/animation.h"
@@ -228,6 +229,13 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
   dispatch::checkMainThread("a presentation");
   if (!controller || controller.get() == this || controller->presentingViewController()) return;
   auto presenter = presentationContextFor(controller->modalPresentationStyle());
+  if (presenter->beingDismissed_ && !presenter->presentAfterDismissal_) {
+    std::weak_ptr<ViewController> weakSelf = sharedAs<ViewController>();
+    presenter->presentAfterDismissal_ = [weakSelf, controller, animated, completion = std::move(completion)]() mutable {
+      if (auto self = weakSelf.lock()) self->present(controller, animated, std::move(completion));
+    };
+    return;
+  }
   if (presenter->presented_ || presenter->beingDismissed_) return;
   auto window = presenter->isViewLoaded() ? presenter->view()->window() : nullptr;
   if (!window) return;
@@ -306,6 +314,7 @@ void ViewController::finishDismissal(const std::vector<std::shared_ptr<ViewContr
   didChange("presentedViewController");
   if (presenterReappears) endAppearanceTransition();
   if (completion) completion();
+  if (auto waiting = std::exchange(presentAfterDismissal_, nullptr)) waiting();
 }
 
 // --- traits

@@ -98,7 +98,10 @@ class ViewController : public Responder {
   // Presents the controller from this one's presentation context (its topmost parent, or for the
   // current-context styles the nearest one that defines a context). Refused, as the platform does,
   // when that context is already presenting, the controller is already presented, or this one is in
-  // no window. The completion runs after the transition, on a later turn.
+  // no window. While the context's presentation is being dismissed, the first controller asked for is
+  // presented once that dismissal ends: the desktop takes clicks during a transition that a phone's
+  // animation holds back, and a click on a button that presents must not be lost for it. The
+  // completion runs after the transition, on a later turn.
   void present(const std::shared_ptr<ViewController>& controller, bool animated, std::function<void()> completion = nullptr);
   // Dismisses what this controller (or, for a child, its nearest presenting ancestor) presented, with
   // everything above it; or this controller's presentation when it presents nothing but was presented. The completion runs on a later turn in every case.
@@ -160,6 +163,7 @@ class ViewController : public Responder {
   std::shared_ptr<TabBarItem> tabBarItem_;
   std::shared_ptr<ViewController> presented_;
   std::weak_ptr<ViewController> presenting_;
+  std::function<void()> presentAfterDismissal_;  // asked for while presented_ was being dismissed
   ModalPresentationStyle modalStyle_ = ModalPresentationStyle::Automatic;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   std::shared_ptr<PresentationController> presentationController_;

@@ -98,6 +98,23 @@ TEST_F(ViewControllerTest, PresentingAndDismissingPairTheCallbacksAndRunCompleti
   EXPECT_EQ(log, (std::vector<std::string>{"sheet will disappear", "root will appear", "sheet did disappear",
                                            "root did appear"}));
 
+  // Asked for while a dismissal runs (a click the desktop takes during the transition), the first
+  // presentation comes once the dismissal has ended; a second one asked for meanwhile is refused.
+  root->present(sheet, false);
+  runTurn();
+  root->dismiss(true);
+  bool late = false;
+  root->present(other, false, [&] { late = true; });
+  root->present(make("third"), false);
+  EXPECT_EQ(root->presentedViewController(), sheet);
+  advance(0.3);
+  runTurn();
+  EXPECT_EQ(root->presentedViewController(), other);
+  EXPECT_TRUE(late);
+  root->dismiss(false);
+  runTurn();
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+
   // With nothing to dismiss the completion still runs, on a later turn.
   bool nothing = false;
   root->dismiss(false, [&] { nothing = true; });
