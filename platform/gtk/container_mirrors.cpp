@@ -41,15 +41,21 @@ WindowMirror::WindowMirror(const std::shared_ptr<ui::View>& window, Tree& tree) 
 void WindowMirror::subviewsChanged(const ui::View& view, const std::vector<GtkWidget*>& widgets) {
   ContainerMirror::subviewsChanged(view, widgets);
   // A presentation's container above a popover's in the model's order covers it (the picture viewer
-  // opened from the gallery's popover).
+  // opened from the gallery's popover). What a sheet or alert covers takes no keyboard focus: Tab
+  // goes round the sheet's own controls, not into the window under it.
   bool covered = false;
   const auto& subviews = view.subviews();
   for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
     const ui::View& child = **it;
+    const Node* node = tree_.nodeOf(child);
     if (coversWindow(child)) {
+      if (node) gtk_widget_set_can_focus(node->mirror->widget(), !covered);
       covered = true;
-    } else if (const Node* node = isPopoverContainer(child) ? tree_.nodeOf(child) : nullptr) {
-      if (auto* popover = dynamic_cast<PopoverMirror*>(node->mirror.get())) popover->setCovered(child, covered);
+    } else if (isPopoverContainer(child)) {
+      if (auto* popover = node ? dynamic_cast<PopoverMirror*>(node->mirror.get()) : nullptr)
+        popover->setCovered(child, covered);
+    } else if (node) {
+      gtk_widget_set_can_focus(node->mirror->widget(), !covered);
     }
   }
 }

@@ -2,6 +2,7 @@
 // (its delegate may refuse or change it), focus as the model's first responder; the widget keeps
 // only what the model accepted.
 #include <algorithm>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/gtk/mirrors.h"
@@ -66,6 +67,42 @@ void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   gtk_widget_add_controller(widget, focus);
 }
 
+// The text fields of the list's shown rows, in the rows' order.
+void collectFields(GtkWidget* widget, std::vector<GtkWidget*>& fields) {
+  if (GTK_IS_ENTRY(widget)) {
+    if (gtk_widget_get_mapped(widget) && gtk_widget_is_sensitive(widget)) fields.push_back(widget);
+    return;
+  }
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    collectFields(child, fields);
+}
+
+// Tab and Shift+Tab go from a text field to the next or previous one among the rows of its list: GTK's
+// list lets Tab leave the list at once, so a form made of rows (a title and a file name) would never
+// reach its second field from the keyboard. Past the first or last field, Tab goes on as usual.
+void connectTabBetweenRows(GtkWidget* entry) {
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
+                                  gpointer) -> gboolean {
+                     bool tab = keyval == GDK_KEY_Tab || keyval == GDK_KEY_KP_Tab || keyval == GDK_KEY_ISO_Left_Tab;
+                     if (!tab || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK))) return FALSE;
+                     GtkWidget* entry = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+                     GtkWidget* list = gtk_widget_get_ancestor(entry, GTK_TYPE_LIST_VIEW);
+                     if (!list) return FALSE;
+                     std::vector<GtkWidget*> fields;
+                     collectFields(list, fields);
+                     auto at = std::find(fields.begin(), fields.end(), entry);
+                     if (at == fields.end()) return FALSE;
+                     bool backwards = keyval == GDK_KEY_ISO_Left_Tab || (state & GDK_SHIFT_MASK);
+                     if (backwards ? at == fields.begin() : at + 1 == fields.end()) return FALSE;
+                     return gtk_widget_grab_focus(backwards ? *(at - 1) : *(at + 1));
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(entry, keys);
+}
+
 }  // namespace
 
 // --- text fields
@@ -103,6 +140,7 @@ TextFieldMirror::TextFieldMirror(const std::shared_ptr<ui::View>& view) : Mirror
                         }),
                         holdView(view), releaseHeldView, GConnectFlags(0));
   connectFocus(entry, view);
+  connectTabBetweenRows(entry);
 }
 
 void TextFieldMirror::update(const ui::View& view) {

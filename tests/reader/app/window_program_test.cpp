@@ -1,5 +1,6 @@
 // What the reading window tells and shows around the page in the real program: the tooltips of the
-// buttons drawn by a symbol alone, the find bar beside the page, the texts of its panels drawn whole, and a popover in the dark style.
+// buttons drawn by a symbol alone, the find bar beside the page, the keyboard in a sheet, the texts of
+// its panels drawn whole, and a popover in the dark style.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,6 +68,43 @@ TEST_F(ProgramTest, TheFindBarLeavesThePageBelowIt) {
   EXPECT_TRUE(program_.waitForWidget(
       [&](const Widget& widget) { return webView(widget) && widget.y == page->y && widget.height == page->height; }))
       << "the page stays below a closed find bar";
+}
+
+// The keyboard in a sheet: Tab goes from the rename sheet's title field to its file-name field (two rows
+// of a list), and goes round the sheet's own controls, never into the window under it.
+TEST_F(ProgramTest, TabInTheRenameSheetReachesTheFileNameAndStaysInTheSheet) {
+  ASSERT_TRUE(program_.chooseFromRowMenu("PuTTY User Manual", "document-edit-symbolic")) << program_.output();
+  auto holding = [](const std::string& type, const std::string& text) {
+    return [=](const Widget& widget) {
+      return widget.mapped && widget.type == type && widget.text == text && widget.detail("focus") == "1";
+    };
+  };
+  ASSERT_TRUE(program_.waitForWidget(holding("GtkText", "PuTTY User Manual")))
+      << "the title field does not have the keyboard";
+  ASSERT_TRUE(testing_support::xKey("Tab"));
+  ASSERT_TRUE(program_.waitForWidget(holding("GtkText", "putty.chm")))
+      << "Tab did not reach the file-name field; what has the keyboard: " << [&] {
+           std::string holders;
+           for (const auto& widget : program_.widgets())
+             if (widget.detail("focus") == "1") holders += widget.type + " \"" + widget.text + "\" ";
+           return holders;
+         }();
+
+  // Round the sheet twice: each Tab moves the keyboard to another of the sheet's four controls.
+  const std::set<std::pair<std::string, std::string>> sheet = {
+      {"GtkText", "PuTTY User Manual"}, {"GtkText", "putty.chm"}, {"GtkButton", "Cancel"}, {"GtkButton", "Done"}};
+  std::pair<std::string, std::string> last{"GtkText", "putty.chm"};
+  for (int press = 0; press < 8; ++press) {
+    ASSERT_TRUE(testing_support::xKey("Tab"));
+    auto now = program_.waitForWidget([&](const Widget& widget) {
+      return widget.mapped && widget.detail("focus") == "1" && widget.type != "GtkApplicationWindow" &&
+             std::pair(widget.type, widget.text) != last;
+    });
+    ASSERT_TRUE(now) << "Tab " << press + 1 << " left the keyboard where it was";
+    last = {now->type, now->text};
+    ASSERT_TRUE(sheet.count(last)) << "Tab " << press + 1 << " took the keyboard out of the sheet, to " << now->ancestors
+                                   << now->type << " \"" << now->text << "\"";
+  }
 }
 
 // The whole-book search's count of results, in its bar's fixed-width item, is drawn whole.
