@@ -15,10 +15,6 @@ std::shared_ptr<ui::TableView> tableOf(const ui::TableViewCell& cell) {
   return std::dynamic_pointer_cast<ui::TableView>(cell.superview());
 }
 
-void placeCentred(GtkWidget* container, GtkWidget* control, ui::Size size, ui::Point center) {
-  placeChild(container, control, {size, center, {}});
-}
-
 }  // namespace
 
 CellEditingControls::CellEditingControls(const std::shared_ptr<ui::TableViewCell>& cell)
@@ -60,12 +56,12 @@ void CellEditingControls::place(GtkWidget* container, const ui::TableViewCell& c
   if (deletes) {
     std::string title = table->titleForDeleteConfirmationButtonForRowAtIndexPath(*path);
     gtk_widget_set_tooltip_text(delete_, title.c_str());
-    placeCentred(container, delete_, {kDeleteButtonSize, kDeleteButtonSize},
-                 {ui::TableViewCell::kEditingControlWidth / 2, size.height / 2});
+    placeChild(container, delete_,
+               {{kDeleteButtonSize, kDeleteButtonSize}, {ui::TableViewCell::kEditingControlWidth / 2, size.height / 2}, {}});
   }
   if (moves) {
-    placeCentred(container, handle_, {kHandleSize, kHandleSize},
-                 {size.width - ui::TableViewCell::kReorderControlWidth / 2, size.height / 2});
+    placeChild(container, handle_,
+               {{kHandleSize, kHandleSize}, {size.width - ui::TableViewCell::kReorderControlWidth / 2, size.height / 2}, {}});
   }
   setShown(delete_, deletes);
   setShown(handle_, moves);

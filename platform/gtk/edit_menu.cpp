@@ -10,6 +10,7 @@
 #include "platform/gtk/frame_container.h"
 #include "platform/gtk/mirror.h"
 #include "platform/gtk/popover_shape.h"
+#include "platform/gtk/widget_tree.h"
 #include "platform/ui/image.h"
 #include "platform/ui/window.h"
 
@@ -133,13 +134,6 @@ std::string tooltipOf(const ui::Action& action) {
   return action.discoverabilityTitle().empty() ? action.title() : action.discoverabilityTitle();
 }
 
-// GTK's buttons of the menu's items, in the menu's order.
-void collectItemButtons(GtkWidget* widget, std::vector<GtkWidget*>& buttons) {
-  if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton") buttons.push_back(widget);
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-    collectItemButtons(child, buttons);
-}
-
 }  // namespace
 
 EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>& interaction, GtkWidget* host,
@@ -150,8 +144,9 @@ EditMenuPopover::EditMenuPopover(const std::shared_ptr<ui::EditMenuInteraction>&
   popover_ = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
   g_object_unref(model);
   // Items that show an image alone tell in a tooltip what they do.
-  std::vector<GtkWidget*> buttons;
-  collectItemButtons(popover_, buttons);
+  // GTK's buttons of the menu's items, in the menu's order.
+  std::vector<GtkWidget*> buttons = widgetsWhere(
+      popover_, [](GtkWidget* widget) { return std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkModelButton"; });
   std::vector<std::string> tooltips = builder.tooltips();
   for (std::size_t i = 0; i < buttons.size() && i < tooltips.size(); ++i) {
     if (!tooltips[i].empty()) gtk_widget_set_tooltip_text(buttons[i], tooltips[i].c_str());

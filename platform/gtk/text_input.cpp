@@ -8,6 +8,7 @@
 #include "platform/gtk/mirrors.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/widget_text.h"
+#include "platform/gtk/widget_tree.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
@@ -67,16 +68,6 @@ void connectFocus(GtkWidget* widget, const std::shared_ptr<ui::View>& view) {
   gtk_widget_add_controller(widget, focus);
 }
 
-// The text fields of the list's shown rows, in the rows' order.
-void collectFields(GtkWidget* widget, std::vector<GtkWidget*>& fields) {
-  if (GTK_IS_ENTRY(widget)) {
-    if (gtk_widget_get_mapped(widget) && gtk_widget_is_sensitive(widget)) fields.push_back(widget);
-    return;
-  }
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
-    collectFields(child, fields);
-}
-
 // Tab and Shift+Tab go from a text field to the next or previous one among the rows of its list: GTK's
 // list lets Tab leave the list at once, so a form made of rows (a title and a file name) would never
 // reach its second field from the keyboard. Past the first or last field, Tab goes on as usual.
@@ -91,8 +82,10 @@ void connectTabBetweenRows(GtkWidget* entry) {
                      GtkWidget* entry = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
                      GtkWidget* list = gtk_widget_get_ancestor(entry, GTK_TYPE_LIST_VIEW);
                      if (!list) return FALSE;
-                     std::vector<GtkWidget*> fields;
-                     collectFields(list, fields);
+                     // The text fields of the list's shown rows, in the rows' order.
+                     std::vector<GtkWidget*> fields = widgetsWhere(list, [](GtkWidget* widget) {
+                       return GTK_IS_ENTRY(widget) && gtk_widget_get_mapped(widget) && gtk_widget_is_sensitive(widget);
+                     });
                      auto at = std::find(fields.begin(), fields.end(), entry);
                      if (at == fields.end()) return FALSE;
                      bool backwards = keyval == GDK_KEY_ISO_Left_Tab || (state & GDK_SHIFT_MASK);
